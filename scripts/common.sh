@@ -1,0 +1,43 @@
+# Shared by ./test.sh and ./run.sh: installs what the build needs and
+# configures the build folder. Sourced, not run.
+
+CORVELL_PACKAGES=(
+    build-essential cmake ninja-build pkg-config ccache git
+    juce-modules-source libcurl4-gnutls-dev libpng-dev libjpeg-dev libfreetype-dev
+    libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libgl-dev mesa-common-dev libgl1-mesa-dri
+    libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    xvfb xauth python3
+    fonts-lato fonts-liberation2 fonts-dejavu-core
+)
+
+corvell_install_packages()
+{
+    local missing=()
+    local p
+    for p in "${CORVELL_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# corvell_configure <build-dir> <build-type> [extra cmake args...]
+corvell_configure()
+{
+    local dir="$1" type="$2"
+    shift 2
+    if [ ! -f "$dir/build.ninja" ] || [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+    fi
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+# Safe to run again: only what changed is rebuilt.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+
+corvell_install_packages
+
+BUILD_DIR="${BUILD_DIR:-build}"
+corvell_configure "$BUILD_DIR" Release
+cmake --build "$BUILD_DIR"
+
+# Each benchmark once, briefly, so they keep working. Their figures are
+# read from a real run, not from here.
+for bench in "$BUILD_DIR"/bench/*_bench; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench" --benchmark_min_time=0.001 > "$BUILD_DIR/$(basename "$bench").log" 2>&1 \
+        || { cat "$BUILD_DIR/$(basename "$bench").log"; exit 1; }
+done
+
+# gui tests need a display; the rest run there too, so one summary closes
+# the run.
+cd "$BUILD_DIR"
+jobs="$(nproc)"
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$jobs" --timeout 600

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE__) || defined(__x86_64__)
  #include <xmmintrin.h>
@@ -18,6 +19,14 @@ namespace crv
 // purpose.
 inline float fastPow2 (float y) noexcept
 {
+    // Outside the normal range the integer part would wrap around in the
+    // exponent field and give garbage; a coefficient of a vanishing time
+    // (a rate of 0, say) must come out as 0 instead.
+    if (! (y >= -126.0f))
+        return 0.0f;
+    if (y >= 128.0f)
+        return std::numeric_limits<float>::infinity();
+
     const float shifted = y + 127.0f;
     const auto i = static_cast<std::int32_t> (shifted); // truncates toward zero
     const float f = shifted - static_cast<float> (i);
@@ -50,5 +59,21 @@ inline float approxReciprocal (float x) noexcept
     const float r = 1.0f / x;
 #endif
     return r * (2.0f - x * r);
+}
+
+// exp(x) through the fast power of two, for the one-pole and first-order
+// filter coefficients exp(-ln 10 / N) and exp(-pi f / fs).
+inline float fastExp (float x) noexcept
+{
+    return fastPow2 (x * invLn2);
+}
+
+// The follower coefficient exp(-2.2 / max(seconds * rate, minFrames)) as the
+// modules compute it: the quotient 2.2 / (ln 2 * frames) is formed with the
+// approximate reciprocal instead of a division.
+inline float followerCoefficient (float seconds, float rate, float minFrames) noexcept
+{
+    const float frames = seconds * rate;
+    return fastPow2 (-riseTimeLog2 * approxReciprocal (frames > minFrames ? frames : minFrames));
 }
 } // namespace crv

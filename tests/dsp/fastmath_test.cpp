@@ -43,3 +43,18 @@ TEST (FastMath, ReciprocalWithNewtonStep)
     for (float x : { 0.001f, 0.5f, 1.0f, 3.0f, 4800.0f, 192000.0f })
         EXPECT_NEAR (crv::approxReciprocal (x) * x, 1.0f, 2e-6f) << x;
 }
+
+TEST (FastMath, ExpAndFollowerCoefficient)
+{
+    for (float x : { -20.0f, -1.0f, -0.01f, 0.0f, 0.5f, 3.0f })
+        EXPECT_NEAR (crv::fastExp (x) / std::exp ((double) x), 1.0, 1e-5) << x;
+
+    // exp(-2.2 / max(T rate, minimum)): the minimum only bites for tiny T.
+    EXPECT_NEAR (crv::followerCoefficient (0.1f, 48000.0f, 1.0f), std::exp (-2.2 / 4800.0), 1e-5);
+    EXPECT_NEAR (crv::followerCoefficient (1.0e-6f, 48000.0f, 1.0f), std::exp (-2.2), 1e-5);
+    // A vanishing time constant gives 0, not a wrapped exponent.
+    EXPECT_EQ (crv::followerCoefficient (1.0e-9f, 48000.0f, 0.001f), 0.0f);
+    EXPECT_EQ (crv::followerCoefficient (0.1f, 0.0f, 0.001f), 0.0f);
+    EXPECT_EQ (crv::fastPow2 (-126.5f), 0.0f);
+    EXPECT_GT (crv::fastPow2 (-125.0f), 0.0f);
+}

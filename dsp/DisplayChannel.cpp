@@ -1,0 +1,3 @@
+#include "dsp/DisplayChannel.h"
+
+DisplayChannel::~DisplayChannel() = default;

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// A meter channel: a ring of frames, each the smallest and the largest of
+// samplesPerFrame values that the audio thread pushed. One writer (the audio
+// thread) and any number of readers (the editor's timers, the OpenGL render
+// thread) share it without a lock:
+//  - the writer stores a frame's two values, then publishes the frame by
+//    storing writePos with release ordering;
+//  - readers load writePos with acquire ordering and only then the frames.
+// The writer never waits for a reader, so a reader that falls a whole ring
+// behind may see a frame being replaced; a display can live with that.
+// accMax (the running high of the frame in progress) is read directly by
+// the transfer-curve display, so it is an atomic too.
+//
+// This base holds everything a reader needs, so displays can take any kind
+// of channel through it.
+class DisplayChannelMutableBase
+{
+public:
+    struct Frame
+    {
+        std::atomic<float> lo { 0.0f };
+        std::atomic<float> hi { 0.0f };
+    };
+
+    virtual ~DisplayChannelMutableBase();
+
+    int getFrameCount() const noexcept { return static_cast<int> (frames.size()); }
+    int getWritePosition() const noexcept { return writePos.load (std::memory_order_acquire); }
+    float getFrameLow (int index) const noexcept { return frames[(std::size_t) index].lo.load (std::memory_order_acquire); }
+    float getFrameHigh (int index) const noexcept { return frames[(std::size_t) index].hi.load (std::memory_order_acquire); }
+    // The running high of the frame still accumulating: the latest value of
+    // a slowly moving quantity such as a curve setting.
+    float getCurrentMaximum() const noexcept { return accMax.load (std::memory_order_acquire); }
+
+    // The reads a display performs with a read position of its own (start
+    // at 0). Each folds the frames written since the reader's last visit
+    // into the frame just before its read position; with nothing new the
+    // answer is that frame, so a one-frame ring reads as a register holding
+    // the latest committed frame. When the writer has wrapped, the reader
+    // first reads to the end of the ring and starts at 0 next time.
+    float readMinimum (int& readPosition) const noexcept;
+    float readMaximum (int& readPosition) const noexcept;
+    // Mid-points (lo + hi) / 2 of the seed and of the window's frames after
+    // its first, divided by the window's length.
+    float readAverage (int& readPosition) const noexcept;
+
+    std::vector<Frame> frames;          // size is a power of two
+    std::atomic<std::int32_t> writePos { 0 };
+    float accMin;                       // writer only
+    std::atomic<float> accMax;
+    std::int32_t countdown = 0;         // writer only
+    std::int32_t samplesPerFrame = 32;
+    float initialValue;
+
+protected:
+    DisplayChannelMutableBase (int frameCount, float initialValue, float convertedInitialValue);
+    DisplayChannelMutableBase (const DisplayChannelMutableBase& other);
+    DisplayChannelMutableBase& operator= (const DisplayChannelMutableBase&) = delete;
+
+    // The window of new frames for a reader and the seed index before it.
+    struct Window
+    {
+        int seed;
+        int begin;
+        int end;
+    };
+    Window takeWindow (int& readPosition) const noexcept;
+
+    // Stores a committed frame and publishes it.
+    void commitFrame (float lo, float hi) noexcept
+    {
+        const auto w = writePos.load (std::memory_order_relaxed);
+        auto& frame = frames[(std::size_t) w];
+        frame.lo.store (lo, std::memory_order_release);
+        frame.hi.store (hi, std::memory_order_release);
+        writePos.store ((w + 1) & (static_cast<std::int32_t> (frames.size()) - 1), std::memory_order_release);
+    }
+};
+
+// Builds the ring and pushes values through the derived channel's
+// conversion (Derived::convert, a static function of one float).
+template <typename Derived>
+class DisplayChannelBase : public DisplayChannelMutableBase
+{
+public:
+    ~DisplayChannelBase() override = default;
+
+    // Audio thread: one value per processed frame. Every samplesPerFrame-th
+    // push commits the frame in progress; the committing value opens the
+    // next frame.
+    void push (float value) noexcept
+    {
+        const std::int32_t c = countdown;
+        countdown = c - 1;
+
+        if (c > 1)
+        {
+            accMin = value < accMin ? value : accMin;
+            float high = accMax.load (std::memory_order_relaxed);
+            high = value > high ? value : high;
+            high = accMin > high ? accMin : high;
+            accMax.store (high, std::memory_order_release);
+            return;
+        }
+
+        const float lo = Derived::convert (accMin);
+        const float hi = Derived::convert (accMax.load (std::memory_order_relaxed));
+        // A dB channel converts magnitudes, so a negative minimum can come
+        // out larger than the maximum.
+        commitFrame (lo < hi ? lo : hi, lo < hi ? hi : lo);
+
+        countdown = samplesPerFrame;
+        accMin = value;
+        accMax.store (value, std::memory_order_release);
+    }
+
+protected:
+    DisplayChannelBase (int frameCount, float initial)
+        : DisplayChannelMutableBase (frameCount, initial, Derived::convert (initial))
+    {
+    }
+
+    DisplayChannelBase (const DisplayChannelBase&) = default;
+};

@@ -1,0 +1,220 @@
+#include "dsp/SlowDrive2ModuleDSP.h"
+
+#include "dsp/FastMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+constexpr float ln10 = 2.30258509f;
+
+struct Row
+{
+    const char* name;
+    const char* unit;
+    float min, max, def;
+};
+
+// The static (not averaged) drive gain and gate of the settled controls.
+// The point-independent powers are taken once per curve.
+struct StaticDriveCurve
+{
+    int type;
+    double g, s1, r;
+    double a = 0.0, c = 0.0, n = 1.0;
+    double amount, q;
+
+    StaticDriveCurve (int order, int curveType, double drive, double shape, double exponent, double ratio,
+                      double gateAmount, double gateThresholdDb)
+        : type (curveType), g (drive), s1 (exponent), r (ratio), n (order), amount (gateAmount),
+          q (std::pow (10.0, -gateThresholdDb / 20.0))
+    {
+        if (type == 0)
+        {
+            // Z(0) = G, and x Z(x) grows like x^r for large x.
+            a = std::pow (n, (n + 1.0) / (n + 4.0)) * shape / g;
+            c = std::pow (a, n + 2.0) * g - std::pow (a, n + 1.0 + r);
+        }
+    }
+
+    double gain (double x) const noexcept
+    {
+        if (type == 1)
+            return std::pow (1.0 + std::pow (std::fabs (g * x), s1), -(1.0 - r) / s1);
+
+        const double u = a + x;
+        return c * std::pow (u, -(n + 2.0)) + std::pow (u, r - 1.0);
+    }
+
+    // Below the threshold the factor tends to the level itself; above it, 1.
+    double gate (double x) const noexcept
+    {
+        const double qx2 = q * x * x;
+        return amount * (x + qx2) / (1.0 + qx2) + (1.0 - amount);
+    }
+};
+
+constexpr Row driveRows[SlowDrive2ModuleDSP<1, 0>::numParameters] = {
+    { "Drive", "dB", 0.0f, 48.0f, 0.0f },
+    { "Mode Morph", "", 0.0f, 2.0f, 1.0f },
+    { "RMS Attack", "mS", 0.0f, 100.0f, 1.0f },
+    { "RMS Release", "mS", 0.0f, 1000.0f, 10.0f },
+    { "Shape", "%", 0.0f, 100.0f, 100.0f },
+    { "Gate Amount", "%", 0.0f, 100.0f, 0.0f },
+    { "Gate Threshold", "dB", -100.0f, 0.0f, -50.0f },
+    { "Order", "", 1.0f, 10.0f, 1.0f },
+    { "Filter Type", "", 0.0f, 1.0f, 0.0f },
+    { "Highpass Freq", "Hz", 0.0f, 1000.0f, 0.0f },
+    { "Warp", "", 1.0f, 10.0f, 1.0f },
+    { "Link", "%", 0.0f, 100.0f, 0.0f },
+    { "Ratio", "", 0.01f, 1.0f, 0.01f },
+    { "Curve Type", "", 0.0f, 1.0f, 0.0f },
+};
+} // namespace
+
+template <int NumChannels, int Metered>
+SlowDrive2ModuleDSP<NumChannels, Metered>::SlowDrive2ModuleDSP()
+{
+    this->sampleRate = 48000.0;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        parameterNames[(std::size_t) i] = driveRows[i].name;
+        parameterUnits[(std::size_t) i] = driveRows[i].unit;
+        parameterMin[(std::size_t) i] = driveRows[i].min;
+        parameterMax[(std::size_t) i] = driveRows[i].max;
+        parameterDefault[(std::size_t) i] = driveRows[i].def;
+    }
+
+    crv::Zestrel::buildShapeTable (shapeTable, shapeSlopes);
+    setSampleRate (48000.0f);
+}
+
+template <int NumChannels, int Metered>
+SlowDrive2ModuleDSP<NumChannels, Metered>::~SlowDrive2ModuleDSP() = default;
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::FollowerPair::prepare (float rate, float minFrames) noexcept
+{
+    coefficientA = crv::followerCoefficient (timeA, rate, minFrames);
+    coefficientB = crv::followerCoefficient (timeB, rate, minFrames);
+    difference = coefficientA - coefficientB;
+}
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::HighpassStage::prepare (float rate) noexcept
+{
+    coefficient = crv::fastExp (-pi * frequency / rate);
+    for (int ch = 0; ch < NumChannels; ++ch)
+        inputPrevious[ch] = outputPrevious[ch] = 0.0f;
+}
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::setSampleRate (float rate) noexcept
+{
+    this->sampleRate = rate;
+
+    smoothingFollower.prepare (rate, 0.001f);
+    highpassA.prepare (rate);
+    controlCoefficient = 1.0f - crv::fastExp (-ln10 / (0.01f * rate));
+    detectorFollower.prepare (rate, 1.0f);
+    highpassB.prepare (rate);
+
+    // The weighting filter starts settled on its targets at every rate: a
+    // glide from the old rate's values would colour the first 30 ms.
+    weighting.sampleRate = rate;
+    weighting.halfRate = 0.5f * rate;
+    weighting.glideCoefficient = 1.0f - crv::fastExp (-ln10 / (0.03f * rate));
+    for (auto& f : weighting.frequency)
+        f.current = f.target;
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        weighting.firstOrderCoefficient[stage] = crv::fastExp (-pi * weighting.frequency[2 + stage].current / rate);
+        for (int ch = 0; ch < NumChannels; ++ch)
+            weighting.firstOrderInput[stage][ch] = weighting.firstOrderOutput[stage][ch] = 0.0f;
+    }
+
+    totalReductionFollower.prepare (rate, 0.001f);
+    reductionFollower.prepare (rate, 1.0f);
+}
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::settleCurveControls (int orderArg, int curveTypeArg, float driveDb,
+                                                                     float shapePercent, float gateThresholdDb,
+                                                                     float ratioArg) noexcept
+{
+    driveGain.settle (std::pow (10.0f, clampToRow (paramDrive, driveDb) / 20.0f));
+
+    const float shape = clampToRow (paramShape, shapePercent);
+    shapeFactor.settle (1.0f + 0.04f * shape);
+    shapeExponent = 1.0f + 0.09f * shape;
+
+    const float gatePercent = clampToRow (paramGateAmount, gateThresholdDb < -95.0f ? 0.0f : 100.0f);
+    gateAmount.settle (gatePercent * 0.01f);
+    gateThreshold.settle (clampToRow (paramGateThreshold, gateThresholdDb));
+
+    order = (int) std::round (clampToRow (paramOrder, (float) orderArg));
+    ratio = clampToRow (paramRatio, ratioArg);
+    curveType = (int) std::round (clampToRow (paramCurveType, (float) curveTypeArg));
+}
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLogLog (int orderArg, int curveTypeArg, int count,
+                                                                    float* values, float* average, float driveDb,
+                                                                    float shapePercent, float gateThresholdDb,
+                                                                    float ratioArg) noexcept
+{
+    settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
+    *average = 0.0f;
+    if (count <= 0)
+        return;
+
+    const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
+                                  gateAmount.current, gateThreshold.current);
+    // The drive's make-up is taken out so curves of different drive overlay.
+    const float makeup = (1.0f - ratio) * driveDb;
+
+    const float step = count >= 2 ? 1.0f / (float) (count - 1) : 1.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = std::pow (10.0f, (84.0f * (float) i * step - 60.0f) / 20.0f);
+        const auto z = (float) curve.gain (x);
+        const auto gate = (float) curve.gate (x);
+        const float y = x * z * gate;
+        const float magnitude = std::fabs (y);
+        values[i] = 20.0f * std::log10 (magnitude > 0.0001f ? magnitude : 0.0001f) - makeup;
+        sum += values[i];
+    }
+    *average = sum / (float) count;
+}
+
+template <int NumChannels, int Metered>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLinear (int orderArg, int curveTypeArg, int count,
+                                                                    float* values, float* average, float driveDb,
+                                                                    float shapePercent, float gateThresholdDb,
+                                                                    float ratioArg) noexcept
+{
+    settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
+    *average = 0.0f;
+    if (count <= 0)
+        return;
+
+    const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
+                                  gateAmount.current, gateThreshold.current);
+    const double scale = curveType == 1 ? 0.5 * (double) driveGain.current : 1.0;
+
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = 4.0f * (float) i / (float) count - 2.0f;
+        const double magnitude = std::fabs ((double) x);
+        values[i] = (float) (x * scale * curve.gain (magnitude) * curve.gate (magnitude));
+        sum += values[i];
+    }
+    *average = sum / (float) count;
+}
+
+template class SlowDrive2ModuleDSP<1, 0>;
+template class SlowDrive2ModuleDSP<2, 1>;

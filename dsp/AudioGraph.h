@@ -1,0 +1,270 @@
+#pragma once
+
+#include "dsp/SignalInfo.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class GUIContext;
+
+namespace juce
+{
+class Component;
+}
+
+namespace crv
+{
+// A small pull graph of audio nodes. Every operation (prepare, release,
+// clear, process, tick, initialise) starts at one node and walks upstream
+// before the node does its own part; a busy flag and the last process or
+// tick id make each walk visit every node once, which also ends the walk on
+// graphs with cycles or diamonds.
+//
+// Port buffers hold frames of NumChannels x width samples side by side.
+template <int NumChannels>
+class AudioGraph : public juce::Timer
+{
+public:
+    template <typename Sample, int Width>
+    class Input;
+    template <typename Sample, int Width>
+    class Output;
+    class NodeBase;
+    template <typename InputPortType, typename OutputPortType>
+    class Node;
+
+    using InputPort = Input<float, 1>;
+    using OutputPort = Output<float, 1>;
+    using AudioNode = Node<InputPort, OutputPort>;
+
+    //==========================================================================
+    // A node's input: sums (or copies, with one connection) what the
+    // connected outputs produced for the frames being pulled.
+    template <typename Sample, int Width>
+    class Input
+    {
+    public:
+        using Owner = Node<Input<Sample, Width>, Output<Sample, Width>>;
+        static constexpr int samplesPerFrame = NumChannels * Width;
+
+        Input (Owner* owner, std::int32_t index);
+        Input (Input&& other) noexcept;
+        Input (const Input&) = delete;
+        Input& operator= (const Input&) = delete;
+        Input& operator= (Input&&) = delete;
+        virtual ~Input();
+
+        // Pulls every connected output for frames [offset, offset + n) and
+        // leaves their sum in this port's buffer.
+        void gather (int sampleRate, int numFrames, int offset, void* context, int processId, bool refresh);
+
+        void allocateBuffer (int numFrames);
+        void freeBuffer() noexcept;
+        int getBufferFrames() const noexcept { return bufferFrames; }
+
+        Owner* owner = nullptr;
+        std::int32_t index = 0;
+        std::vector<Output<Sample, Width>*> connections;
+        Sample* buffer = nullptr;
+        SignalInfo signalInfo;
+
+    private:
+        int bufferFrames = 0;
+    };
+
+    //==========================================================================
+    template <typename Sample, int Width>
+    class Output
+    {
+    public:
+        using Owner = Node<Input<Sample, Width>, Output<Sample, Width>>;
+        static constexpr int samplesPerFrame = NumChannels * Width;
+
+        Output (Owner* owner, std::int32_t index);
+        Output (Output&& other) noexcept;
+        Output (const Output&) = delete;
+        Output& operator= (const Output&) = delete;
+        Output& operator= (Output&&) = delete;
+        virtual ~Output();
+
+        void allocateBuffer (int numFrames);
+        void freeBuffer() noexcept;
+        int getBufferFrames() const noexcept { return bufferFrames; }
+
+        Owner* owner = nullptr;
+        std::int32_t index = 0;
+        Sample* buffer = nullptr;
+        SignalInfo signalInfo;
+
+    private:
+        int bufferFrames = 0;
+    };
+
+    //==========================================================================
+    class NodeBase
+    {
+    public:
+        NodeBase() = default;
+        NodeBase (const NodeBase&) = delete;
+        NodeBase& operator= (const NodeBase&) = delete;
+        virtual ~NodeBase() = default;
+    };
+
+    //==========================================================================
+    template <typename InputPortType, typename OutputPortType>
+    class Node : public NodeBase
+    {
+    public:
+        // {upstream node, (input port index << 32) | upstream output port index}
+        using Connection = std::pair<Node*, std::uint64_t>;
+
+        explicit Node (bool withInputPort, bool withOutputPort = true);
+        ~Node() override;
+
+        virtual juce::String getName() const = 0;
+        virtual int getNumInputs() const;
+        virtual int getNumOutputs() const;
+        virtual int getInputPortWidth() const;
+        virtual int getOutputPortWidth() const;
+
+        // Allocates the port buffers (blockSize frames each) and prepares
+        // everything upstream. Throws std::bad_alloc when a buffer cannot be
+        // had. A second call while prepared only refreshes the signal info.
+        virtual void prepare (const std::vector<float>& candidateRates, int blockSize, bool nonRealtime, float sampleRate);
+        virtual void prepareNode (const std::vector<float>& candidateRates, int blockSize, bool nonRealtime, float sampleRate) = 0;
+
+        virtual void clear (int numFrames);
+        virtual void clearNode (int numFrames) = 0;
+
+        virtual void release();
+        virtual void releaseNode() = 0;
+
+        // Audio thread. Runs this node and everything upstream once per
+        // process id for frames [offset, offset + numFrames) of the buffers.
+        virtual void processOnce (int sampleRate, int numFrames, int offset, void* context, int processId, bool refresh);
+
+        virtual void tick (int tickId);
+        virtual void tickNode() = 0;
+
+        virtual void processNode (int sampleRate, int numFrames, int offset, void* context, bool refresh) = 0;
+
+        // The argument is opaque to the graph and handed to every node's hook.
+        virtual void initialise (void* argument);
+        virtual void initialiseNode (void* argument) = 0;
+
+        // A page of controls for this node, or nothing.
+        virtual std::unique_ptr<juce::Component> createPage (const GUIContext& context) = 0;
+
+        virtual std::vector<Connection> getInputConnections() const;
+
+        // Writes the node's outgoing signal info into result. Filling a list
+        // the caller owns (rather than returning one) keeps the pull free of
+        // allocations: the lists keep their capacity from one pull to the next.
+        virtual void getSignalInfo (float sampleRate, SignalInfo& result) const = 0;
+
+        InputPortType& getInputPort (int portIndex) { return inputs[(size_t) portIndex]; }
+        OutputPortType& getOutputPort (int portIndex) { return outputs[(size_t) portIndex]; }
+        const InputPortType& getInputPort (int portIndex) const { return inputs[(size_t) portIndex]; }
+        const OutputPortType& getOutputPort (int portIndex) const { return outputs[(size_t) portIndex]; }
+
+        bool isPrepared() const noexcept { return prepared; }
+        bool isInitialised() const noexcept { return initialised; }
+        const SignalInfo& getNodeSignalInfo() const noexcept { return signalInfo; }
+
+    protected:
+        std::vector<InputPortType> inputs;
+        std::vector<OutputPortType> outputs;
+        SignalInfo signalInfo;
+        bool initialised = false;
+        bool prepared = false;
+        bool busy = false;
+        std::int32_t lastProcessId = -1;
+        bool ticking = false;
+        std::int32_t lastTickId = -1;
+
+    private:
+        void freeBuffers() noexcept;
+
+        int preparedFrames = 0;
+    };
+
+    //==========================================================================
+    // Where block processing writes the host's audio: it fills the output
+    // port's buffer directly, so pulling this node does nothing.
+    class InputNode : public AudioNode
+    {
+    public:
+        InputNode();
+
+        juce::String getName() const override;
+        void prepareNode (const std::vector<float>&, int, bool, float) override;
+        void clearNode (int) override;
+        void releaseNode() override;
+        void processOnce (int, int, int, void*, int, bool) override;
+        void tickNode() override;
+        void processNode (int, int, int, void*, bool) override;
+        void initialiseNode (void*) override;
+        std::unique_ptr<juce::Component> createPage (const GUIContext&) override;
+        void getSignalInfo (float sampleRate, SignalInfo& result) const override;
+    };
+
+    // Where block processing reads the processed audio: its input port's buffer.
+    class OutputNode : public AudioNode
+    {
+    public:
+        OutputNode();
+
+        juce::String getName() const override;
+        void prepareNode (const std::vector<float>&, int, bool, float) override;
+        void clearNode (int) override;
+        void releaseNode() override;
+        void tickNode() override;
+        void processNode (int, int, int, void*, bool) override;
+        void initialiseNode (void*) override;
+        std::unique_ptr<juce::Component> createPage (const GUIContext&) override;
+        void getSignalInfo (float sampleRate, SignalInfo& result) const override;
+    };
+
+    //==========================================================================
+    AudioGraph();
+    ~AudioGraph() override;
+
+    // Appends output to input's connections unless it is already there.
+    static void connect (InputPort& input, OutputPort& output);
+
+    // One tick of the whole graph (what the 50 ms timer runs on the message
+    // thread; block processing calls it per chunk when rendering offline).
+    // The timer's tick and the offline tick share the nodes' tick guards
+    // and the counter, so only one of them may run at a time. Neither
+    // waits for the other: a tick that finds another one running is skipped
+    // and false is returned, because the offline caller is the audio thread.
+    bool tick();
+
+    std::int32_t inputRingSize = 512;
+    std::int32_t outputRingSize = 512;
+    bool auxiliaryInputEnabled = false;
+    InputNode mainInput;
+    InputNode auxiliaryInput;
+    OutputNode output;
+    std::int32_t inputPosition = 0;
+    std::int32_t outputPosition = 0;
+    std::int32_t processCounter = 0;
+    std::atomic<std::int32_t> tickCounter { 0 };
+
+private:
+    void timerCallback() override;
+
+    std::atomic<bool> tickInProgress { false };
+};
+
+extern template class AudioGraph<2>;
+extern template class AudioGraph<2>::Input<float, 1>;
+extern template class AudioGraph<2>::Output<float, 1>;
+extern template class AudioGraph<2>::Node<AudioGraph<2>::Input<float, 1>, AudioGraph<2>::Output<float, 1>>;
+} // namespace crv

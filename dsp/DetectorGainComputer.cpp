@@ -1,0 +1,121 @@
+#include "dsp/DetectorGainComputer.h"
+
+#if CRV_SIMD_LIBMVEC
+ #include <immintrin.h>
+
+// The AVX2 variants of glibc's vector functions (four doubles).
+extern "C"
+{
+    __m256d _ZGVdN4vv_pow (__m256d, __m256d);
+    __m256d _ZGVdN4v_log (__m256d);
+    __m256d _ZGVdN4v_atan (__m256d);
+}
+#endif
+
+namespace crv::Zestrel::detail
+{
+namespace
+{
+using simd::Double2;
+
+// The curve's and the gate's formulas on one frame, as the detector
+// evaluates them (the same operations in the same order as the wide
+// versions below).
+inline Double2 curveFrame (Double2 x, double a, double c, double n1) noexcept
+{
+    const Double2 power = simd::pow (a + x, simd::double2 (n1));
+    return simd::log (n1 * power) - c / power;
+}
+
+inline Double2 gateFrame (Double2 x, double q, double sigma, double twoQ) noexcept
+{
+    const Double2 arc = simd::atan (sigma * x);
+    const Double2 logarithm = simd::log (1.0 + q * (x * x)) / twoQ;
+    const Double2 positive = x > simd::double2 (0.0) ? logarithm : simd::double2 (0.0);
+    return x - arc / sigma + positive;
+}
+
+#if CRV_SIMD_LIBMVEC
+// Decided once when the library loads, never on the audio thread.
+const bool wideVectors = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+// Frames n and m (m = n at an odd end) in one 256-bit register.
+__attribute__ ((target ("avx2"))) inline __m256d pair (const Double2* v, int n, int m) noexcept
+{
+    return _mm256_set_m128d ((__m128d) v[m], (__m128d) v[n]);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256d pair (const double* v, int n, int m) noexcept
+{
+    return _mm256_set_pd (v[m], v[m], v[n], v[n]);
+}
+
+__attribute__ ((target ("avx2"))) inline void store (__m256d v, Double2* out, int n, int m) noexcept
+{
+    out[n] = (Double2) _mm256_castpd256_pd128 (v);
+    if (m != n)
+        out[m] = (Double2) _mm256_extractf128_pd (v, 1);
+}
+
+__attribute__ ((target ("avx2"))) void curveWide (const Double2* x, const double* a, const double* c, double n1,
+                                                  Double2* out, int count) noexcept
+{
+    const __m256d exponent = _mm256_set1_pd (n1);
+    for (int n = 0; n < count; n += 2)
+    {
+        const int m = n + 1 < count ? n + 1 : n;
+        const __m256d power = _ZGVdN4vv_pow (_mm256_add_pd (pair (a, n, m), pair (x, n, m)), exponent);
+        const __m256d h = _mm256_sub_pd (_ZGVdN4v_log (_mm256_mul_pd (exponent, power)), _mm256_div_pd (pair (c, n, m), power));
+        store (h, out, n, m);
+    }
+}
+
+__attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double* q, const double* sigma, const double* twoQ,
+                                                 Double2* out, int count) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    for (int n = 0; n < count; n += 2)
+    {
+        const int m = n + 1 < count ? n + 1 : n;
+        const __m256d xv = pair (x, n, m);
+        const __m256d qv = pair (q, n, m);
+        const __m256d sv = pair (sigma, n, m);
+        const __m256d arc = _ZGVdN4v_atan (_mm256_mul_pd (sv, xv));
+        const __m256d logarithm = _mm256_div_pd (_ZGVdN4v_log (_mm256_add_pd (one, _mm256_mul_pd (qv, _mm256_mul_pd (xv, xv)))), pair (twoQ, n, m));
+        const __m256d positive = _mm256_and_pd (_mm256_cmp_pd (xv, zero, _CMP_GT_OQ), logarithm);
+        store (_mm256_add_pd (_mm256_sub_pd (xv, _mm256_div_pd (arc, sv)), positive), out, n, m);
+    }
+}
+#endif
+} // namespace
+
+void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (wideVectors)
+    {
+        curveWide (x, a, c, n1, out, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        out[n] = curveFrame (x[n], a[n], c[n], n1);
+}
+
+void gateAntiderivatives (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (wideVectors)
+    {
+        gateWide (x, q, sigma, twoQ, out, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        out[n] = gateFrame (x[n], q[n], sigma[n], twoQ[n]);
+}
+} // namespace crv::Zestrel::detail

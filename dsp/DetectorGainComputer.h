@@ -1,0 +1,691 @@
+#pragma once
+
+#include "dsp/DisplayChannel.h"
+#include "dsp/DisplayChannelDB.h"
+#include "dsp/DspParameters.h"
+#include "dsp/FastMath.h"
+#include "dsp/SimdMath.h"
+#include "dsp/SlowDrive2ModuleDSP.h"
+
+#include <cmath>
+#include <limits>
+
+namespace crv::Zestrel
+{
+namespace detail
+{
+// The curve's and the gate's antiderivatives for count frames (both
+// channels of frame n in out[n]), with frame n's constants. Where the
+// processor has 256-bit vectors, two frames go through each call of the
+// vector functions; each frame gets the same result whichever frame it is
+// paired with.
+//   curve: ln(n1 (a + x)^n1) - c / (a + x)^n1
+//   gate:  x - atan(sigma x) / sigma + [x > 0] ln(1 + q x^2) / twoQ
+void curveAntiderivatives (const simd::Double2* x, const double* a, const double* c, double n1,
+                           simd::Double2* out, int count) noexcept;
+void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
+                          simd::Double2* out, int count) noexcept;
+} // namespace detail
+
+// Turns the sidechain into a gain per channel: anti-pump weighting, the
+// power-mean detector with attack and release, Link, the Morph blend
+// between the averaging and the instantaneous detector, the
+// Drive/Shape/Order transfer curve and the gate.
+//
+// The state belongs to a SlowDrive2ModuleDSP (its controls, filters,
+// detector and held reductions); this class is the per-frame evaluation of
+// it. Between beginBlock and endBlock it works on a copy of that state
+// packed one channel per vector lane, so both channels go through every
+// step together; endBlock writes the copy back, so the module holds the
+// state between blocks.
+//
+// The transfer curve and the gate are averaged over the interval between
+// the previous and the current detector value (the difference of their
+// antiderivatives divided by the interval), which suppresses the aliasing
+// a fast-moving gain would add. Values that depend only on slowly moving
+// controls (filter coefficients, the curve's constants, the morph powers)
+// are kept and recomputed only when their inputs change.
+template <int NumChannels, int Metered>
+class DetectorGainComputer
+{
+public:
+    static_assert (NumChannels == 1 || NumChannels == 2, "one or two channels");
+
+    using Module = SlowDrive2ModuleDSP<NumChannels, Metered>;
+    using Float4 = simd::Float4;
+    using Double2 = simd::Double2;
+
+    explicit DetectorGainComputer (Module& moduleToDrive) noexcept : module (moduleToDrive) {}
+
+    DetectorGainComputer (const DetectorGainComputer&) = delete;
+    DetectorGainComputer& operator= (const DetectorGainComputer&) = delete;
+
+    Module& getModule() noexcept { return module; }
+
+    // Every rate-dependent coefficient of the module; the weighting
+    // frequencies settle on their targets and the first-order highpass
+    // states clear. Nothing else of the detector changes.
+    void setSampleRate (float rate) noexcept
+    {
+        module.setSampleRate (rate);
+        forgetDerivedValues();
+    }
+
+    // The detector state of every channel back to 1 (a level well above
+    // the signal, so a fresh start attacks from above instead of pumping
+    // from silence). Everything else keeps its value.
+    void resetDetector() noexcept
+    {
+        for (int ch = 0; ch < NumChannels; ++ch)
+            module.detectorState[ch] = 1.0f;
+    }
+
+    // The module's targets from the parameter record, every value limited
+    // to its row of the module's table first. Link only where a partner
+    // channel exists to link with.
+    void setTargets (const DspParameters<2>& p, bool withLink) noexcept
+    {
+        using M = Module;
+        module.driveGain.target = std::pow (10.0f, module.clampToRow (M::paramDrive, p.driveDb) / 20.0f);
+
+        const float morph = module.clampToRow (M::paramModeMorph, p.modeMorph);
+        module.detectorWeight.target = 4.0f * clamp (2.0f - morph, 0.0f, 1.0f);
+        module.morphAmount.target = clamp (morph, 0.0f, 1.0f);
+
+        module.detectorWarp.target = module.clampToRow (M::paramWarp, p.warp);
+
+        const float rate = (float) module.sampleRate;
+        const float attack = module.clampToRow (M::paramRmsAttack, p.rmsAttackMs) * 0.001f;
+        const float release = module.clampToRow (M::paramRmsRelease, p.rmsReleaseMs) * 0.001f;
+        module.detectorFollower.timeA = attack > 1.0e-6f ? attack : 1.0e-6f;
+        module.detectorFollower.timeB = release > 1.0e-6f ? release : 1.0e-6f;
+        module.detectorFollower.prepare (rate, 1.0f);
+
+        // u = 1 at 200 Hz, where the four frequencies are the poles of the
+        // A-weighting curve; above that they all scale on.
+        const float u = module.clampToRow (M::paramHighpassFreq, p.antiPumpHz) * 0.005f;
+        const float top = 20000.0f - 7800.0f * u;
+        module.weighting.frequency[0].target = module.weighting.halfRate < top ? module.weighting.halfRate : top;
+        module.weighting.frequency[1].target = 20.6f * u;
+        module.weighting.frequency[2].target = 107.7f * u;
+        module.weighting.frequency[3].target = 737.9f * u;
+
+        module.shapeFactor.target = 1.0f + 0.04f * module.clampToRow (M::paramShape, p.shapePercent);
+
+        // Thresholds below -95 dB switch the gate off.
+        module.gateAmount.target = module.clampToRow (M::paramGateAmount, p.gateDb < -95.0f ? 0.0f : 100.0f) * 0.01f;
+        module.gateThreshold.target = module.clampToRow (M::paramGateThreshold, p.gateDb);
+
+        module.order = (int) std::round (module.clampToRow (M::paramOrder, (float) p.squashOrder));
+
+        if (withLink)
+            module.linkAmount.target = module.clampToRow (M::paramLink, p.linkPercent) * 0.01f;
+    }
+
+    // Takes the module's state into the packed working copy.
+    void beginBlock() noexcept
+    {
+        controlTarget[0] = simd::float4 (module.driveGain.target, module.morphAmount.target,
+                                         module.detectorWeight.target, module.linkAmount.target);
+        controlTarget[1] = simd::float4 (module.shapeFactor.target, module.gateAmount.target,
+                                         module.gateThreshold.target, module.detectorWarp.target);
+        controlCurrent[0] = simd::float4 (module.driveGain.current, module.morphAmount.current,
+                                          module.detectorWeight.current, module.linkAmount.current);
+        controlCurrent[1] = simd::float4 (module.shapeFactor.current, module.gateAmount.current,
+                                          module.gateThreshold.current, module.detectorWarp.current);
+        controlCoefficient = module.controlCoefficient;
+
+        auto& wf = module.weighting;
+        frequencyTarget = simd::float4 (wf.frequency[0].target, wf.frequency[1].target, wf.frequency[2].target, wf.frequency[3].target);
+        frequencyCurrent = simd::float4 (wf.frequency[0].current, wf.frequency[1].current, wf.frequency[2].current, wf.frequency[3].current);
+        glideCoefficient = wf.glideCoefficient;
+        weightingRate = wf.sampleRate;
+
+        svfState[0][0] = load (wf.svfState[0][0], 0.0f);
+        svfState[0][1] = load (wf.svfState[0][1], 0.0f);
+        svfState[1][0] = load (wf.svfState[1][0], 0.0f);
+        svfState[1][1] = load (wf.svfState[1][1], 0.0f);
+        firstOrderInput[0] = load (wf.firstOrderInput[0], 0.0f);
+        firstOrderInput[1] = load (wf.firstOrderInput[1], 0.0f);
+        firstOrderOutput[0] = load (wf.firstOrderOutput[0], 0.0f);
+        firstOrderOutput[1] = load (wf.firstOrderOutput[1], 0.0f);
+        detector = load (module.detectorState, 1.0f);
+        attackCoefficient = module.detectorFollower.coefficientA;
+        releaseCoefficient = module.detectorFollower.coefficientB;
+        order = module.order;
+
+        curvePrevious = NumChannels == 2 ? simd::double2 (module.curvePrevious[0], module.curvePrevious[NumChannels - 1])
+                                         : simd::double2 (module.curvePrevious[0], 0.0);
+        gatePrevious = NumChannels == 2 ? simd::double2 (module.gatePrevious[0], module.gatePrevious[NumChannels - 1])
+                                        : simd::double2 (module.gatePrevious[0], 0.0);
+
+        heldReduction = load (module.heldReduction, 0.0f);
+        heldTotalReduction = module.heldTotalReduction;
+        reductionDecay = module.reductionFollower.coefficientB;
+        totalReductionDecay = module.totalReductionFollower.coefficientB;
+    }
+
+    // Writes the working copy back into the module.
+    void endBlock() noexcept
+    {
+        module.driveGain.current = controlCurrent[0][0];
+        module.morphAmount.current = controlCurrent[0][1];
+        module.detectorWeight.current = controlCurrent[0][2];
+        module.linkAmount.current = controlCurrent[0][3];
+        module.shapeFactor.current = controlCurrent[1][0];
+        module.gateAmount.current = controlCurrent[1][1];
+        module.gateThreshold.current = controlCurrent[1][2];
+        module.detectorWarp.current = controlCurrent[1][3];
+
+        auto& wf = module.weighting;
+        for (int i = 0; i < 4; ++i)
+            wf.frequency[i].current = frequencyCurrent[i];
+        store (svfState[0][0], wf.svfState[0][0]);
+        store (svfState[0][1], wf.svfState[0][1]);
+        store (svfState[1][0], wf.svfState[1][0]);
+        store (svfState[1][1], wf.svfState[1][1]);
+        store (firstOrderInput[0], wf.firstOrderInput[0]);
+        store (firstOrderInput[1], wf.firstOrderInput[1]);
+        store (firstOrderOutput[0], wf.firstOrderOutput[0]);
+        store (firstOrderOutput[1], wf.firstOrderOutput[1]);
+        wf.firstOrderCoefficient[0] = firstOrderCoefficient[0];
+        wf.firstOrderCoefficient[1] = firstOrderCoefficient[1];
+
+        store (detector, module.detectorState);
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            module.curvePrevious[ch] = curvePrevious[ch];
+            module.gatePrevious[ch] = gatePrevious[ch];
+        }
+        store (heldReduction, module.heldReduction);
+        module.heldTotalReduction = heldTotalReduction;
+    }
+
+    // Longest run of frames processBlock takes at once.
+    static constexpr int maxBlockFrames = 64;
+
+    // Frames of the stereo kernel: side pairs in lanes 0 and 1 in, per frame
+    // the gain (compressor curve times gate) and the held per-channel
+    // reductions after that frame out. Pushes the module's meters, one
+    // value each per frame. count is at most maxBlockFrames.
+    //
+    // Each step runs over all frames before the next one starts; the
+    // steps only feed forward (the state that links frames belongs to a
+    // single step), so the result is exactly that of running the frames one
+    // by one, while the independent transcendental calls of different
+    // frames overlap in the processor instead of waiting on each other.
+    void processBlock (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
+    {
+        static_assert (NumChannels == 2, "the averaged form runs on the stereo module");
+
+        // Controls, weighting and the power mean's base.
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 yw = advanceAndWeight (side[n]);
+            refreshWarp (controlCurrent[1][3]);
+            scratch.control0[n] = controlCurrent[0];
+            scratch.control1[n] = controlCurrent[1];
+            scratch.twoOverWarp[n] = twoOverWarp;
+            scratch.twoWarp[n] = twoWarp;
+            scratch.values[n] = simd::abs (yw);
+        }
+
+        // p = |yw|^(2 / w).
+        for (int n = 0; n < count; ++n)
+            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoOverWarp[n]);
+
+        // Attack/release follower, r = sqrt(s), Link.
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 r = followDetector (scratch.values[n]);
+            const float link = scratch.control0[n][3];
+            scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+        }
+
+        // D = e^(2 w).
+        for (int n = 0; n < count; ++n)
+            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoWarp[n]);
+
+        // The Morph blend gives the level X.
+        for (int n = 0; n < count; ++n)
+        {
+            refreshMorph (scratch.control0[n][0], scratch.control0[n][1]);
+            scratch.unityPower[n] = unityPower;
+            scratch.unityGain[n] = unityGain;
+            const float k = scratch.control0[n][2];
+            const float m = scratch.control0[n][1];
+            scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
+            scratch.x[n] = simd::toDouble2 (scratch.level[n]);
+        }
+
+        // Transfer curve, averaged over [X0, X]: the curve's constants per
+        // frame (they move only while Drive or Shape glide), then H(X) of
+        // every frame, then the averages.
+        for (int n = 0; n < count; ++n)
+        {
+            scratch.constantsChanged[n] = refreshCurve (scratch.control0[n][0], scratch.control1[n][0]);
+            scratch.curveA[n] = curveA;
+            scratch.curveC[n] = curveC;
+        }
+        detail::curveAntiderivatives (scratch.x, scratch.curveA, scratch.curveC, curveN1, scratch.antiderivative, count);
+        for (int n = 0; n < count; ++n)
+        {
+            const Double2 x = scratch.x[n];
+            const double a = scratch.curveA[n], c = scratch.curveC[n];
+            const bool reuse = curveCacheValid && ! scratch.constantsChanged[n];
+            const Double2 hx = scratch.antiderivative[n];
+            const Double2 hx0 = reuse ? curveAntiderivativePrevious : curveAntiderivative (curvePrevious, a, c);
+            const Double2 dx = x - curvePrevious;
+            Double2 z = (hx - hx0) / (curveN1 * dx);
+            for (int ch = 0; ch < 2; ++ch)
+                if (! (std::fabs (dx[ch]) > Module::curveAveragingThreshold))
+                    z[ch] = staticCurve ((x[ch] + curvePrevious[ch]) * 0.5, a, c);
+            curvePrevious = x;
+            curveAntiderivativePrevious = hx;
+            curveCacheValid = true;
+            gainOut[n] = simd::toFloat4 (z * scratch.unityPower[n]);
+        }
+
+        // Gate, averaged the same way. With no gate amount its factor is
+        // exactly 1 whatever its average, so it is not evaluated.
+        bool anyGate = false;
+        for (int n = 0; n < count; ++n)
+            anyGate = anyGate || scratch.control1[n][1] != 0.0f;
+
+        if (anyGate)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                scratch.constantsChanged[n] = false;
+                if (scratch.control1[n][1] != 0.0f)
+                    scratch.constantsChanged[n] = refreshGate (scratch.control1[n][2]);
+                scratch.gateQ[n] = gateQ;
+                scratch.gateSigma[n] = gateSigma;
+                scratch.gateTwoQ[n] = gateTwoQ;
+            }
+            // Frames without gate get a value too (from the last constants);
+            // it is not used.
+            detail::gateAntiderivatives (scratch.x, scratch.gateQ, scratch.gateSigma, scratch.gateTwoQ, scratch.antiderivative, count);
+        }
+
+        for (int n = 0; n < count; ++n)
+        {
+            const Double2 x = scratch.x[n];
+            const float amount = scratch.control1[n][1];
+            if (amount != 0.0f)
+            {
+                const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
+                const bool reuse = gateCacheValid && ! scratch.constantsChanged[n];
+                const Double2 hg = scratch.antiderivative[n];
+                const Double2 hg0 = reuse ? gateAntiderivativePrevious : gateAntiderivative (gatePrevious, q, sigma, twoQ);
+                const Double2 dg = x - gatePrevious;
+                Double2 hbar = (hg - hg0) / dg;
+                for (int ch = 0; ch < 2; ++ch)
+                    if (! (std::fabs (dg[ch]) > Module::gateAveragingThreshold))
+                        hbar[ch] = staticGate ((x[ch] + gatePrevious[ch]) * 0.5, q);
+                gateAntiderivativePrevious = hg;
+                gateCacheValid = true;
+
+                const double a = amount;
+                const Double2 gateGain = a * hbar + (1.0 - a);
+                gainOut[n] = simd::toFloat4 (simd::toDouble2 (gainOut[n]) * gateGain);
+            }
+            else
+            {
+                gateCacheValid = false;
+            }
+            gatePrevious = x;
+        }
+
+        // Held reductions (100 ms decay) and the module's meters.
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 gain = gainOut[n];
+            const float unity = scratch.unityGain[n];
+            heldReduction = simd::max (1.0f - gain / unity, heldReduction * reductionDecay);
+            heldOut[n] = heldReduction;
+            const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
+            const float total = 1.0f - smallest / unity;
+            const float decayed = heldTotalReduction * totalReductionDecay;
+            heldTotalReduction = decayed < total ? total : decayed;
+
+            if constexpr (Metered != 0)
+            {
+                const Float4 c0 = scratch.control0[n];
+                const Float4 c1 = scratch.control1[n];
+                if (module.reductionMeter != nullptr)
+                    module.reductionMeter->push (1.0f - heldTotalReduction);
+                if (module.curveDriveMeter != nullptr)
+                    module.curveDriveMeter->push (driveDb (c0[0]));
+                if (module.curveShapeMeter != nullptr)
+                    module.curveShapeMeter->push (25.0f * c1[0] - 25.0f);
+                if (module.curveOrderMeter != nullptr)
+                    module.curveOrderMeter->push ((float) order);
+                if (module.curveGateThresholdMeter != nullptr)
+                    module.curveGateThresholdMeter->push (c1[2]);
+                if (module.waveformMeter != nullptr)
+                    module.waveformMeter->push ((scratch.level[n][0] + scratch.level[n][1]) / 2.0f);
+            }
+        }
+    }
+
+    // One sample of the one-channel calibration: the curve and the gate at
+    // the current level, without averaging, held reductions or meters.
+    float processCalibrationSample (float side) noexcept
+    {
+        static_assert (NumChannels == 1, "the calibration runs on a one-channel module");
+
+        const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
+        const Float4 yw = advanceAndWeight (sideVector);
+        refreshWarp (controlCurrent[1][3]);
+        const Float4 r = followDetector (powerPerChannel (simd::abs (yw), twoOverWarp));
+        const Float4 averaging = powerPerChannel (r, twoWarp);
+        refreshMorph (controlCurrent[0][0], controlCurrent[0][1]);
+        const float k = controlCurrent[0][2];
+        const float m = controlCurrent[0][1];
+        const float level = simd::sqrt (simd::abs (k * averaging * morphPower + m * (sideVector * sideVector)))[0];
+        const double x = level;
+
+        refreshCurve (controlCurrent[0][0], controlCurrent[1][0]);
+        const auto compGain = (float) (staticCurve (x, curveA, curveC) * unityPower);
+
+        const double a = controlCurrent[1][1];
+        if (a == 0.0)
+            return compGain;
+
+        refreshGate (controlCurrent[1][2]);
+        const double gateGain = a * staticGate (x, gateQ) + (1.0 - a);
+        return (float) ((double) compGain * gateGain);
+    }
+
+    // Held reductions of the working copy (lanes 0 .. NumChannels - 1).
+    Float4 getHeldReduction() const noexcept { return heldReduction; }
+
+    // The curve's constants as last computed.
+    double getCurveA() const noexcept { return curveA; }
+    double getCurveC() const noexcept { return curveC; }
+
+private:
+    static float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+
+    // Lanes 0 .. NumChannels - 1 from the array, the others set to fill.
+    static Float4 load (const float (&values)[NumChannels], float fill) noexcept
+    {
+        if constexpr (NumChannels == 2)
+            return simd::float4 (values[0], values[1], fill, fill);
+        else
+            return simd::float4 (values[0], fill, fill, fill);
+    }
+
+    static void store (Float4 v, float (&values)[NumChannels]) noexcept
+    {
+        for (int ch = 0; ch < NumChannels; ++ch)
+            values[ch] = v[ch];
+    }
+
+    // Single-precision powers, one call per channel: glibc's scalar powf
+    // is faster than its four-lane vector form for two lanes.
+    static Float4 powerPerChannel (Float4 base, float exponent) noexcept
+    {
+        if constexpr (NumChannels == 2)
+            return simd::float4 (std::pow (base[0], exponent), std::pow (base[1], exponent), 0.0f, 0.0f);
+        else
+            return simd::float4 (std::pow (base[0], exponent), 0.0f, 0.0f, 0.0f);
+    }
+
+    void forgetDerivedValues() noexcept
+    {
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        svfFrequency[0] = svfFrequency[1] = nan;
+        firstOrderFrequency[0] = firstOrderFrequency[1] = nan;
+        warpKey = nan;
+        morphKeyG = morphKeyM = nan;
+        curveKeyOrder = -1;
+        curveKeyShape = curveKeyG = nan;
+        gateKey = nan;
+        driveDbKey = nan;
+        curveCacheValid = gateCacheValid = false;
+    }
+
+    // Advances the module's controls and weighting frequencies one frame
+    // and runs the weighting filter: two state-variable stages (lowpass at
+    // f1, highpass at f2) and two first-order highpasses (f3, f4).
+    Float4 advanceAndWeight (Float4 side) noexcept
+    {
+        controlCurrent[0] += (controlTarget[0] - controlCurrent[0]) * controlCoefficient;
+        controlCurrent[1] += (controlTarget[1] - controlCurrent[1]) * controlCoefficient;
+        frequencyCurrent += (frequencyTarget - frequencyCurrent) * glideCoefficient;
+
+        refreshWeighting();
+
+        Float4 in = side;
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const Svf& c = svf[stage];
+            Float4& s1 = svfState[stage][0];
+            Float4& s2 = svfState[stage][1];
+            const Float4 hp = c.h * (in - c.gk * s1 - s2);
+            const Float4 bp = c.g * hp + s1;
+            const Float4 lp = c.g * bp + s2;
+            s1 = s1 + c.twoG * hp;
+            s2 = s2 + c.twoG * bp;
+            in = stage == 0 ? lp : hp;
+        }
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const Float4 y = in - firstOrderInput[stage] + firstOrderCoefficient[stage] * firstOrderOutput[stage];
+            firstOrderInput[stage] = in;
+            firstOrderOutput[stage] = y;
+            in = y;
+        }
+        return in;
+    }
+
+    // The power mean followed with attack (rising) or release (falling);
+    // returns r = sqrt(s).
+    Float4 followDetector (Float4 p) noexcept
+    {
+        const Float4 coefficient = p > detector ? simd::float4 (attackCoefficient) : simd::float4 (releaseCoefficient);
+        detector = p + coefficient * (detector - p);
+        return simd::sqrt (detector);
+    }
+
+    struct Svf
+    {
+        float g = 0.0f, h = 1.0f, gk = 2.0f, twoG = 0.0f;
+    };
+
+    void refreshWeighting() noexcept
+    {
+        // State-variable stages: frequency limited to 0 .. 20 kHz and below
+        // Nyquist (0.49 of the rate), so the tangent stays finite.
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const float f = frequencyCurrent[stage];
+            if (f == svfFrequency[stage])
+                continue;
+            svfFrequency[stage] = f;
+            float fc = f > 0.0f ? f : 0.0f;
+            fc = fc < 20000.0f ? fc : 20000.0f;
+            const float limit = 0.49f * weightingRate;
+            fc = fc < limit ? fc : limit;
+            const float g = (float) std::tan (3.14159265358979323846 * (double) fc / (double) weightingRate) * 1.0000001f;
+            const float k = 2.0f;
+            svf[stage].g = g;
+            svf[stage].gk = g + k;
+            svf[stage].h = 1.0f / (1.0f + g * (g + k));
+            svf[stage].twoG = 2.0f * g;
+        }
+
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            const float f = frequencyCurrent[2 + stage];
+            if (f == firstOrderFrequency[stage])
+                continue;
+            firstOrderFrequency[stage] = f;
+            firstOrderCoefficient[stage] = crv::fastPow2 (-3.14159265f * f / weightingRate * crv::invLn2);
+        }
+    }
+
+    void refreshWarp (float w) noexcept
+    {
+        if (w == warpKey)
+            return;
+        warpKey = w;
+        twoOverWarp = 2.0f / w;
+        twoWarp = 2.0f * w;
+    }
+
+    void refreshMorph (float G, float m) noexcept
+    {
+        if (G == morphKeyG && m == morphKeyM)
+            return;
+        morphKeyG = G;
+        morphKeyM = m;
+        morphPower = std::pow (2.0f * G, (1.0f - m) / 3.0f);
+        unityPower = std::pow ((double) G, ((double) m - 1.0) / 3.0);
+        unityGain = G * (float) unityPower;
+    }
+
+    // True when the constants changed.
+    bool refreshCurve (float G, float Ms) noexcept
+    {
+        if (order == curveKeyOrder && Ms == curveKeyShape && G == curveKeyG)
+            return false;
+        curveKeyOrder = order;
+        curveKeyShape = Ms;
+        curveKeyG = G;
+        const double n = order;
+        curveA = std::pow (n, (n + 1.0) / (n + 4.0)) * (double) Ms / (double) G;
+        curveC = std::pow (curveA, n + 2.0) * (double) G - std::pow (curveA, n + 1.0);
+        curveN1 = n + 1.0;
+        curveN2 = n + 2.0;
+        return true;
+    }
+
+    // True when the constants changed.
+    bool refreshGate (float threshold) noexcept
+    {
+        if (threshold == gateKey)
+            return false;
+        gateKey = threshold;
+        gateQ = std::pow (10.0, -(double) threshold / 20.0);
+        gateSigma = std::sqrt (gateQ);
+        gateTwoQ = 2.0 * gateQ;
+        return true;
+    }
+
+    float driveDb (float G) noexcept
+    {
+        if (G != driveDbKey)
+        {
+            driveDbKey = G;
+            driveDbValue = 20.0f * std::log10 (G);
+        }
+        return driveDbValue;
+    }
+
+    // (n + 1) times the antiderivative of the static curve:
+    // H(x) = ln((n + 1) (a + x)^(n + 1)) - C / (a + x)^(n + 1).
+    Double2 curveAntiderivative (Double2 x, double a, double c) const noexcept
+    {
+        const Double2 power = simd::pow (a + x, simd::double2 (curveN1));
+        return simd::log (curveN1 * power) - c / power;
+    }
+
+    // Z(x) = (C + (a + x)^(n + 1)) / (a + x)^(n + 2): G at 0, x Z(x) -> 1.
+    double staticCurve (double x, double a, double c) const noexcept
+    {
+        const double u = a + x;
+        return (c + std::pow (u, curveN1)) / std::pow (u, curveN2);
+    }
+
+    // Hg(x) = x - atan(sigma x) / sigma + [x > 0] ln(1 + q x^2) / (2 q).
+    static Double2 gateAntiderivative (Double2 x, double q, double sigma, double twoQ) noexcept
+    {
+        const Double2 arc = simd::atan (sigma * x);
+        const Double2 logarithm = simd::log (1.0 + q * (x * x)) / twoQ;
+        const Double2 positive = x > simd::double2 (0.0) ? logarithm : simd::double2 (0.0);
+        return x - arc / sigma + positive;
+    }
+
+    // h(x) = (|x| + q x^2) / (1 + q x^2): x itself far below the threshold,
+    // 1 far above it.
+    static double staticGate (double x, double q) noexcept
+    {
+        const double qx2 = q * (x * x);
+        return (std::fabs (x) + qx2) / (1.0 + qx2);
+    }
+
+    // Per-frame values of one processBlock call.
+    struct Scratch
+    {
+        Float4 control0[maxBlockFrames];
+        Float4 control1[maxBlockFrames];
+        Float4 values[maxBlockFrames];
+        Float4 level[maxBlockFrames];
+        Double2 x[maxBlockFrames];
+        Double2 antiderivative[maxBlockFrames];
+        float twoOverWarp[maxBlockFrames];
+        float twoWarp[maxBlockFrames];
+        double unityPower[maxBlockFrames];
+        float unityGain[maxBlockFrames];
+        double curveA[maxBlockFrames];
+        double curveC[maxBlockFrames];
+        double gateQ[maxBlockFrames];
+        double gateSigma[maxBlockFrames];
+        double gateTwoQ[maxBlockFrames];
+        bool constantsChanged[maxBlockFrames];
+    };
+
+    Module& module;
+
+    // Packed working copy (valid between beginBlock and endBlock).
+    // controlTarget/controlCurrent lanes: [G, m, k, link], [Ms, A, threshold, w].
+    Float4 controlTarget[2] {};
+    Float4 controlCurrent[2] {};
+    float controlCoefficient = 0.0f;
+    Float4 frequencyTarget {};
+    Float4 frequencyCurrent {};
+    float glideCoefficient = 0.0f;
+    float weightingRate = 48000.0f;
+    Float4 svfState[2][2] {};
+    Float4 firstOrderInput[2] {};
+    Float4 firstOrderOutput[2] {};
+    Float4 detector {};
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    int order = 1;
+    Double2 curvePrevious {};
+    Double2 gatePrevious {};
+    Float4 heldReduction {};
+    float heldTotalReduction = 0.0f;
+    float reductionDecay = 0.0f;
+    float totalReductionDecay = 0.0f;
+
+    // Values derived from slowly moving controls, with the inputs they
+    // were computed from.
+    Svf svf[2];
+    float svfFrequency[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    float firstOrderFrequency[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    float firstOrderCoefficient[2] {};
+    float warpKey = std::numeric_limits<float>::quiet_NaN();
+    float twoOverWarp = 2.0f, twoWarp = 2.0f;
+    float morphKeyG = std::numeric_limits<float>::quiet_NaN(), morphKeyM = std::numeric_limits<float>::quiet_NaN();
+    float morphPower = 1.0f;
+    double unityPower = 1.0;
+    float unityGain = 1.0f;
+    int curveKeyOrder = -1;
+    float curveKeyShape = std::numeric_limits<float>::quiet_NaN(), curveKeyG = std::numeric_limits<float>::quiet_NaN();
+    double curveA = 1.0, curveC = 0.0, curveN1 = 2.0, curveN2 = 3.0;
+    bool curveCacheValid = false;
+    Double2 curveAntiderivativePrevious {};
+    float gateKey = std::numeric_limits<float>::quiet_NaN();
+    double gateQ = 1.0, gateSigma = 1.0, gateTwoQ = 2.0;
+    bool gateCacheValid = false;
+    Double2 gateAntiderivativePrevious {};
+    Scratch scratch;
+    float driveDbKey = std::numeric_limits<float>::quiet_NaN();
+    float driveDbValue = 0.0f;
+};
+} // namespace crv::Zestrel

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "dsp/StreamingFFTSRCBase.h"
+
+#include <cstdint>
+
+struct RealFftSetup;
+
+enum class StreamingSRCMode : int
+{
+    halfOverlap = 0 // two frame slots overlapping by half; the only mode
+};
+
+// A streaming converter between a rate with frames of In samples and one
+// with frames of Out samples, Channels channels (1 or 2).
+//
+// Why the latency is the same at every factor: each frame of In input
+// samples is windowed with a periodic Hann window, transformed, its spectrum
+// padded or cut to Out bins, transformed back and overlap-added at the other
+// rate. Upsamplers always have In = 64 and downsamplers Out = 64 base-rate
+// samples, and a sample reaches the output 1.5 frames after it came in, so
+// every converter delays by 96 base-rate samples and every pair by 192. The
+// 1x converters are plain 96-sample delays, so that switching the factor
+// never changes the latency the host was told.
+//
+// The transforms of a completed frame are spread over the following input
+// steps (at most two forward and one inverse transform per step), so no
+// single sample pays for a whole stereo frame; their results are read only
+// one hop later. Every buffer is allocated in the constructor, 64-byte
+// aligned; processing never allocates. Construction throws std::bad_alloc
+// when memory runs out.
+template <int In, int Out, int Channels, StreamingSRCMode Mode = StreamingSRCMode::halfOverlap>
+class StreamingFFTSRC final : public StreamingFFTSRCBase
+{
+    static_assert (Channels == 1 || Channels == 2);
+    static_assert (In != Out);
+    static_assert ((In & (In - 1)) == 0 && (Out & (Out - 1)) == 0, "frame sizes are powers of two");
+
+public:
+    StreamingFFTSRC();
+    ~StreamingFFTSRC() override;
+
+    StreamingFFTSRC (const StreamingFFTSRC&) = delete;
+    StreamingFFTSRC& operator= (const StreamingFFTSRC&) = delete;
+
+    void processUp (const float* const* input, float* const* output, std::uint32_t numInputFrames) noexcept override;
+    void upsampleFrame (const float* input, float* const* output) noexcept override;
+    void processDown (const float* const* input, float* const* output, std::uint32_t numOutputFrames) noexcept override;
+    void downsampleFrame (const float* const* input, float* output) noexcept override;
+    int getInputLatency() const noexcept override { return In / 2 + In; }
+    int getOutputLatency() const noexcept override { return Out / 2 + Out; }
+    void reset() noexcept override;
+
+private:
+    static constexpr bool upsampling = Out > In;
+    static constexpr int buffersPerChannel = 4;
+
+    enum Group
+    {
+        inputFrameGroup,
+        inputSpectrumGroup,
+        outputSpectrumGroup,
+        outputFrameGroup,
+        groupCount
+    };
+
+    void releaseBuffers() noexcept;
+    void inputStep (const float* samples) noexcept;
+    void completeFrame (int slot, int buffer) noexcept;
+    void service() noexcept;
+    void mapSpectrum (int buffer, int channel) noexcept;
+    void writeOutput (float* const* output, int count) noexcept;
+    int quietSteps() const noexcept;
+    int outputRoom() const noexcept;
+    void windowRun (const float* const* input, int offset, int steps) noexcept;
+    void outputRun (float* const* output, int offset, int count) noexcept;
+
+    int overlap = 2;
+    int inputPosition = 0;
+    int outputPosition = 0;
+    int pendingBuffer = -1;
+    RealFftSetup* forwardFft = nullptr;
+    RealFftSetup* inverseFft = nullptr;
+    int bufferState[buffersPerChannel] = { 2, 2, 2, 2 }; // 0 forward due, 1 inverse due, 2 idle
+    int inverseDone[buffersPerChannel] = {};
+    int forwardDone[buffersPerChannel] = {};
+    int slotOutputBuffer[2] = { 0, 0 };
+    int slotReadBuffer[2] = { 0, 0 };
+    int slotInputBuffer[2] = { 0, 1 };
+    int servicePhase = 0;
+    int nextOutputBuffer = 0;
+    int nextInputBuffer = 2;
+    int forwardPerStep = (In > Out ? In / Out : Out / In) >= 4 ? 2 : 1;
+    int framesPerService = 1;
+    int servicePeriod = 1;
+    int inputHop = In / 2;
+    int outputHop = Out / 2;
+    float* frames[groupCount][buffersPerChannel][Channels] = {};
+    float* window = nullptr;
+};
+
+// The 1x converters: a delay of 96 samples in either direction whose output
+// is muted for the first 96 frames after construction or reset (those would
+// replay whatever the line held) and then fades in with a one-pole gate.
+template <int Size, int Channels, StreamingSRCMode Mode>
+class StreamingFFTSRC<Size, Size, Channels, Mode> final : public StreamingFFTSRCBase
+{
+    static_assert (Channels == 1 || Channels == 2);
+
+public:
+    StreamingFFTSRC();
+    ~StreamingFFTSRC() override;
+
+    StreamingFFTSRC (const StreamingFFTSRC&) = delete;
+    StreamingFFTSRC& operator= (const StreamingFFTSRC&) = delete;
+
+    void processUp (const float* const* input, float* const* output, std::uint32_t numInputFrames) noexcept override;
+    void upsampleFrame (const float* input, float* const* output) noexcept override;
+    void processDown (const float* const* input, float* const* output, std::uint32_t numOutputFrames) noexcept override;
+    void downsampleFrame (const float* const* input, float* output) noexcept override;
+    int getInputLatency() const noexcept override { return Size / 2 + Size; }
+    int getOutputLatency() const noexcept override { return Size / 2 + Size; }
+    void reset() noexcept override;
+
+private:
+    static constexpr int latency = Size / 2 + Size;
+
+    static constexpr int lineLength()
+    {
+        int length = 1;
+        while (length <= Channels * latency)
+            length *= 2;
+        return length;
+    }
+
+    float delay (float sample) noexcept;
+    bool gateOpen() const noexcept;
+    void delayRun (const float* const* input, float* const* output, std::uint32_t frames) noexcept;
+
+    int overlap = 2;
+    float* delayLine = nullptr; // channels interleaved, written backwards
+    int delayWriteIndex = 0;
+    int delayMask = lineLength() - 1;
+    std::uint64_t writesSinceReset = 0;
+    float gateTarget = 0.0f;
+    float gateGain = 0.0f;
+    float gateCoefficient = 0.0047855647f; // 1 - 10^(-1/480): 90 % in 480 writes
+};
+
+extern template class StreamingFFTSRC<64, 64, 1>;
+extern template class StreamingFFTSRC<64, 64, 2>;
+extern template class StreamingFFTSRC<64, 128, 1>;
+extern template class StreamingFFTSRC<64, 128, 2>;
+extern template class StreamingFFTSRC<128, 64, 1>;
+extern template class StreamingFFTSRC<128, 64, 2>;
+extern template class StreamingFFTSRC<64, 256, 1>;
+extern template class StreamingFFTSRC<64, 256, 2>;
+extern template class StreamingFFTSRC<256, 64, 1>;
+extern template class StreamingFFTSRC<256, 64, 2>;

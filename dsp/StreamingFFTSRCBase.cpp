@@ -1,0 +1,3 @@
+#include "dsp/StreamingFFTSRCBase.h"
+
+StreamingFFTSRCBase::~StreamingFFTSRCBase() = default;

@@ -1,0 +1,510 @@
+#include "dsp/ZestrelAlgorithm.h"
+
+#include "KernelReference.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using crv::Zestrel::Algorithm;
+using crv::Zestrel::DspMeters;
+using Params = crv::Zestrel::DspParameters<2>;
+
+Params defaultRecord()
+{
+    Params p;
+    p.driveDb = 6.0f;
+    p.warp = 6.994f;
+    p.rmsAttackMs = 25.0f;
+    p.rmsReleaseMs = 12.0f;
+    p.squashOrder = 5;
+    p.autoGain = true;
+    p.nominalLevel = 0.25118864f;
+    p.lowBandWeight = 4.5180097f;
+    p.midBandWeight = 1.2014056f;
+    p.highBandWeight = 0.3343701f;
+    p.lowCrossoverHz = 120.0f;
+    p.highCrossoverHz = 4000.0f;
+    p.bandEqEnable = 1.0f;
+    p.toneEnable = 1.0f;
+    return p;
+}
+
+// The real kernel with its own parameter and meter records.
+struct Kernel
+{
+    Params params;
+    std::unique_ptr<DspMeters<2>> meters = std::make_unique<DspMeters<2>>();
+    std::unique_ptr<Algorithm<2>> algorithm;
+
+    Kernel (float rate, const Params& p) : params (p)
+    {
+        algorithm = std::make_unique<Algorithm<2>> (rate, params, *meters);
+    }
+
+    std::vector<float> process (const std::vector<float>& input, bool snap = false)
+    {
+        std::vector<float> output (input.size());
+        const float* in = input.data();
+        float* out = output.data();
+        algorithm->process (params, *meters, (int) input.size() / 2, &in, &out, nullptr, snap);
+        return output;
+    }
+};
+
+std::vector<float> constant (int frames, float left, float right)
+{
+    std::vector<float> v ((std::size_t) frames * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        v[(std::size_t) (2 * i)] = left;
+        v[(std::size_t) (2 * i + 1)] = right;
+    }
+    return v;
+}
+
+std::vector<float> music (float rate, int frames, unsigned seed, int offset = 0)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    std::vector<float> v ((std::size_t) frames * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = (i + offset) / (double) rate;
+        const double envelope = 0.2 + 0.8 * std::exp (-6.0 * std::fmod (t, 0.4));
+        v[(std::size_t) (2 * i)] = (float) (envelope * 0.7 * std::sin (2 * M_PI * 82.0 * t)) + 0.5f * noise (rng);
+        v[(std::size_t) (2 * i + 1)] = (float) (envelope * 0.5 * std::sin (2 * M_PI * 2300.0 * t)) + 0.3f * noise (rng);
+    }
+    return v;
+}
+
+// A meter record fed by the reference model, in the kernel's order.
+void pushModelMeters (DspMeters<2>& m, const reference::Kernel& model, const reference::Kernel::FrameOutput& f)
+{
+    const auto& d = model.detector;
+    m.reduction.push (1.0f - d.heldTotal);
+    m.curveDrive.push (20.0f * std::log10 (d.G.current));
+    m.curveShape.push (25.0f * d.Ms.current - 25.0f);
+    m.curveOrder.push ((float) d.order);
+    m.curveGateThreshold.push (d.thr.current);
+    m.waveform.push ((f.level[0] + f.level[1]) / 2.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+        m.inputPeak[(std::size_t) c].push (model.inPeak[c]);
+        m.inputRms[(std::size_t) c].push (std::sqrt (model.inMs[c]));
+        m.outputPeak[(std::size_t) c].push (model.outPeak[c]);
+        m.outputRms[(std::size_t) c].push (std::sqrt (model.outMs[c]));
+    }
+    m.outputReduction.push (model.outputReduction());
+}
+
+// Compares two channels' visible state: write position, the frame before it
+// and the running maximum of the frame in progress.
+void expectSameChannel (const DisplayChannelMutableBase& got, const DisplayChannelMutableBase& want, float tolerance, const std::string& what)
+{
+    ASSERT_EQ (got.getWritePosition(), want.getWritePosition()) << what;
+    ASSERT_EQ (got.countdown, want.countdown) << what;
+    const int n = got.getFrameCount();
+    const int last = (got.getWritePosition() + n - 1) % n;
+    EXPECT_NEAR (got.getFrameLow (last), want.getFrameLow (last), tolerance) << what;
+    EXPECT_NEAR (got.getFrameHigh (last), want.getFrameHigh (last), tolerance) << what;
+    EXPECT_NEAR (got.getCurrentMaximum(), want.getCurrentMaximum(), tolerance) << what;
+}
+} // namespace
+
+// The kernel against a plain frame-by-frame model of the same signal flow:
+// stage order, every stage's formula, block handling (runs longer than the
+// kernel's internal run length, zero-length blocks), parameter changes with
+// their glides, the on/off crossfade, learning and every meter.
+TEST (Kernel, MatchesTheFrameByFrameModel)
+{
+    struct Case
+    {
+        const char* name;
+        void (*apply) (Params&, DspMeters<2>&);
+        bool square;
+    };
+    const Case cases[] = {
+        { "defaults", [] (Params&, DspMeters<2>&) {}, false },
+        { "every section on", [] (Params& p, DspMeters<2>& m) { p.gateDb = -40.0f; p.linkPercent = 50.0f; p.mix = 0.6f; p.nominalLevelLearn = true; p.driveDb = 20.0f; m.clip = true; }, false },
+        { "morph 0, order 10, shape 0, no anti-pump", [] (Params& p, DspMeters<2>&) { p.modeMorph = 0.0f; p.squashOrder = 10; p.shapePercent = 0.0f; p.antiPumpHz = 0.0f; }, false },
+        { "morph 2, order 1, crossovers high", [] (Params& p, DspMeters<2>&) { p.modeMorph = 2.0f; p.squashOrder = 1; p.antiPumpHz = 200.0f; p.lowCrossoverHz = 1000.0f; p.highCrossoverHz = 20000.0f; p.gateDb = -10.0f; }, false },
+        { "crossovers low, band gains", [] (Params& p, DspMeters<2>&) { p.lowCrossoverHz = 20.0f; p.highCrossoverHz = 1000.0f; p.sensitivityLowGain = 3.98f; p.exciterHighGain = 0.1f; p.toneMidGain = 2.0f; p.warp = 1.0f; }, false },
+        { "bands and tone off, dry muted", [] (Params& p, DspMeters<2>&) { p.bandEqEnable = 0.0f; p.toneEnable = 0.0f; p.dryGain = 0.0f; p.mix = 0.3f; p.inputGain = 2.0f; p.outputGain = 0.5f; }, false },
+        { "full drive, instant detector, full link", [] (Params& p, DspMeters<2>&) { p.driveDb = 48.0f; p.rmsAttackMs = 0.0f; p.rmsReleaseMs = 0.0f; p.linkPercent = 100.0f; }, false },
+        { "full-scale square", [] (Params& p, DspMeters<2>& m) { p.mix = 0.8f; m.clip = true; }, true },
+    };
+    const int blockSizes[] = { 1, 7, 64, 65, 333, 512, 0, 1000 };
+
+    for (const float rate : { 32000.0f, 44100.0f, 96000.0f })
+    {
+        for (const auto& c : cases)
+        {
+            Params p = defaultRecord();
+            auto metersForSetup = std::make_unique<DspMeters<2>>();
+            c.apply (p, *metersForSetup);
+            const bool clip = metersForSetup->clip;
+
+            Kernel kernel (rate, p);
+            kernel.meters->clip = clip;
+            reference::Kernel model (rate);
+            auto modelMeters = std::make_unique<DspMeters<2>>();
+
+            double worst = 0.0;
+            std::string worstAt;
+            int position = 0;
+            for (int block = 0; block < 64; ++block)
+            {
+                if (block == 20)
+                {
+                    kernel.params.lowCrossoverHz *= 1.5f;
+                    kernel.params.highCrossoverHz *= 0.7f;
+                    kernel.params.driveDb = std::min (kernel.params.driveDb + 3.0f, 48.0f);
+                    kernel.params.gateDb = kernel.params.gateDb < -95.0f ? -30.0f : -100.0f;
+                }
+                if (block == 30)
+                    kernel.params.active = false;
+                if (block == 45)
+                {
+                    kernel.params.active = true;
+                    kernel.params.nominalLevelLearn = ! kernel.params.nominalLevelLearn;
+                    kernel.params.toneEnable = 1.0f - kernel.params.toneEnable;
+                }
+                if (block % 4 == 0)
+                    kernel.algorithm->setParameters (kernel.params, *kernel.meters);
+
+                const int frames = blockSizes[block % 8];
+                std::vector<float> input = music (rate, frames, (unsigned) block, position);
+                if (c.square)
+                {
+                    for (int i = 0; i < frames; ++i)
+                        input[(std::size_t) (2 * i)] = input[(std::size_t) (2 * i + 1)] = ((position + i) / 40) % 2 == 0 ? 1.0f : -1.0f;
+                }
+                position += frames;
+
+                model.autogainFactor = kernel.algorithm->getAutogainFactor();
+                const bool snap = block == 0;
+                const auto output = kernel.process (input, snap);
+                model.blockStart (kernel.params, snap);
+                for (int i = 0; i < frames; ++i)
+                {
+                    const auto f = model.frame (kernel.params, input[(std::size_t) (2 * i)], input[(std::size_t) (2 * i + 1)], clip);
+                    pushModelMeters (*modelMeters, model, f);
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const double error = std::fabs ((double) output[(std::size_t) (2 * i + ch)] - f.out[ch]);
+                        if (error > worst)
+                        {
+                            worst = error;
+                            worstAt = "block " + std::to_string (block) + " frame " + std::to_string (i);
+                        }
+                    }
+                }
+
+                if (frames > 0)
+                {
+                    EXPECT_NEAR (kernel.meters->learnedNominalLevelDb.load(), model.learnedDb(), 2e-3f) << c.name << " block " << block;
+                }
+            }
+
+            const std::string where = std::string (c.name) + " at " + std::to_string (rate) + " Hz";
+            EXPECT_LT (worst, 1e-4) << where << ", worst at " << worstAt;
+
+            auto& got = *kernel.meters;
+            auto& want = *modelMeters;
+            for (std::size_t ch = 0; ch < 2; ++ch)
+            {
+                expectSameChannel (got.inputPeak[ch], want.inputPeak[ch], 1e-3f, where + " inputPeak");
+                expectSameChannel (got.inputRms[ch], want.inputRms[ch], 1e-3f, where + " inputRms");
+                expectSameChannel (got.outputPeak[ch], want.outputPeak[ch], 1e-3f, where + " outputPeak");
+                expectSameChannel (got.outputRms[ch], want.outputRms[ch], 1e-3f, where + " outputRms");
+            }
+            expectSameChannel (got.reduction, want.reduction, 1e-3f, where + " reduction");
+            expectSameChannel (got.outputReduction, want.outputReduction, 1e-3f, where + " outputReduction");
+            expectSameChannel (got.curveDrive, want.curveDrive, 1e-4f, where + " curveDrive");
+            expectSameChannel (got.curveShape, want.curveShape, 1e-4f, where + " curveShape");
+            expectSameChannel (got.curveOrder, want.curveOrder, 0.0f, where + " curveOrder");
+            expectSameChannel (got.curveGateThreshold, want.curveGateThreshold, 1e-4f, where + " curveGateThreshold");
+            expectSameChannel (got.waveform, want.waveform, 1e-3f, where + " waveform");
+        }
+    }
+}
+
+TEST (Kernel, BandsOffIgnoreTheirGains)
+{
+    const auto input = music (48000.0f, 9600, 1);
+
+    // Equaliser off: the sensitivity and exciter gains play no part (in the
+    // signal path; the gain compensation is calibrated with them, so it is
+    // left out here).
+    Params a = defaultRecord(), b = defaultRecord();
+    a.autoGain = b.autoGain = false;
+    a.bandEqEnable = b.bandEqEnable = 0.0f;
+    b.sensitivityLowGain = 3.9f;
+    b.sensitivityHighGain = 0.01f;
+    b.exciterMidGain = 2.5f;
+    Kernel ka (48000.0f, a), kb (48000.0f, b);
+    EXPECT_EQ (ka.process (input, true), kb.process (input, true));
+
+    // Tone off: the tone gains play no part.
+    Params c = defaultRecord(), d = defaultRecord();
+    c.autoGain = d.autoGain = false;
+    c.toneEnable = d.toneEnable = 0.0f;
+    d.toneLowGain = 0.0f;
+    d.toneHighGain = 3.0f;
+    Kernel kc (48000.0f, c), kd (48000.0f, d);
+    EXPECT_EQ (kc.process (input, true), kd.process (input, true));
+}
+
+TEST (Kernel, MixAtZeroLeavesOnlyTheDryPath)
+{
+    const auto input = music (48000.0f, 9600, 2);
+
+    // The compressor's settings cannot reach the output.
+    Params a = defaultRecord(), b = defaultRecord();
+    a.mix = b.mix = 0.0f;
+    b.driveDb = 40.0f;
+    b.gateDb = -20.0f;
+    b.modeMorph = 0.0f;
+    Kernel ka (48000.0f, a), kb (48000.0f, b);
+    const auto dry = ka.process (input, true);
+    EXPECT_EQ (dry, kb.process (input, true));
+    float peak = 0.0f;
+    for (float v : dry)
+        peak = std::max (peak, std::fabs (v));
+    EXPECT_GT (peak, 0.1f);
+
+    // And with the dry path muted ("killdry") nothing is left.
+    Params muted = a;
+    muted.dryGain = 0.0f;
+    Kernel km (48000.0f, muted);
+    for (float v : km.process (input, true))
+        ASSERT_EQ (v, 0.0f);
+}
+
+TEST (Kernel, SwitchedOffItGivesTheInputBackUnchanged)
+{
+    const float rate = 48000.0f;
+    Kernel k (rate, defaultRecord());
+    k.process (music (rate, 4800, 3), true);
+
+    k.params.active = false;
+    const auto input = music (rate, 4800, 4, 4800);
+    const auto output = k.process (input);
+    // 25 ms (1200 frames) of crossfade, then the input itself: not the
+    // kernel's internal level (the input divided by 1.1).
+    for (std::size_t i = 2 * 1201; i < input.size(); ++i)
+        ASSERT_EQ (output[i], input[i]) << i;
+    bool differsDuringFade = false;
+    for (std::size_t i = 0; i < 2 * 1100; ++i)
+        differsDuringFade = differsDuringFade || output[i] != input[i];
+    EXPECT_TRUE (differsDuringFade);
+
+    // Back on: the processed signal returns over the same ramp.
+    k.params.active = true;
+    const auto back = k.process (music (rate, 4800, 5, 9600));
+    const auto input3 = music (rate, 4800, 5, 9600);
+    EXPECT_NE (back, input3);
+}
+
+TEST (Kernel, ZeroLengthBlocksOnlyTakeTheTargets)
+{
+    const auto input = music (48000.0f, 4800, 6);
+    Params changed = defaultRecord();
+    changed.inputGain = 2.0f;
+    changed.lowCrossoverHz = 300.0f;
+    changed.mix = 0.5f;
+
+    // A zero-length call with snap moves the controls exactly as a snap on
+    // the first real block would.
+    Kernel a (48000.0f, changed), b (48000.0f, changed);
+    auto& meters = *a.meters;
+    const int writePosition = meters.waveform.getWritePosition();
+    const int countdown = meters.inputPeak[0].countdown;
+    const float learned = meters.learnedNominalLevelDb.load();
+    a.process ({}, true);
+    EXPECT_EQ (meters.waveform.getWritePosition(), writePosition);
+    EXPECT_EQ (meters.inputPeak[0].countdown, countdown);
+    EXPECT_EQ (meters.learnedNominalLevelDb.load(), learned);
+
+    EXPECT_EQ (a.process (input, false), b.process (input, true));
+}
+
+TEST (Kernel, LearnsTheNominalLevelOfTheDryPath)
+{
+    const float rate = 48000.0f;
+    Params p = defaultRecord();
+    Kernel k (rate, p);
+
+    // Before any learning the meter reads the bottom of its range.
+    k.process (constant (1, 0.1f, 0.1f), true);
+    EXPECT_EQ (k.meters->learnedNominalLevelDb.load(), -30.0f);
+
+    // DC passes the all-passes unchanged, so the learner sees 0.1 / 1.1.
+    // (The running sum is single precision; over a second it drifts by a
+    // few hundredths of a dB.)
+    k.params.nominalLevelLearn = true;
+    for (int i = 0; i < 10; ++i)
+        k.process (constant (4800, 0.1f, 0.1f));
+    EXPECT_NEAR (k.meters->learnedNominalLevelDb.load(), 20.0f * std::log10 (0.1f / 1.1f), 0.05f);
+
+    // Clearing the flag keeps the last value.
+    k.params.nominalLevelLearn = false;
+    const float learned = k.meters->learnedNominalLevelDb.load();
+    k.process (constant (4800, 0.8f, 0.8f));
+    EXPECT_EQ (k.meters->learnedNominalLevelDb.load(), learned);
+
+    // Setting it again starts over; full-scale DC (1 / 1.1, about -0.8 dB)
+    // is limited to -8 dB.
+    k.params.nominalLevelLearn = true;
+    for (int i = 0; i < 5; ++i)
+        k.process (constant (4800, 1.0f, 1.0f));
+    EXPECT_EQ (k.meters->learnedNominalLevelDb.load(), -8.0f);
+}
+
+TEST (Kernel, NegativeInputOnlyLetsTheInputPeakDecay)
+{
+    // Without the equaliser and the tone stage the dry path has no
+    // all-pass, whose overshoot on a step would be a positive excursion.
+    const float rate = 48000.0f;
+    Params p = defaultRecord();
+    p.bandEqEnable = 0.0f;
+    p.toneEnable = 0.0f;
+    Kernel k (rate, p);
+    k.process (constant (24000, 0.5f, 0.5f), true);
+    const float start = k.meters->inputPeak[0].getCurrentMaximum();
+    EXPECT_NEAR (start, 0.5f, 0.01f);
+
+    // The follower keeps decaying with a 300 ms rise time on negative input:
+    // after 0.3 s it is at exp(-2.2) of where it started.
+    float previous = start;
+    for (int block = 0; block < 225; ++block)
+    {
+        k.process (constant (64, -0.5f, -0.5f));
+        // The meter frame holds the last 32 pushes; its maximum is the
+        // oldest of them while the follower decays.
+        const float now = k.meters->inputPeak[0].getCurrentMaximum();
+        ASSERT_LE (now, previous);
+        previous = now;
+    }
+    EXPECT_NEAR (previous / start, std::exp (-2.2f), 0.01f);
+}
+
+TEST (Kernel, ProcessDoesNotAllocate)
+{
+    Kernel k (96000.0f, defaultRecord());
+    const auto input = music (96000.0f, 2048, 7);
+    std::vector<float> output (input.size());
+    const float* in = input.data();
+    float* out = output.data();
+
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 40; ++block)
+    {
+        k.params.driveDb = (float) (block % 12);
+        k.params.gateDb = block % 2 == 0 ? -40.0f : -100.0f;
+        k.params.lowCrossoverHz = 100.0f + (float) block;
+        k.params.nominalLevelLearn = block % 3 == 0;
+        k.params.active = block % 5 != 0;
+        k.algorithm->process (k.params, *k.meters, 2048, &in, &out, nullptr, block == 0);
+        k.algorithm->process (k.params, *k.meters, 0, &in, &out, nullptr, false);
+        k.algorithm->setParameters (k.params, *k.meters);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (Kernel, StaysFiniteAndFreeOfDenormalsAtEveryRate)
+{
+    struct Frequencies
+    {
+        float low, high, antiPump;
+    };
+    const Frequencies extremes[] = {
+        { 20.0f, 1000.0f, 0.0f },   { 20.0f, 20000.0f, 200.0f }, { 1000.0f, 1000.0f, 0.0f },
+        { 1000.0f, 20000.0f, 200.0f }, { 20.0f, 20000.0f, 1000.0f },
+    };
+    enum Signal
+    {
+        silence,
+        dc,
+        noise,
+        square,
+        nyquist
+    };
+
+    for (const float rate : { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        for (const auto& f : extremes)
+        {
+            for (const Signal s : { silence, dc, noise, square, nyquist })
+            {
+                Params p = defaultRecord();
+                p.lowCrossoverHz = f.low;
+                p.highCrossoverHz = f.high;
+                p.antiPumpHz = f.antiPump;
+                p.gateDb = -60.0f;
+                p.linkPercent = 50.0f;
+                p.driveDb = 36.0f;
+                Kernel k (rate, p);
+
+                std::mt19937 rng (5);
+                std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+                const int frames = (int) (rate * 0.25f);
+                std::vector<float> input ((std::size_t) frames * 2);
+                for (int i = 0; i < frames; ++i)
+                {
+                    float v = 0.0f;
+                    switch (s)
+                    {
+                        case silence: v = 0.0f; break;
+                        case dc: v = 1.0f; break;
+                        case noise: v = uniform (rng); break;
+                        case square: v = (i / (int) (rate / 2000.0f)) % 2 == 0 ? 1.0f : -1.0f; break;
+                        case nyquist: v = i % 2 == 0 ? 1.0f : -1.0f; break;
+                    }
+                    input[(std::size_t) (2 * i)] = v;
+                    input[(std::size_t) (2 * i + 1)] = s == noise ? uniform (rng) : -v;
+                }
+
+                // A tail of silence after the signal, where decaying states
+                // would turn denormal.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    const auto output = k.process (pass == 0 ? input : std::vector<float> (input.size(), 0.0f), pass == 0);
+                    for (std::size_t i = 0; i < output.size(); ++i)
+                    {
+                        const float v = output[i];
+                        ASSERT_TRUE (std::isfinite (v)) << rate << " Hz, signal " << s << ", sample " << i;
+                        ASSERT_NE (std::fpclassify (v), FP_SUBNORMAL) << rate << " Hz, signal " << s << ", sample " << i;
+                    }
+                }
+                const auto& m = *k.meters;
+                for (const DisplayChannelMutableBase* c : { (const DisplayChannelMutableBase*) &m.reduction, (const DisplayChannelMutableBase*) &m.outputReduction,
+                                                            (const DisplayChannelMutableBase*) &m.waveform, (const DisplayChannelMutableBase*) &m.outputRms[0] })
+                    EXPECT_TRUE (std::isfinite (c->getCurrentMaximum())) << rate;
+            }
+        }
+    }
+}
+
+TEST (Kernel, ProcessesInPlace)
+{
+    Params p = defaultRecord();
+    p.gateDb = -40.0f;
+    Kernel apart (48000.0f, p), inPlace (48000.0f, p);
+    auto buffer = music (48000.0f, 3000, 8);
+    const auto expected = apart.process (buffer, true);
+
+    float* data = buffer.data();
+    const float* in = data;
+    inPlace.algorithm->process (inPlace.params, *inPlace.meters, 3000, &in, &data, nullptr, true);
+    EXPECT_EQ (buffer, expected);
+}

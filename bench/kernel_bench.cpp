@@ -3,6 +3,7 @@
 // every section switched on (gate, link, mix, nominal-level learning, clip
 // metering). Items are stereo frames; the argument is the kernel's rate.
 
+#include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/ZestrelAlgorithm.h"
 
 #include <benchmark/benchmark.h>
@@ -18,33 +19,9 @@ using crv::Zestrel::Algorithm;
 using crv::Zestrel::DspMeters;
 using crv::Zestrel::DspParameters;
 
-// What the parameter set writes with every parameter at its default.
 DspParameters<2> defaultRecord()
 {
-    DspParameters<2> p;
-    p.active = true;
-    p.driveDb = 6.0f;
-    p.modeMorph = 1.0f;
-    p.dryGain = 1.0f;
-    p.warp = 6.994f;
-    p.rmsAttackMs = 25.0f;
-    p.rmsReleaseMs = 12.0f;
-    p.linkPercent = 0.0f;
-    p.shapePercent = 100.0f;
-    p.gateDb = -100.0f;
-    p.squashOrder = 5;
-    p.antiPumpHz = 120.0f;
-    p.mix = 1.0f;
-    p.autoGain = true;
-    p.nominalLevel = 0.25118864f;
-    p.lowBandWeight = 4.5180097f;
-    p.midBandWeight = 1.2014056f;
-    p.highBandWeight = 0.3343701f;
-    p.lowCrossoverHz = 120.0f;
-    p.highCrossoverHz = 4000.0f;
-    p.bandEqEnable = 1.0f;
-    p.toneEnable = 1.0f;
-    return p;
+    return testsupport::defaultDspRecord();
 }
 
 DspParameters<2> everySectionOn()

@@ -1,3 +1,4 @@
+#include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/GaussianNoise.h"
 #include "dsp/ZestrelAlgorithm.h"
 
@@ -16,25 +17,9 @@ using crv::Zestrel::Algorithm;
 using crv::Zestrel::DspMeters;
 using Params = crv::Zestrel::DspParameters<2>;
 
-// What the parameter set writes with every parameter at its default.
 Params defaultRecord()
 {
-    Params p;
-    p.driveDb = 6.0f;
-    p.warp = 6.994f;
-    p.rmsAttackMs = 25.0f;
-    p.rmsReleaseMs = 12.0f;
-    p.squashOrder = 5;
-    p.autoGain = true;
-    p.nominalLevel = 0.25118864f;
-    p.lowBandWeight = 4.5180097f;
-    p.midBandWeight = 1.2014056f;
-    p.highBandWeight = 0.3343701f;
-    p.lowCrossoverHz = 120.0f;
-    p.highCrossoverHz = 4000.0f;
-    p.bandEqEnable = 1.0f;
-    p.toneEnable = 1.0f;
-    return p;
+    return testsupport::defaultDspRecord();
 }
 
 struct Fixture

@@ -1,3 +1,4 @@
+#include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/ZestrelAlgorithm.h"
 
 #include "KernelReference.h"
@@ -20,22 +21,7 @@ using Params = crv::Zestrel::DspParameters<2>;
 
 Params defaultRecord()
 {
-    Params p;
-    p.driveDb = 6.0f;
-    p.warp = 6.994f;
-    p.rmsAttackMs = 25.0f;
-    p.rmsReleaseMs = 12.0f;
-    p.squashOrder = 5;
-    p.autoGain = true;
-    p.nominalLevel = 0.25118864f;
-    p.lowBandWeight = 4.5180097f;
-    p.midBandWeight = 1.2014056f;
-    p.highBandWeight = 0.3343701f;
-    p.lowCrossoverHz = 120.0f;
-    p.highCrossoverHz = 4000.0f;
-    p.bandEqEnable = 1.0f;
-    p.toneEnable = 1.0f;
-    return p;
+    return testsupport::defaultDspRecord();
 }
 
 // The real kernel with its own parameter and meter records.

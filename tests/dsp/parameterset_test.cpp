@@ -1,3 +1,4 @@
+#include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/parameters/ZestrelProcessorParametersDefault.h"
 
 #include "processor/parameters/CorvellParameterBool.h"
@@ -257,6 +258,32 @@ TEST (ParameterSet, DefaultsGiveTheDocumentedRecord)
                      r.exciterHighGain, r.toneLowGain, r.toneMidGain, r.toneHighGain })
         EXPECT_EQ (g, 1.0f);
     EXPECT_EQ (r.toneEnable, 1.0f);
+}
+
+// The kernel tests and benchmarks start from a hand-written default record;
+// it must be what the parameter set really writes.
+TEST (ParameterSet, KernelTestsStartFromTheRealDefaults)
+{
+    Fixture f;
+    const auto r = f.fill();
+    const auto d = testsupport::defaultDspRecord();
+
+    EXPECT_EQ (r.active, d.active);
+    EXPECT_EQ (r.autoGain, d.autoGain);
+    EXPECT_EQ (r.nominalLevelLearn, d.nominalLevelLearn);
+    EXPECT_EQ (r.squashOrder, d.squashOrder);
+    const std::pair<float, float> values[] = {
+        { r.driveDb, d.driveDb }, { r.modeMorph, d.modeMorph }, { r.dryGain, d.dryGain }, { r.warp, d.warp },
+        { r.rmsAttackMs, d.rmsAttackMs }, { r.rmsReleaseMs, d.rmsReleaseMs }, { r.linkPercent, d.linkPercent },
+        { r.shapePercent, d.shapePercent }, { r.gateDb, d.gateDb }, { r.antiPumpHz, d.antiPumpHz }, { r.mix, d.mix },
+        { r.nominalLevel, d.nominalLevel }, { r.inputGain, d.inputGain }, { r.outputGain, d.outputGain },
+        { r.lowBandWeight, d.lowBandWeight }, { r.midBandWeight, d.midBandWeight }, { r.highBandWeight, d.highBandWeight },
+        { r.lowCrossoverHz, d.lowCrossoverHz }, { r.highCrossoverHz, d.highCrossoverHz }, { r.bandEqEnable, d.bandEqEnable },
+        { r.toneEnable, d.toneEnable }, { r.sensitivityLowGain, d.sensitivityLowGain }, { r.exciterHighGain, d.exciterHighGain },
+        { r.toneMidGain, d.toneMidGain },
+    };
+    for (const auto& [real, written] : values)
+        EXPECT_NEAR (real, written, 1.0e-6f * std::max (1.0f, std::abs (written)));
 }
 
 TEST (ParameterSet, DecibelsBecomeGainsAsTenToTheDbOverTwenty)

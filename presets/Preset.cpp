@@ -5,6 +5,8 @@
 #include "presets/ObjectProperties.h"
 #include "presets/PresetKeys.h"
 #include "presets/TitleCase.h"
+#include "processor/AssistantLink.h"
+#include "processor/CorvellAudioProcessor.h"
 
 #include <cstdio>
 #include <random>
@@ -235,6 +237,40 @@ bool Preset::save (const juce::var& processorState, const juce::var& midiMapping
 
     temporary.deleteFile();
     return false;
+}
+
+void Preset::apply (CorvellAudioProcessor& processor, bool keepGlobalParameters)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    // The file is read again without the checks of the readers: it may have
+    // been rewritten, truncated or replaced since the scan. What no longer
+    // holds a state object is skipped, since handing the processor a void
+    // state would reset every parameter to its default.
+    const auto json = readPresetJson (file);
+
+    if (json.getDynamicObject() == nullptr)
+        return;
+
+    if (isLegacy)
+    {
+        processor.setProcessorState (json, keepGlobalParameters, true);
+    }
+    else
+    {
+        const auto state = json.getProperty (PresetKeys::processorState, {});
+
+        if (state.getDynamicObject() == nullptr)
+            return;
+
+        processor.setProcessorState (state, keepGlobalParameters, false);
+        processor.setMidiMappings (json.getProperty (PresetKeys::midiMappings, {}), true);
+    }
+
+    if (! isDefault)
+        if (auto* assistant = processor.getAssistant())
+            assistant->presetLoaded (file.getFileNameWithoutExtension().toStdString());
 }
 
 juce::String Preset::getFormatVersion() const

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class CorvellAudioProcessor;
+
 // One preset file in memory. The record keeps the file, the plug-in id, the
 // creator fields and the identity hash, never the parameter values: those
 // are read from the file again whenever the preset is applied, so the lists
@@ -88,6 +90,12 @@ public:
     // Returns false when the file could not be written; an older file at the
     // path is then left as it was.
     virtual bool save (const juce::var& processorState, const juce::var& midiMappings);
+
+    // Reads the file again and pushes its state (and, for a current-format
+    // file, its MIDI mappings) into the processor. A file that has vanished
+    // or no longer holds a usable state is skipped: the processor stays as
+    // it was rather than falling back to defaults.
+    virtual void apply (CorvellAudioProcessor& processor, bool keepGlobalParameters);
 
     virtual juce::String getFormatVersion() const;
 

@@ -1,0 +1,222 @@
+#include "presets/PresetTree.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* excludedPrefixes[] = { ".default", "Unused Presets" };
+
+bool isStopped (const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load();
+}
+
+std::string realPathOf (const juce::File& folder)
+{
+    char buffer[PATH_MAX];
+
+    if (::realpath (folder.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return {};
+
+    return buffer;
+}
+
+using FileCallback = std::function<void (const juce::File&, const juce::String&)>;
+
+// One walk. It keeps the chain of folders being walked by their real paths,
+// so that a link back up is seen for what it is.
+class Walker
+{
+public:
+    Walker (const std::atomic<bool>* stop_, const FileCallback& onFile_, std::unordered_set<juce::String>* foldersRead_)
+        : stop (stop_), onFile (onFile_), foldersRead (foldersRead_)
+    {
+    }
+
+    bool walk (const juce::File& folder, const juce::String& relativePath)
+    {
+        if (isStopped (stop))
+            return false;
+
+        const auto realPath = realPathOf (folder);
+
+        if (realPath.empty() || std::find (ancestors.begin(), ancestors.end(), realPath) != ancestors.end())
+            return true;
+
+        // A folder that could not be listed was not read: its presets are
+        // unknown, not gone.
+        if (foldersRead != nullptr && folder.hasReadAccess())
+            foldersRead->insert (folder.getFullPathName());
+
+        ancestors.push_back (realPath);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (isStopped (stop))
+                return false;
+
+            const auto& file = entry.getFile();
+            const auto name = file.getFileName();
+            const auto childPath = relativePath.isEmpty() ? name : relativePath + "/" + name;
+
+            if (entry.isDirectory())
+            {
+                if (! walk (file, childPath))
+                    return false;
+            }
+            else if (PresetTree::isPresetFileName (name))
+            {
+                onFile (file, childPath);
+            }
+        }
+
+        ancestors.pop_back();
+        return true;
+    }
+
+private:
+    const std::atomic<bool>* stop;
+    const FileCallback& onFile;
+    std::unordered_set<juce::String>* foldersRead;
+    std::vector<std::string> ancestors;
+};
+
+juce::String toHex (XXH64_hash_t value)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    char buffer[17];
+    auto* end = buffer + sizeof (buffer);
+    auto* p = end;
+
+    do
+    {
+        *--p = digits[value & 0x0f];
+        value >>= 4;
+    } while (value != 0);
+
+    return juce::String (p, (size_t) (end - p));
+}
+
+juce::String hashOfText (const juce::String& text)
+{
+    return toHex (XXH3_64bits (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+// Text after the last "/", or all of it.
+juce::String lastPart (const juce::String& path)
+{
+    const auto slash = path.lastIndexOfChar ('/');
+    return slash < 0 ? path : path.substring (slash + 1);
+}
+
+// Text before the last "/", or nothing.
+juce::String folderPart (const juce::String& path)
+{
+    const auto slash = path.lastIndexOfChar ('/');
+    return slash < 0 ? juce::String() : path.substring (0, slash);
+}
+
+// Folds the relative paths one folder level per pass: the entries of each
+// folder become one hash of the folder's name followed by the entries'
+// names, placed where the folder was. The last pass leaves one entry.
+juce::String hashOfPaths (std::vector<juce::String> paths)
+{
+    if (paths.empty())
+        return hashOfText ({});
+
+    for (;;)
+    {
+        if (paths.size() == 1 && ! paths.front().containsChar ('/'))
+            return paths.front();
+
+        std::sort (paths.begin(), paths.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+
+        std::vector<juce::String> folded;
+
+        for (size_t first = 0; first < paths.size();)
+        {
+            const auto folder = folderPart (paths[first]);
+            auto text = lastPart (folder);
+            auto next = first;
+
+            for (; next < paths.size() && folderPart (paths[next]) == folder; ++next)
+                text += lastPart (paths[next]);
+
+            const auto parent = folderPart (folder);
+            const auto hex = hashOfText (text);
+            folded.push_back (parent.isEmpty() ? hex : parent + "/" + hex);
+            first = next;
+        }
+
+        paths = std::move (folded);
+    }
+}
+} // namespace
+
+namespace PresetTree
+{
+bool isPresetFileName (const juce::String& name)
+{
+    // Case ignored on every platform: a bank copied from a case-insensitive
+    // disk may carry ".CRV" or ".Wick".
+    return name.endsWithIgnoreCase (".crv") || name.endsWithIgnoreCase (".wick");
+}
+
+bool isExcludedPath (const juce::String& relativePath)
+{
+    for (const auto* prefix : excludedPrefixes)
+        if (relativePath.startsWith (prefix))
+            return true;
+
+    return false;
+}
+
+juce::String relativePath (const juce::File& file, const juce::File& root)
+{
+    auto path = file.getRelativePathFrom (root);
+
+    if (juce::File::getSeparatorChar() != '/')
+        path = path.replaceCharacter (juce::File::getSeparatorChar(), '/');
+
+    return path;
+}
+
+bool walk (const juce::File& root,
+           const std::atomic<bool>* stop,
+           const std::function<void (const juce::File&, const juce::String&)>& onFile,
+           std::unordered_set<juce::String>* foldersRead)
+{
+    if (! root.isDirectory())
+        return ! isStopped (stop);
+
+    Walker walker (stop, onFile, foldersRead);
+    return walker.walk (root, {});
+}
+
+juce::String hash (const juce::File& root, const std::atomic<bool>* stop)
+{
+    std::vector<juce::String> paths;
+
+    const auto completed = walk (root, stop, [&paths] (const juce::File&, const juce::String& path)
+    {
+        if (! isExcludedPath (path))
+            paths.push_back (path);
+    });
+
+    if (! completed)
+        return {};
+
+    return hashOfPaths (std::move (paths));
+}
+} // namespace PresetTree
+
+juce::String computePresetTreeHash (const juce::File& presetRoot)
+{
+    return PresetTree::hash (presetRoot, nullptr);
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include "processor/CorvellVersionChecker.h"
+#include "processor/ManagedOpenGLProcessor.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class AssistantLink;
+class CorvellParameter;
+class CorvellParameterBool;
+class CorvellParameterChoice;
+class CorvellParameterFloat;
+class CorvellPresetManager;
+class MidiMappingHolder;
+class SharedSettings;
+
+// What every product processor of ours shares besides its audio algorithm:
+// the six common parameters, the product's settings file and the two
+// per-instance property sets, the undo manager, the preset store, the
+// version check, the state lock, the MIDI bindings and the text broadcasts
+// that keep an open editor in step with the colour scheme and UI scale.
+// A product specialises it only through the virtual hooks below.
+//
+// Real-time: the parameter callback may run on the host's audio thread, so
+// it only raises atomic flags; a message-thread timer turns them into the
+// "color_scheme_changed" and "ui_scale_changed" broadcasts.
+class CorvellAudioProcessor : public ManagedOpenGLProcessor,
+                              public juce::ActionBroadcaster,
+                              public juce::AudioProcessorListener
+{
+public:
+    // Builds the default preset store (XXH3 identities) when `presetManager`
+    // is empty. Ends by starting the version check.
+    CorvellAudioProcessor (const juce::String& productName,
+                           const BusesProperties& buses,
+                           std::unique_ptr<CorvellPresetManager> presetManager);
+    ~CorvellAudioProcessor() override;
+
+    // The id and version every state record and preset file carries.
+    static constexpr const char* pluginCode = "zstl";
+    static constexpr const char* productVersion = "1.5.6";
+
+    //==============================================================================
+    // Virtual hooks, in the order products know them.
+    bool isOpenGLEnabled() override;
+    virtual void addCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
+    virtual bool supportsSchnState();
+    virtual bool getSchnState();
+    virtual void setSchnState (bool state);
+    virtual juce::File getUserGuideFile();
+    virtual void randomiseParameters();
+    virtual juce::var getProcessorState();
+    virtual void setProcessorState (const juce::var& state, bool keepGlobalParameters, bool legacyFormat);
+    virtual bool shouldRestoreMidiMappings (bool fromPreset);
+    virtual AssistantLink* getAssistant();
+    // Any thread, the audio thread included: no lock, no allocation.
+    virtual bool isGlobalParameter (const juce::String& parameterID);
+    virtual bool isSessionOnlyParameter (const juce::String& parameterID);
+    virtual juce::var getParameterGroupState (const juce::AudioProcessorParameterGroup& group);
+    virtual bool isExcludedFromState (const juce::String& parameterID);
+    virtual void addTrackedParameter (juce::AudioProcessorParameter* parameter);
+    virtual bool isTrackedParameter (int parameterIndex);
+    virtual bool randomisesToDefault (const juce::String& parameterID);
+    virtual void restoreParameterValue (juce::RangedAudioParameter* parameter,
+                                        const juce::var& currentState,
+                                        const juce::var& newState,
+                                        float realValue);
+    virtual void restoreMissingParameter (CorvellParameter* parameter,
+                                          const juce::var& currentState,
+                                          const juce::var& newState,
+                                          bool keepGlobalParameters);
+    virtual void restoreUnknownLegacyKey (const juce::String& key, float value);
+    virtual void restoreUnknownKey (const juce::String& key, float value);
+    virtual void processorStateRestored();
+
+    // juce::AudioProcessorListener. Runs on whatever thread changed the
+    // parameter, the host's audio thread included.
+    void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details) override;
+
+    //==============================================================================
+    // One program that cannot be changed.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    // The first ranged parameter whose identifier is exactly `id`, or null.
+    juce::RangedAudioParameter* findParameter (const juce::String& id);
+
+    //==============================================================================
+    // MIDI bindings as JSON-shaped values: an object from controller number
+    // (decimal text) to an array of parameter IDs, void without a holder.
+    // getMidiMappings may be called on any thread but the audio thread.
+    juce::var getMidiMappings();
+    // Message or host thread; takes stateLock.
+    void setMidiMappings (const juce::var& mappings, bool fromPreset);
+
+    // Appends the IDs bound to `controller`, in binding order, without
+    // clearing `out`. Allocates nothing while `out` has room.
+    static void getMappedParameterIds (const std::multimap<int, juce::String>& mappings,
+                                       int controller,
+                                       juce::StringArray& out);
+
+    // The first parameter whose ID matches ignoring case, when it is one of
+    // ours; null otherwise.
+    static CorvellParameter* findCorvellParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                                   const juce::String& id);
+
+    //==============================================================================
+    // The common parameters. Owned by the processor until addCommonParameters
+    // moves them into a layout; non-owning afterwards. Never change after
+    // construction.
+    CorvellParameterBool* activeParameter = nullptr;
+    CorvellParameterBool* useOpenGLParameter = nullptr;
+    CorvellParameterBool* showMetersParameter = nullptr;
+    CorvellParameterFloat* meterBrightnessParameter = nullptr;
+    CorvellParameterChoice* colourSchemeParameter = nullptr;
+    CorvellParameterFloat* uiScaleParameter = nullptr;
+
+    const juce::String productName;
+
+    std::unique_ptr<MidiMappingHolder> midiMappings;
+
+    juce::UndoManager undoManager;
+
+private:
+    // Every instance in the process that uses the same settings file shares
+    // this one object (see SharedSettings).
+    std::shared_ptr<SharedSettings> sharedSettings;
+
+public:
+    // The product's settings file (XML). It saves itself 3000 ms after a
+    // change, merged with what other processes wrote meanwhile; a direct
+    // save() would skip the merge, so leave saving to it.
+    juce::PropertiesFile& settings;
+
+    // Saved with the host's project under "prop"; keys case-sensitive.
+    juce::PropertySet sessionProperties;
+    // Never saved; keys case-sensitive.
+    juce::PropertySet transientProperties;
+
+    std::unique_ptr<CorvellPresetManager> presetManager;
+
+    // True only while a host state is being applied.
+    bool restoringSession = false;
+
+    CorvellVersionChecker versionChecker;
+
+    // The one state lock (recursive, priority-inheriting). A property set's
+    // own lock is only ever taken inside it.
+    juce::CriticalSection stateLock;
+
+    std::vector<int> trackedParameters;
+    std::vector<CorvellParameter*> extraStateParameters;
+
+private:
+    class BroadcastTimer;
+
+    // The common parameters until a layout takes them.
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> ownedCommonParameters;
+
+    // Raised by the parameter callback, posted by `broadcastTimer`.
+    std::atomic<bool> colourSchemeChangePending { false };
+    std::atomic<bool> uiScaleChangePending { false };
+    std::unique_ptr<BroadcastTimer> broadcastTimer;
+
+    void postPendingBroadcasts();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellAudioProcessor)
+};

@@ -1,0 +1,163 @@
+#pragma once
+
+// Shared by the processor tests: a private HOME (set before anything asks
+// for a folder, so nothing touches the real user folders), a small concrete
+// processor with a few product parameters, and helpers for the message loop.
+
+#include "presets/CorvellPresetManager.h"
+#include "processor/CorvellAudioProcessor.h"
+#include "processor/MidiMappingHolder.h"
+#include "processor/ProductFolders.h"
+#include "processor/parameters/CorvellParameterBool.h"
+#include "processor/parameters/CorvellParameterChoice.h"
+#include "processor/parameters/CorvellParameterFloat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace processortest
+{
+inline juce::File& testHome()
+{
+    static juce::File home = []
+    {
+        char pattern[] = "/tmp/corvell-processor-test-XXXXXX";
+        const char* made = ::mkdtemp (pattern);
+
+        if (made == nullptr)
+            std::abort();
+
+        ::setenv ("HOME", made, 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+        const juce::File folder (made);
+        ProductFolders::setMusicFolderOverride (folder.getChildFile ("Music"));
+        ProductFolders::setSystemSupportFolderOverride (folder.getChildFile ("share"));
+        return folder;
+    }();
+
+    return home;
+}
+
+// Removes the private HOME when the test executable ends (also when it only
+// lists its tests).
+inline const bool homeReady = []
+{
+    testHome();
+    std::atexit ([] { testHome().deleteRecursively(); });
+    return true;
+}();
+
+inline void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Pumps until the condition holds or the time is up; returns the condition.
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return condition();
+
+        pump (5);
+    }
+
+    return true;
+}
+
+struct MessageRecorder : public juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
+// A product in miniature: the common parameters, a few of its own and one
+// parameter that is not ours, in a flat tree as the real product builds it.
+class TestProcessor : public CorvellAudioProcessor
+{
+public:
+    explicit TestProcessor (bool withMidiHolder = true)
+        : CorvellAudioProcessor ("Zestrel",
+                                 BusesProperties()
+                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                                 nullptr)
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        addCommonParameters (layout);
+
+        auto gainParameter = std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 0.6f);
+        auto mixParameter = std::make_unique<CorvellParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix", 0.0f, 100.0f, 100.0f, "%", 1.0f);
+        auto attackParameter = std::make_unique<CorvellParameterFloat> (juce::ParameterID { "rmsattack", 1 }, "Attack", 0.01f, 50.0f, 25.0f, " ms", 0.5f);
+        auto oversamplingParameter = std::make_unique<CorvellParameterChoice> (juce::ParameterID { "oversampling", 1 }, "Oversampling",
+                                                                               juce::StringArray { "LOW", "MEDIUM", "HIGH" }, 2);
+        auto clipParameter = std::make_unique<CorvellParameterBool> (juce::ParameterID { "clip", 1 }, "Clip", false);
+        auto plainParameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "plain", 1 }, "Plain",
+                                                                           juce::NormalisableRange<float> (0.0f, 10.0f), 5.0f);
+
+        gain = gainParameter.get();
+        mix = mixParameter.get();
+        attack = attackParameter.get();
+        oversampling = oversamplingParameter.get();
+        clip = clipParameter.get();
+        plain = plainParameter.get();
+
+        layout.add (std::move (gainParameter), std::move (mixParameter), std::move (attackParameter),
+                    std::move (oversamplingParameter), std::move (clipParameter), std::move (plainParameter));
+
+        valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
+
+        if (withMidiHolder)
+            midiMappings = std::make_unique<MidiMappingHolder> (*this);
+    }
+
+    const juce::String getName() const override { return "Zestrel"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
+    {
+        if (midiMappings != nullptr)
+            midiMappings->processMidi (midi);
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    CorvellParameterFloat* gain = nullptr;
+    CorvellParameterFloat* mix = nullptr;
+    CorvellParameterFloat* attack = nullptr;
+    CorvellParameterChoice* oversampling = nullptr;
+    CorvellParameterBool* clip = nullptr;
+    juce::AudioParameterFloat* plain = nullptr;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+};
+
+// Runs a block holding the given controller messages (channel 1).
+inline void sendControllers (CorvellAudioProcessor& processor, std::initializer_list<std::pair<int, int>> messages)
+{
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (const auto& message : messages)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, message.first, message.second), position++);
+
+    juce::AudioBuffer<float> buffer (2, 16);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+}
+} // namespace processortest

@@ -141,7 +141,7 @@ private:
 
 using PresetList = CorvellPresetManager::PresetList;
 
-struct PresetSpec
+struct PresetEntry
 {
     juce::String path; // relative to the root
     juce::String category;
@@ -186,19 +186,19 @@ protected:
     CorvellPresetManager& store() { return processor->store(); }
 
     // A record only: the file need not exist for browsing.
-    std::shared_ptr<Preset> make (const PresetSpec& spec)
+    std::shared_ptr<Preset> make (const PresetEntry& entry)
     {
-        return std::make_shared<Preset> (root.getChildFile (spec.path), "zstl", spec.author, juce::URL(), spec.category,
-                                         spec.subcategory, spec.tags, spec.description,
-                                         spec.hash.isNotEmpty() ? spec.hash : juce::String ("h-") + spec.path, false, false);
+        return std::make_shared<Preset> (root.getChildFile (entry.path), "zstl", entry.author, juce::URL(), entry.category,
+                                         entry.subcategory, entry.tags, entry.description,
+                                         entry.hash.isNotEmpty() ? entry.hash : juce::String ("h-") + entry.path, false, false);
     }
 
-    PresetList install (std::initializer_list<PresetSpec> specs)
+    PresetList install (std::initializer_list<PresetEntry> entries)
     {
         PresetList list;
 
-        for (const auto& spec : specs)
-            list.push_back (make (spec));
+        for (const auto& entry : entries)
+            list.push_back (make (entry));
 
         store().setPresets (list);
         return list;

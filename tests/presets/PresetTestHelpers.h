@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace presettest
@@ -12,11 +15,19 @@ namespace presettest
 class TempFolder
 {
 public:
+    // mkdtemp makes the folder atomically: CTest runs tests as separate
+    // processes in parallel, and a "first free name" search races between
+    // them (one test would delete another's folder).
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zestrel-presets-test", {}, false))
     {
-        folder.createDirectory();
+        const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("zestrel-presets-test-XXXXXX")
+                                 .getFullPathName()
+                                 .toStdString();
+        std::vector<char> buffer (pattern.begin(), pattern.end());
+        buffer.push_back (0);
+        const char* made = ::mkdtemp (buffer.data());
+        folder = made != nullptr ? juce::File (made) : juce::File();
     }
 
     ~TempFolder() { folder.deleteRecursively(); }

@@ -68,6 +68,21 @@ public:
     virtual void addTrackedParameter (juce::AudioProcessorParameter* parameter);
     virtual bool isTrackedParameter (int parameterIndex);
     virtual bool randomisesToDefault (const juce::String& parameterID);
+
+    //==============================================================================
+    // The block the host keeps in its project: one JSON object with the
+    // processor state record, the MIDI bindings, the preset name and the
+    // per-instance property set, zero-padded to at least minimumStateBytes.
+    // Both directions run under stateLock.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static constexpr int minimumStateBytes = 1000;
+    juce::MemoryBlock writeSavedState();
+    void readSavedState (const void* data, int sizeInBytes);
+
+    // Re-applies the browser's filters kept in the property set.
+    void restoreFilters();
     virtual void restoreParameterValue (juce::RangedAudioParameter* parameter,
                                         const juce::var& currentState,
                                         const juce::var& newState,

@@ -1,0 +1,445 @@
+// The product processor: construction, the product's hooks on the common
+// processor, state migration and the assistant-side interfaces. Block
+// processing lives in ZestrelProcessorAudio.cpp, the saved state in
+// ZestrelProcessorSavedState.cpp.
+
+#include "processor/ZestrelProcessor.h"
+
+#include "presets/CorvellPresetManager.h"
+#include "presets/ObjectProperties.h"
+#include "presets/PresetIdValidator.h"
+#include "presets/PresetSha256Hasher.h"
+#include "processor/AssistantLink.h"
+#include "processor/MidiMappingHolder.h"
+#include "processor/ProcessorIdentifiers.h"
+#include "processor/ProductFolders.h"
+#include "processor/VqLibraryBinding.h"
+#include "processor/parameters/CorvellParameter.h"
+#include "processor/parameters/CorvellParameterBool.h"
+#include "processor/parameters/CorvellParameterChoice.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace
+{
+constexpr int deferredRefreshDelayMs = 100;
+
+constexpr char oversamplingId[] = "oversampling";
+constexpr char clipId[] = "clip";
+constexpr char toneSelectId[] = "toneselect";
+constexpr char nominalLevelId[] = "nomlvl";
+constexpr char sidechainToneOnId[] = "sctoneon";
+constexpr char inputToneOnId[] = "intoneon";
+constexpr char legacyInputToneMixId[] = "intonemix";
+
+// Older versions kept the detector's band levels on the input tone stage.
+// When such a state used that stage (its mix above half), the levels belong
+// to the sidechain tone now.
+struct BandMove
+{
+    const char* inputBand;
+    const char* sidechainBand;
+};
+
+constexpr BandMove movedBands[] = {
+    { "inlvllow", "sclvllow" },
+    { "inlvlmid", "sclvlmid" },
+    { "inlvlhigh", "sclvlhigh" },
+};
+
+std::unique_ptr<CorvellPresetManager> makePresetManager (CorvellAudioProcessor& processor)
+{
+    // The manager only keeps the reference while the processor is built.
+    return std::make_unique<CorvellPresetManager> (processor,
+                                                   getCompanyFolder().getChildFile ("Zestrel").getChildFile ("Presets"),
+                                                   std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
+                                                   std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
+                                                   std::make_unique<Preset::Sha256Hasher>());
+}
+
+bool hasKey (const juce::var& state, const char* key)
+{
+    const auto* object = state.getDynamicObject();
+    return object != nullptr && object->hasProperty (key);
+}
+
+float getKeyValue (const juce::var& state, const char* key)
+{
+    return (float) static_cast<double> (getObjectProperty (state, key, {}));
+}
+
+// The leading decimal number of a version part, as atoi reads it, kept
+// within an int.
+int readVersionPart (const juce::String& text)
+{
+    errno = 0;
+    const long value = std::strtol (text.toRawUTF8(), nullptr, 10);
+
+    if (errno == ERANGE || value > INT_MAX)
+        return value < 0 ? INT_MIN : INT_MAX;
+
+    return value < INT_MIN ? INT_MIN : (int) value;
+}
+} // namespace
+
+//==============================================================================
+// Lets the one-shot refresh, and work posted to the message thread, find out
+// whether their processor still exists. The processor cancels it first thing
+// in its destructor; the mutex makes that wait for a callback that is
+// already running, so no callback ever sees a half-destroyed processor.
+class ZestrelProcessor::LifetimeGuard
+{
+public:
+    explicit LifetimeGuard (ZestrelProcessor& owner) : processor (&owner) {}
+
+    template <typename Function>
+    void runIfAlive (Function&& function)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (processor != nullptr)
+            function (*processor);
+    }
+
+    void cancel()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        processor = nullptr;
+    }
+
+private:
+    std::mutex mutex;
+    ZestrelProcessor* processor;
+};
+
+//==============================================================================
+ZestrelProcessor::ZestrelProcessor()
+    : ZestrelProcessor (createVqApi())
+{
+}
+
+ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
+    : CorvellAudioProcessor ("Zestrel",
+                             BusesProperties()
+                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                             makePresetManager (*this)),
+      vqApi (std::move (api)),
+      parameterSet (std::make_shared<ParameterSet> (activeParameter)),
+      effect ({}, parameterSet),
+      valueTreeState (*this, &undoManager, "PARAMETERS", [this]
+                       {
+                           // "oversampling": LOW, HIGH, MAX are factors 1, 2 and 4;
+                           // the default is the middle one.
+                           const juce::StringArray factors { "LOW", "HIGH", "MAX" };
+                           auto oversampling = std::make_unique<CorvellParameterChoice> (juce::ParameterID { oversamplingId, 1 },
+                                                                                         "Oversampling", factors,
+                                                                                         juce::jmin (factors.size(), 2) - 1);
+                           auto clip = std::make_unique<CorvellParameterBool> (juce::ParameterID { clipId, 1 }, "Hard Limit", false);
+                           oversamplingParameter = oversampling.get();
+                           clipParameter = clip.get();
+
+                           crv::AudioGraph<2>::connect (effect.getInputPort (0), graph.mainInput.getOutputPort (0));
+                           crv::AudioGraph<2>::connect (graph.output.getInputPort (0),
+                                                        effect.getOutputPort (effect.getNumOutputs() - 1));
+
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout;
+                           addCommonParameters (layout);
+                           parameterSet->addParameters (layout);
+                           layout.add (std::move (oversampling));
+                           layout.add (std::move (clip));
+                           return layout;
+                       }())
+{
+    midiMappings = std::make_unique<MidiMappingHolder> (*this);
+
+    clipParameter->addListener (this);
+    oversamplingParameter->addListener (this);
+    activeParameter->addListener (this);
+
+    std::shared_ptr<Preset> defaultPreset;
+    {
+        const juce::ScopedLock sl (stateLock);
+        defaultPreset = presetManager->defaultPreset;
+    }
+
+    if (defaultPreset != nullptr)
+    {
+        presetManager->loadPreset (defaultPreset, false, false);
+
+        // The default preset is what a reset, or a restored state that lacks
+        // a parameter, goes back to.
+        for (auto* parameter : getParameters())
+            if (auto* corvellParameter = dynamic_cast<CorvellParameter*> (parameter))
+                corvellParameter->setDefaultValue (corvellParameter->getValue());
+
+        presetManager->resetSlots();
+    }
+
+    addTrackedParameter (parameterSet->getParameter (ParameterSet::toneselect));
+    addTrackedParameter (activeParameter);
+    addTrackedParameter (parameterSet->getParameter (ParameterSet::nomlvllearn));
+
+    // Once the constructor has returned, the tree takes the values set
+    // above as its state, and loading the default preset is no undo step.
+    lifetimeGuard = std::make_shared<LifetimeGuard> (*this);
+    juce::Timer::callAfterDelay (deferredRefreshDelayMs, [refresh = lifetimeGuard]
+                                 {
+                                     refresh->runIfAlive ([] (ZestrelProcessor& processor) { processor.runDeferredRefresh(); });
+                                 });
+}
+
+ZestrelProcessor::~ZestrelProcessor()
+{
+    lifetimeGuard->cancel();
+
+    activeParameter->removeListener (this);
+    oversamplingParameter->removeListener (this);
+    clipParameter->removeListener (this);
+}
+
+void ZestrelProcessor::runDeferredRefresh()
+{
+    valueTreeState.replaceState (valueTreeState.copyState());
+    undoManager.clearUndoHistory();
+}
+
+//==============================================================================
+const juce::String ZestrelProcessor::getName() const
+{
+    return "Zestrel";
+}
+
+double ZestrelProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool ZestrelProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool ZestrelProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool ZestrelProcessor::hasEditor() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* ZestrelProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool ZestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    return input == output && (input.size() == 1 || input.size() == 2);
+}
+
+juce::int32 ZestrelProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                              const juce::AudioChannelSet&,
+                                                              bool idForAudioSuite) const
+{
+    using Set = juce::AudioChannelSet;
+    const Set layouts[] = { Set::mono(), Set::stereo(), Set::disabled(), Set::createLCR(), Set::createLCRS(),
+                            Set::quadraphonic(), Set::create5point0(), Set::create5point1(), Set::create6point0(),
+                            Set::create6point1(), Set::create7point0(), Set::create7point1(), Set::create7point0SDDS(),
+                            Set::create7point1SDDS() };
+
+    juce::int32 index = 0;
+
+    for (int i = 0; i < (int) std::size (layouts); ++i)
+        if (mainInputLayout == layouts[i])
+            index = i;
+
+    return (idForAudioSuite ? 0x6a796161 : 0x6a636161) + index;
+}
+
+//==============================================================================
+AssistantLink* ZestrelProcessor::getAssistant()
+{
+    return assistantLink.get();
+}
+
+bool ZestrelProcessor::isGlobalParameter (const juce::String& parameterID)
+{
+    // The tone page shown, the oversampling choice and the nominal level
+    // belong to the instance, not to a preset.
+    if (parameterID == toneSelectId || parameterID == oversamplingId || parameterID == nominalLevelId)
+        return true;
+
+    return CorvellAudioProcessor::isGlobalParameter (parameterID);
+}
+
+bool ZestrelProcessor::isStateOlderThan (const juce::var& state, int major, int minor, int patch)
+{
+    if (! hasKey (state, ProcessorIds::pluginVersion))
+        return false;
+
+    const auto text = getObjectProperty (state, ProcessorIds::pluginVersion, {}).toString();
+    const auto afterMajor = text.fromFirstOccurrenceOf (".", false, false);
+    const auto afterMinor = afterMajor.fromFirstOccurrenceOf (".", false, false);
+
+    const int parts[] = { readVersionPart (text),
+                          text.contains (".") ? readVersionPart (afterMajor) : 0,
+                          afterMajor.contains (".") ? readVersionPart (afterMinor) : 0 };
+    const int limits[] = { major, minor, patch };
+
+    for (int i = 0; i < 3; ++i)
+        if (parts[i] != limits[i])
+            return parts[i] < limits[i];
+
+    return false;
+}
+
+void ZestrelProcessor::restoreParameterValue (juce::RangedAudioParameter* parameter,
+                                              const juce::var& currentState,
+                                              const juce::var& newState,
+                                              float realValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto id = parameter->getParameterID();
+
+    for (const auto& move : movedBands)
+    {
+        if (id == move.inputBand
+            && ! hasKey (newState, move.sidechainBand)
+            && hasKey (newState, legacyInputToneMixId)
+            && getKeyValue (newState, legacyInputToneMixId) > 0.5f)
+        {
+            pendingMigratedValues.emplace_back (move.sidechainBand, realValue);
+            realValue = 0.0f;
+        }
+    }
+
+    // Before 1.1.0 the two tone switches acted as one: either being off
+    // turned both off.
+    if ((id == sidechainToneOnId || id == inputToneOnId) && isStateOlderThan (newState, 1, 1, 0))
+    {
+        const char* other = id == sidechainToneOnId ? inputToneOnId : sidechainToneOnId;
+
+        if (hasKey (newState, other) && ! (getKeyValue (newState, other) >= 0.5f))
+            realValue = 0.0f;
+    }
+
+    CorvellAudioProcessor::restoreParameterValue (parameter, currentState, newState, realValue);
+}
+
+void ZestrelProcessor::restoreMissingParameter (CorvellParameter* parameter,
+                                                const juce::var& currentState,
+                                                const juce::var& newState,
+                                                bool keepGlobalParameters)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto id = parameter->getParameterID();
+    bool handled = false;
+
+    for (const auto& [pendingId, value] : pendingMigratedValues)
+    {
+        if (pendingId == id)
+        {
+            setMigratedValue (pendingId, value);
+            handled = true;
+        }
+    }
+
+    if (! handled && id == sidechainToneOnId && isStateOlderThan (newState, 1, 1, 0))
+    {
+        // Follows the input tone switch as the state leaves it, which is
+        // known only once every stored value is in (see
+        // processorStateRestored).
+        sidechainToneFollowsInputTone = true;
+        handled = true;
+    }
+
+    if (! handled)
+        CorvellAudioProcessor::restoreMissingParameter (parameter, currentState, newState, keepGlobalParameters);
+}
+
+void ZestrelProcessor::processorStateRestored()
+{
+    CorvellAudioProcessor::processorStateRestored();
+
+    for (const auto& [id, value] : pendingMigratedValues)
+        setMigratedValue (id, value);
+
+    pendingMigratedValues.clear();
+
+    if (sidechainToneFollowsInputTone)
+    {
+        sidechainToneFollowsInputTone = false;
+
+        auto* inputTone = findParameter (inputToneOnId);
+        auto* sidechainTone = dynamic_cast<CorvellParameter*> (findParameter (sidechainToneOnId));
+
+        if (inputTone != nullptr && sidechainTone != nullptr)
+            sidechainTone->setValueWithGesture (inputTone->getValue());
+    }
+}
+
+void ZestrelProcessor::setMigratedValue (const juce::String& parameterID, float realValue)
+{
+    if (auto* parameter = findParameter (parameterID))
+    {
+        const float normalised = parameter->convertTo0to1 (realValue);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+//==============================================================================
+std::string ZestrelProcessor::getPresetList()
+{
+    return presetManager->getPresetListJson().toStdString();
+}
+
+void ZestrelProcessor::loadPreset (const std::string& id)
+{
+    presetManager->loadPresetById (juce::String::fromUTF8 (id.data(), (int) id.size()));
+}
+
+void ZestrelProcessor::callOnMessageThread (std::function<void (ZestrelProcessor&)> function)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        function (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([guard = lifetimeGuard, function = std::move (function)]
+                                     {
+                                         guard->runIfAlive (function);
+                                     });
+}
+
+void ZestrelProcessor::assistantVisibilityChanged()
+{
+    sendActionMessage (ProcessorMessages::assistantVisibilityChanged);
+}
+
+//==============================================================================
+void ZestrelProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex == oversamplingParameter->getParameterIndex() || parameterIndex == activeParameter->getParameterIndex())
+        requestedOversamplingFactor.store (computeRequestedFactor(), std::memory_order_relaxed);
+
+    if (parameterIndex == clipParameter->getParameterIndex())
+        effect.getMeters().clip.store (clipParameter->getValue() >= 0.5f, std::memory_order_relaxed);
+}
+
+void ZestrelProcessor::parameterGestureChanged (int, bool)
+{
+}

@@ -1,0 +1,404 @@
+// The built plug-in loaded the way a host loads it: the VST3 bundle and the
+// LV2 bundle through JUCE's own hosting classes, then driven like a DAW
+// would drive them. The reference for names and order is the processor
+// itself, built in this process.
+
+#include "processor/ProcessorTestSupport.h"
+
+#include "processor/ZestrelProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace processortest;
+
+namespace
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+
+    if (format == Format::vst3)
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        const auto bundle = juce::File (ZESTREL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+        pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
+    }
+    else
+    {
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        const auto bundle = juce::File (ZESTREL_LV2_BUNDLE_DIR);
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        pluginFormat->findAllTypesForFile (found, "urn:corvell-audio:zestrel");
+    }
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = pluginFormat->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findByName (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+// Fails the test on NaN, infinity or a denormal in the buffer.
+void expectClean (const juce::AudioBuffer<float>& buffer, const std::string& where)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        for (int s = 0; s < buffer.getNumSamples(); ++s)
+        {
+            const float sample = buffer.getSample (c, s);
+            ASSERT_TRUE (std::isfinite (sample)) << where;
+            ASSERT_FALSE (sample != 0.0f && std::abs (sample) < FLT_MIN) << where << " denormal " << sample;
+        }
+    }
+}
+
+// Runs `length` samples of stereo input through the plug-in in blocks and
+// returns the output of channel 0.
+std::vector<float> run (juce::AudioPluginInstance& plugin, const std::vector<float>& input, int blockSize, const std::string& where)
+{
+    std::vector<float> output (input.size());
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t position = 0; position < input.size(); position += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, input.size() - position);
+        buffer.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (input.data() + position, n, buffer.getWritePointer (c));
+
+        plugin.processBlock (buffer, midi);
+        expectClean (buffer, where);
+
+        if (testing::Test::HasFatalFailure())
+            return output;
+
+        std::copy_n (buffer.getReadPointer (0), n, output.data() + position);
+    }
+
+    return output;
+}
+
+class ZestrelHosting : public testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        auto plugin = loadPlugin (GetParam(), sampleRate, blockSize);
+        EXPECT_NE (plugin, nullptr);
+
+        if (plugin != nullptr)
+            plugin->enableAllBuses();
+
+        return plugin;
+    }
+};
+} // namespace
+
+TEST_P (ZestrelHosting, ParametersArriveInTheProcessorsOrder)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    ZestrelProcessor reference;
+    juce::StringArray expected;
+    for (auto* parameter : reference.getParameters())
+        expected.add (parameter->getName (100));
+
+    ASSERT_EQ (expected.size(), 39);
+    EXPECT_EQ (expected[0], "Active");
+    EXPECT_EQ (expected[37], "Oversampling");
+    EXPECT_EQ (expected[38], "Hard Limit");
+
+    juce::StringArray hosted;
+    for (auto* parameter : plugin->getParameters())
+        hosted.add (parameter->getName (100));
+
+    if (GetParam() == Format::vst3)
+    {
+        // VST3 keeps the plug-in's order; the wrapper appends its bypass.
+        ASSERT_GE (hosted.size(), expected.size());
+        hosted.removeRange (expected.size(), hosted.size());
+        EXPECT_EQ (hosted, expected);
+    }
+    else
+    {
+        // An LV2 host lists parameters in an order of its own (JUCE's sorts
+        // them by URI); the order is the one the plug-in's description
+        // declares them in, and the host must know exactly those, plus the
+        // bypass it adds.
+        hosted.removeString ("Bypass");
+        auto sortedHosted = hosted;
+        auto sortedExpected = expected;
+        sortedHosted.sort (false);
+        sortedExpected.sort (false);
+        EXPECT_EQ (sortedHosted, sortedExpected);
+
+        const auto description = juce::File (ZESTREL_LV2_BUNDLE_DIR).getChildFile ("dsp.ttl").loadFileAsString();
+        juce::StringArray declared;
+
+        const auto lines = juce::StringArray::fromLines (description);
+
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].trim() == "a lv2:Parameter ;" && lines[i + 1].trim().startsWith ("rdfs:label"))
+                declared.add (lines[i + 1].fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+
+        declared.removeRange (expected.size(), declared.size());
+        EXPECT_EQ (declared, expected);
+    }
+
+    EXPECT_EQ (plugin->getName(), "Zestrel");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+}
+
+TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseArrivesThere)
+{
+    // With "Active" off the plug-in's output is its input, late by what it
+    // reports: checked at every oversampling factor.
+    for (int index = 0; index < 3; ++index)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+
+        auto* active = findByName (*plugin, "Active");
+        auto* oversampling = findByName (*plugin, "Oversampling");
+        ASSERT_NE (active, nullptr);
+        ASSERT_NE (oversampling, nullptr);
+
+        plugin->prepareToPlay (48000.0, 512);
+        active->setValueNotifyingHost (0.0f);
+        oversampling->setValueNotifyingHost ((float) index / 2.0f);
+        run (*plugin, std::vector<float> (512), 512, "settle");
+
+        // The factor is picked when the plug-in is prepared.
+        plugin->releaseResources();
+        plugin->prepareToPlay (48000.0, 512);
+        run (*plugin, std::vector<float> (24000), 512, "silence");
+
+        const int latency = plugin->getLatencySamples();
+        EXPECT_EQ (latency, 192) << "factor " << (1 << index);
+
+        std::vector<float> input (4096);
+        input[1000] = 0.5f;
+        const auto output = run (*plugin, input, 512, "impulse");
+
+        int peak = 0;
+        for (int i = 1; i < (int) output.size(); ++i)
+            if (std::abs (output[(size_t) i]) > std::abs (output[(size_t) peak]))
+                peak = i;
+
+        EXPECT_EQ (peak, 1000 + 192) << "factor " << (1 << index);
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (ZestrelHosting, StateRoundTripsThroughTheHost)
+{
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (48000.0, 512);
+
+    std::mt19937 generator (17);
+    std::uniform_real_distribution<float> distribution (0.0f, 1.0f);
+
+    for (int i = 1; i < 39; ++i)
+        source->getParameters()[i]->setValueNotifyingHost (distribution (generator));
+
+    run (*source, std::vector<float> (1024), 512, "source");
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto copy = load();
+    ASSERT_NE (copy, nullptr);
+    copy->prepareToPlay (48000.0, 512);
+    copy->setStateInformation (state.getData(), (int) state.getSize());
+    run (*copy, std::vector<float> (1024), 512, "copy");
+
+    // A host keeps what it sent for a switch or a choice, which the plug-in
+    // snaps; their texts must agree.
+    for (int i = 0; i < 39; ++i)
+    {
+        auto* original = source->getParameters()[i];
+        auto* restored = copy->getParameters()[i];
+
+        if (original->isDiscrete())
+            EXPECT_EQ (restored->getCurrentValueAsText(), original->getCurrentValueAsText()) << original->getName (100);
+        else
+            EXPECT_NEAR (restored->getValue(), original->getValue(), 1.0e-5f) << original->getName (100);
+    }
+
+    juce::MemoryBlock again;
+    copy->getStateInformation (again);
+    EXPECT_TRUE (again == state);
+}
+
+TEST_P (ZestrelHosting, ProcessesImpulseAndNoiseAtEveryRateAndBlockSize)
+{
+    std::mt19937 generator (23);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (int blockSize : { 1, 17, 64, 512, 2048 })
+        {
+            auto plugin = load (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (rate, blockSize);
+
+            const int length = (int) (rate / (blockSize == 1 ? 8 : 4));
+            std::vector<float> input ((size_t) length);
+            input[100] = 1.0f;
+
+            for (int i = length / 2; i < length; ++i)
+                input[(size_t) i] = 0.5f * distribution (generator);
+
+            const auto where = std::to_string ((int) rate) + " Hz, block " + std::to_string (blockSize);
+            const auto output = run (*plugin, input, blockSize, where);
+
+            if (HasFatalFailure())
+                return;
+
+            float energy = 0.0f;
+            for (int i = length / 2 + 1024; i < length; ++i)
+                energy += output[(size_t) i] * output[(size_t) i];
+
+            EXPECT_GT (energy, 0.0f) << where;
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST_P (ZestrelHosting, SampleRateChangeWithoutReleaseAndOversizedBlocks)
+{
+    auto plugin = load (44100.0, 64);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> noise (8192);
+    std::mt19937 generator (29);
+    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+    for (auto& sample : noise)
+        sample = distribution (generator);
+
+    plugin->prepareToPlay (44100.0, 64);
+    run (*plugin, noise, 64, "44.1 kHz");
+
+    plugin->prepareToPlay (96000.0, 64);
+    run (*plugin, noise, 64, "96 kHz");
+    EXPECT_EQ (plugin->getLatencySamples(), 192);
+
+    // More than the host said it would send. LV2 allows it; VST3 forbids it
+    // (maxSamplesPerBlock is binding there), and JUCE's VST3 wrapper indeed
+    // overruns its own buffers before our code is reached, so only the LV2
+    // path is driven this way (the processor itself is tested in process).
+    if (GetParam() == Format::lv2)
+        run (*plugin, noise, 1000, "oversized");
+}
+
+TEST_P (ZestrelHosting, ParameterChangesFromAnotherThreadWhileProcessing)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+                            {
+                                std::mt19937 generator (31);
+                                std::uniform_real_distribution<float> distribution (0.0f, 1.0f);
+                                const auto& parameters = plugin->getParameters();
+
+                                while (! stop)
+                                {
+                                    auto* parameter = parameters[(int) (generator() % 39)];
+
+                                    // Keep the window's look alone; everything else goes.
+                                    if (parameter->getParameterIndex() >= 1 && parameter->getParameterIndex() <= 5)
+                                        continue;
+
+                                    parameter->setValueNotifyingHost (distribution (generator));
+                                    std::this_thread::sleep_for (std::chrono::microseconds (100));
+                                }
+                            });
+
+    std::vector<float> noise (96000);
+    std::mt19937 generator (37);
+    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+    for (auto& sample : noise)
+        sample = distribution (generator);
+
+    run (*plugin, noise, 256, "automated");
+
+    stop = true;
+    automation.join();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ZestrelHosting, testing::Values (Format::vst3, Format::lv2), formatName);
+
+// Two JUCE copies share a host process (ours and libvq's): each binary may
+// show the dynamic linker its format's entry points and nothing else.
+TEST (ZestrelBinaries, ExportOnlyTheirEntryPoints)
+{
+    struct Case
+    {
+        juce::File binary;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { juce::File (ZESTREL_VST3_BINARY_DIR).getChildFile ("Zestrel.so"), { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { juce::File (ZESTREL_LV2_BUNDLE_DIR).getChildFile ("libZestrel.so"), { "lv2_descriptor", "lv2ui_descriptor" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.binary.existsAsFile()) << c.binary.getFullPathName();
+
+        juce::ChildProcess nm;
+        ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", c.binary.getFullPathName() }));
+        const auto output = nm.readAllProcessOutput();
+        ASSERT_EQ (nm.getExitCode(), 0u) << output;
+
+        juce::StringArray exported;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.trim().isNotEmpty())
+                exported.add (line.fromLastOccurrenceOf (" ", false, false));
+
+        exported.sort (false);
+        EXPECT_EQ (exported, c.expected) << c.binary.getFileName();
+    }
+}

@@ -1,0 +1,552 @@
+// Block processing as a host drives it: the latency an impulse actually
+// shows at every factor, chunking, the factor switch, the hard limit, mono,
+// the floating-point mode, offline ticks, the time-keeping bypass, and no
+// heap traffic on the audio thread.
+
+#include "ProcessorTestSupport.h"
+
+#include "processor/ZestrelProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#if JUCE_INTEL
+ #include <xmmintrin.h>
+#endif
+
+#include <gtest/gtest.h>
+
+using namespace processortest;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+void setReal (ZestrelProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.findParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+struct Harness
+{
+    Harness (int channels, int blockSize, int oversamplingIndex, bool active)
+        : channelCount (channels), preparedBlockSize (blockSize)
+    {
+        setReal (processor, "oversampling", (float) oversamplingIndex);
+        setReal (processor, "active", active ? 1.0f : 0.0f);
+        processor.setPlayConfigDetails (channels, channels, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Runs the signal (one vector per channel) through in blocks of the
+    // given size and returns what came out.
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& input, int blockSize, bool bypassed = false)
+    {
+        const int length = (int) input[0].size();
+        std::vector<std::vector<float>> output ((size_t) channelCount, std::vector<float> ((size_t) length));
+        juce::AudioBuffer<float> buffer (channelCount, std::max (blockSize, 1));
+        juce::MidiBuffer midi;
+
+        for (int position = 0; position < length; position += blockSize)
+        {
+            const int n = std::min (blockSize, length - position);
+            buffer.setSize (channelCount, n, false, false, true);
+
+            for (int c = 0; c < channelCount; ++c)
+                std::copy_n (input[(size_t) c].data() + position, n, buffer.getWritePointer (c));
+
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < channelCount; ++c)
+                std::copy_n (buffer.getReadPointer (c), n, output[(size_t) c].data() + position);
+        }
+
+        return output;
+    }
+
+    std::vector<std::vector<float>> silence (int length) const
+    {
+        return std::vector<std::vector<float>> ((size_t) channelCount, std::vector<float> ((size_t) length));
+    }
+
+    ZestrelProcessor processor;
+    int channelCount;
+    int preparedBlockSize;
+};
+
+std::vector<float> noise (int length, float amplitude, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    std::vector<float> result ((size_t) length);
+
+    for (auto& sample : result)
+        sample = distribution (generator);
+
+    return result;
+}
+
+int indexOfPeak (const std::vector<float>& samples)
+{
+    int best = 0;
+
+    for (int i = 1; i < (int) samples.size(); ++i)
+        if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
+            best = i;
+
+    return best;
+}
+
+float peakOf (const std::vector<float>& samples, int from, int to)
+{
+    float peak = 0.0f;
+
+    for (int i = from; i < to; ++i)
+        peak = std::max (peak, std::abs (samples[(size_t) i]));
+
+    return peak;
+}
+} // namespace
+
+TEST (ZestrelProcessorAudio, ImpulseComesOutAtTheReportedLatencyAtEveryFactor)
+{
+    // With "active" off the effect passes its input, so what the host hears
+    // is exactly the resamplers' delay.
+    for (int channels : { 1, 2 })
+    {
+        for (int index = 0; index < 3; ++index)
+        {
+            Harness harness (channels, 256, index, false);
+            const int latency = harness.processor.getLatencySamples();
+            ASSERT_EQ (latency, 192);
+
+            harness.run (harness.silence (24000), 256); // fades and gates settle
+
+            const int impulseAt = 1000;
+            auto input = harness.silence (4096);
+            input[0][(size_t) impulseAt] = 0.5f;
+
+            const auto output = harness.run (input, 256);
+            EXPECT_EQ (indexOfPeak (output[0]), impulseAt + latency) << "factor " << (1 << index) << ", channels " << channels;
+            EXPECT_NEAR (output[0][(size_t) (impulseAt + latency)], 0.5f, index == 0 ? 1.0e-4f : 0.06f);
+
+            if (channels == 2)
+            {
+                EXPECT_LT (peakOf (output[1], 0, 4096), 0.02f);
+            }
+        }
+    }
+}
+
+TEST (ZestrelProcessorAudio, OversizedBlocksAreChunkedWithoutSkippingOrRepeating)
+{
+    // At 1x with "active" off the output is the input delayed, sample for
+    // sample, whatever the host's block sizes.
+    for (int hostBlock : { 1000, 17, 64, 4097 })
+    {
+        Harness harness (2, 64, 0, false);
+        harness.run (harness.silence (24000), 64);
+
+        const auto signal = noise (20000, 0.5f, 7);
+        const auto output = harness.run ({ signal, signal }, hostBlock);
+
+        float worst = 0.0f;
+        for (int i = 192; i < 20000; ++i)
+            worst = std::max (worst, std::abs (output[0][(size_t) i] - signal[(size_t) (i - 192)]));
+
+        EXPECT_LT (worst, 1.0e-4f) << "block " << hostBlock;
+    }
+
+    // Processing with the effect on: one oversized block gives what blocks
+    // of the prepared size give.
+    Harness a (2, 256, 1, true);
+    Harness b (2, 256, 1, true);
+    const auto signal = noise (8192, 0.8f, 11);
+    const auto big = a.run ({ signal, signal }, 2048);
+    const auto small = b.run ({ signal, signal }, 256);
+
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ (big[0][(size_t) i], small[0][(size_t) i]) << i;
+}
+
+TEST (ZestrelProcessorAudio, HardLimitKeepsEverySampleInRange)
+{
+    for (bool active : { false, true })
+    {
+        for (int index = 0; index < 3; ++index)
+        {
+            Harness harness (2, 512, index, active);
+            setReal (harness.processor, "clip", 1.0f);
+            setReal (harness.processor, "gainDB", 30.0f);
+
+            const auto loud = noise (48000, 4.0f, 3);
+            const auto output = harness.run ({ loud, loud }, 512);
+
+            for (const auto& channel : output)
+                for (float sample : channel)
+                    ASSERT_TRUE (sample >= -1.0f && sample <= 1.0f) << sample;
+        }
+    }
+
+    // Without it loud input passes beyond full scale.
+    Harness harness (2, 512, 0, false);
+    const auto loud = noise (48000, 4.0f, 3);
+    const auto output = harness.run ({ loud, loud }, 512);
+    EXPECT_GT (peakOf (output[0], 0, 48000), 1.5f);
+}
+
+TEST (ZestrelProcessorAudio, FactorChangeFadesOutSwitchesAndFadesBackInAtTheSameLatency)
+{
+    Harness harness (2, 64, 1, true);
+
+    const int length = 48000;
+    std::vector<float> tone ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        tone[(size_t) i] = 0.25f * std::sin (0.05f * (float) i);
+
+    // Half a second of steady tone at "HIGH", then "MAX".
+    const int lead = 24000;
+    const std::vector<float> first (tone.begin(), tone.begin() + lead);
+    const auto before = harness.run ({ first, first }, 64);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 2);
+
+    setReal (harness.processor, "oversampling", 2.0f);
+    const std::vector<float> rest (tone.begin() + lead, tone.end());
+    const auto after = harness.run ({ rest, rest }, 64);
+
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.getLatencySamples(), 192);
+    EXPECT_EQ (harness.processor.currentUpsampler, &harness.processor.stereoUpsampler4x);
+    EXPECT_EQ (harness.processor.currentDownsampler, &harness.processor.stereoDownsampler4x);
+
+    // Out over 50 ms (the switch comes at the end of the block that reaches
+    // silence), back in over the next 50 ms.
+    const int fadeSamples = (int) (0.05 * sampleRate);
+    const float level = peakOf (before[0], lead - 4800, lead);
+    ASSERT_GT (level, 0.05f);
+    EXPECT_GT (peakOf (after[0], 0, 64), 0.8f * level);
+    EXPECT_LT (peakOf (after[0], fadeSamples / 2, fadeSamples / 2 + 64), 0.7f * level);
+    EXPECT_LT (peakOf (after[0], fadeSamples, fadeSamples + 64), 0.01f);
+    EXPECT_LT (peakOf (after[0], fadeSamples + 64, fadeSamples + 1000), 0.6f * level);
+    EXPECT_NEAR (peakOf (after[0], 6 * fadeSamples, 7 * fadeSamples), level, 0.2f * level);
+}
+
+TEST (ZestrelProcessorAudio, ChangingBackBeforeTheFadeEndsSwitchesNothing)
+{
+    Harness harness (2, 64, 1, true);
+    harness.run (harness.silence (4800), 64);
+
+    setReal (harness.processor, "oversampling", 2.0f);
+    harness.run (harness.silence (640), 64);
+    setReal (harness.processor, "oversampling", 1.0f);
+    harness.run (harness.silence (9600), 64);
+
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 2);
+    EXPECT_EQ (harness.processor.fadeGain, 1.0f);
+
+    // "active" off picks factor 1, on again the chosen factor.
+    setReal (harness.processor, "oversampling", 2.0f);
+    harness.run (harness.silence (9600), 64);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+
+    setReal (harness.processor, "active", 0.0f);
+    harness.run (harness.silence (9600), 64);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 1);
+
+    setReal (harness.processor, "active", 1.0f);
+    harness.run (harness.silence (9600), 64);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.getLatencySamples(), 192);
+}
+
+TEST (ZestrelProcessorAudio, RequestFromAnotherThreadDuringProcessingIsNeverLost)
+{
+    Harness harness (2, 64, 1, true);
+    std::atomic<bool> done { false };
+
+    std::thread automation ([&]
+                            {
+                                for (int i = 0; i < 400; ++i)
+                                {
+                                    setReal (harness.processor, "oversampling", (float) (i % 3));
+                                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                                }
+
+                                setReal (harness.processor, "oversampling", 0.0f);
+                                done = true;
+                            });
+
+    while (! done)
+        harness.run (harness.silence (64), 64);
+
+    automation.join();
+    harness.run (harness.silence (48000), 64);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 1);
+}
+
+TEST (ZestrelProcessorAudio, MonoFeedsBothSidesAndHearsTheirAverage)
+{
+    Harness mono (1, 256, 1, true);
+    Harness stereo (2, 256, 1, true);
+
+    const auto signal = noise (16384, 0.7f, 5);
+    const auto monoOut = mono.run ({ signal }, 256);
+    const auto stereoOut = stereo.run ({ signal, signal }, 256);
+
+    // The same signal on both sides of the stereo graph gives the same two
+    // outputs, so their average is what the mono output must be.
+    float worst = 0.0f;
+    for (int i = 0; i < 16384; ++i)
+        worst = std::max (worst, std::abs (monoOut[0][(size_t) i] - 0.5f * (stereoOut[0][(size_t) i] + stereoOut[1][(size_t) i])));
+
+    EXPECT_LT (worst, 1.0e-4f);
+    EXPECT_GT (peakOf (monoOut[0], 8000, 16384), 0.1f);
+}
+
+TEST (ZestrelProcessorAudio, FlushesDenormalsAndGivesTheCallersModeBack)
+{
+    Harness harness (2, 128, 2, true);
+    auto tiny = harness.silence (48000);
+
+    for (int i = 0; i < 48000; ++i)
+        tiny[0][(size_t) i] = tiny[1][(size_t) i] = (i % 2 == 0 ? 1.0e-39f : -3.0e-40f);
+
+#if JUCE_INTEL
+    const auto callerMode = _mm_getcsr() & ~0x8040u;
+    _mm_setcsr (callerMode);
+#endif
+
+    const auto output = harness.run (tiny, 128);
+
+#if JUCE_INTEL
+    EXPECT_EQ (_mm_getcsr(), callerMode);
+#endif
+
+    for (const auto& channel : output)
+        for (float sample : channel)
+            ASSERT_NE (std::fpclassify (sample), FP_SUBNORMAL);
+}
+
+TEST (ZestrelProcessorAudio, OfflineRenderingTicksTheGraphOncePerChunk)
+{
+    Harness harness (2, 100, 1, true);
+    harness.processor.setNonRealtime (true);
+
+    const auto before = harness.processor.graph.tickCounter.load();
+    harness.run (harness.silence (1000), 1000); // ten chunks
+    EXPECT_EQ (harness.processor.graph.tickCounter.load() - before, 10);
+
+    harness.processor.setNonRealtime (false);
+    const auto realtime = harness.processor.graph.tickCounter.load();
+    harness.run (harness.silence (1000), 1000);
+    EXPECT_EQ (harness.processor.graph.tickCounter.load(), realtime);
+}
+
+TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
+{
+    Harness harness (2, 64, 1, true);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 0);
+
+    harness.processor.processBlock (empty, midi);
+    EXPECT_EQ (midi.getNumEvents(), 1); // MIDI stays in the buffer
+
+    // A switch whose fade has ended happens even in an empty block.
+    harness.processor.fadeGain = 0.0f;
+    harness.processor.fadeTarget = 0.0f;
+    harness.processor.requestedOversamplingFactor = 4;
+    setReal (harness.processor, "oversampling", 2.0f);
+    harness.processor.processBlock (empty, midi);
+    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+
+    harness.processor.releaseResources();
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    harness.processor.processBlock (buffer, midi);
+    harness.processor.processBlockBypassed (buffer, midi);
+}
+
+TEST (ZestrelProcessorAudio, BypassKeepsTimeAndSwitchesWithoutGapOrStaleAudio)
+{
+    // With "active" off the processed path is the input delayed by the
+    // latency; the bypassed path must be exactly that too, and switching
+    // between them at any moment must continue the same signal.
+    Harness harness (2, 64, 1, false);
+    harness.run (harness.silence (24000), 64);
+
+    const auto signal = noise (30000, 0.5f, 21);
+    std::vector<float> output;
+
+    int position = 0;
+    int blockIndex = 0;
+
+    for (int blockSize : { 64, 64, 300, 17, 64, 1000, 64, 250, 64, 500 })
+    {
+        const bool bypassed = (blockIndex++ % 2) == 1;
+        const std::vector<float> part (signal.begin() + position, signal.begin() + position + blockSize);
+        const auto out = harness.run ({ part, part }, blockSize, bypassed);
+        output.insert (output.end(), out[0].begin(), out[0].end());
+        position += blockSize;
+    }
+
+    float worst = 0.0f;
+    for (int i = 192; i < position; ++i)
+        worst = std::max (worst, std::abs (output[(size_t) i] - signal[(size_t) (i - 192)]));
+
+    EXPECT_LT (worst, 0.06f);
+
+    // An impulse through the bypass alone comes out exactly, 192 late.
+    auto impulse = harness.silence (1024);
+    impulse[0][100] = 1.0f;
+    const auto bypassedOut = harness.run (impulse, 1024, true);
+    EXPECT_EQ (indexOfPeak (bypassedOut[0]), 292);
+    EXPECT_EQ (bypassedOut[0][292], 1.0f);
+}
+
+TEST (ZestrelProcessorAudio, SampleRateChangeWithoutReleaseKeepsWorking)
+{
+    Harness harness (2, 512, 2, false);
+    harness.run (harness.silence (4096), 512);
+
+    for (double rate : { 96000.0, 44100.0 })
+    {
+        harness.processor.setPlayConfigDetails (2, 2, rate, 512);
+        harness.processor.prepareToPlay (rate, 512);
+        harness.run (harness.silence ((int) rate / 2), 512);
+
+        auto input = harness.silence (4096);
+        input[0][1000] = 0.5f;
+        const auto output = harness.run (input, 512);
+        EXPECT_EQ (indexOfPeak (output[0]), 1192) << rate;
+        EXPECT_EQ (harness.processor.getLatencySamples(), 192);
+    }
+}
+
+TEST (ZestrelProcessorAudio, MappedControllerMovesItsParameter)
+{
+    Harness harness (2, 64, 0, true);
+    juce::var mappings (new juce::DynamicObject());
+    mappings.getDynamicObject()->setProperty ("20", juce::Array<juce::var> { "mix" });
+    harness.processor.setMidiMappings (mappings, false);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 20, 0), 10);
+    harness.processor.processBlock (buffer, midi);
+
+    auto* mix = harness.processor.findParameter ("mix");
+    EXPECT_TRUE (pumpUntil ([&] { return mix->getValue() == 0.0f; }));
+}
+
+TEST (ZestrelProcessorAudio, AudioThreadAllocatesNothingAfterTheFirstBlock)
+{
+    for (int index = 0; index < 3; ++index)
+    {
+        for (int channels : { 1, 2 })
+        {
+            Harness harness (channels, 512, index, true);
+
+            juce::var mappings (new juce::DynamicObject());
+            mappings.getDynamicObject()->setProperty ("20", juce::Array<juce::var> { "mix", "gainDB" });
+            harness.processor.setMidiMappings (mappings, false);
+
+            juce::AudioBuffer<float> buffer (channels, 512);
+            juce::MidiBuffer noMidi;
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+
+            for (int i = 0; i < 8; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 21, 10 * i), i);
+
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 20);
+
+            const auto signal = noise (512, 0.5f, 9);
+            for (int c = 0; c < channels; ++c)
+                std::copy (signal.begin(), signal.end(), buffer.getWritePointer (c));
+
+            juce::AudioBuffer<float> big (channels, 2000);
+            big.clear();
+
+            harness.processor.processBlock (buffer, noMidi);
+
+            testsupport::AllocationCounter counter;
+
+            for (int block = 0; block < 50; ++block)
+            {
+                harness.processor.processBlock (buffer, block % 2 == 0 ? midi : noMidi);
+                harness.processor.processBlockBypassed (buffer, noMidi);
+
+                // A factor switch on the audio thread allocates nothing either.
+                if (block == 10)
+                    harness.processor.oversamplingParameter->setValue (index == 0 ? 1.0f : 0.0f);
+            }
+
+            // Over-long blocks are chunked in place.
+            harness.processor.processBlock (big, noMidi);
+            const int switchedTo = harness.processor.oversamplingFactor.load();
+
+            EXPECT_EQ (counter.count(), 0u) << "factor " << (1 << index) << ", channels " << channels;
+            EXPECT_EQ (switchedTo, index == 0 ? 4 : 1);
+        }
+    }
+}
+
+TEST (ZestrelProcessorAudio, AudioThreadRunsWhileTheMessageThreadTicksAndEdits)
+{
+    // The graph's tick, the MIDI timers and the parameter tree all run on
+    // the message thread while a separate audio thread processes, as in a
+    // host.
+    Harness harness (2, 256, 1, true);
+    juce::var mappings (new juce::DynamicObject());
+    mappings.getDynamicObject()->setProperty ("20", juce::Array<juce::var> { "gainDB" });
+    harness.processor.setMidiMappings (mappings, false);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 256);
+                           juce::MidiBuffer midi;
+                           int block = 0;
+
+                           while (! stop)
+                           {
+                               midi.clear();
+                               midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, block % 128), 0);
+
+                               for (int c = 0; c < 2; ++c)
+                                   for (int s = 0; s < 256; ++s)
+                                       buffer.setSample (c, s, 0.3f * std::sin (0.02f * (float) (block * 256 + s)));
+
+                               if (block % 7 == 3)
+                                   harness.processor.processBlockBypassed (buffer, midi);
+                               else
+                                   harness.processor.processBlock (buffer, midi);
+
+                               ++block;
+                           }
+                       });
+
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    int step = 0;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        setReal (harness.processor, "oversampling", (float) (step % 3));
+        setReal (harness.processor, "clip", (float) (step % 2));
+        setReal (harness.processor, "mix", (float) (step % 100));
+        pump (20);
+        ++step;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (step, 10);
+}

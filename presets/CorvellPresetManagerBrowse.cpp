@@ -2,6 +2,7 @@
 
 #include "presets/BoundedJson.h"
 #include "presets/JsonWriter.h"
+#include "presets/PresetKeys.h"
 #include "processor/CorvellAudioProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,7 +30,6 @@ namespace
 {
 constexpr const char* favoritesFileName = ".favorites";
 constexpr const char* featuredFileName = ".featured";
-constexpr const char* presetFiltersKey = "preset_filters";
 
 constexpr const char* noBankName = "no bank";
 constexpr const char* noCategoryName = "no category";
@@ -1014,7 +1014,7 @@ void CorvellPresetManager::saveFilters()
     object->setProperty (FilterKeys::tags, tags);
     object->setProperty (FilterKeys::favoritesOnly, current.favoritesOnly);
 
-    processor.sessionProperties.setValue (presetFiltersKey, JsonWriter::toText (record, true));
+    processor.sessionProperties.setValue (PresetKeys::presetFilters, JsonWriter::toText (record, true));
 }
 
 void CorvellPresetManager::restoreFilters (const juce::String& savedFilters)

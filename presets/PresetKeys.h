@@ -27,4 +27,7 @@ inline constexpr char legacy[] = "_legacy_";
 // legacy state or legacy preset file.
 inline constexpr char pluginId[] = "plugin_id";
 inline constexpr char legacyPluginId[] = "pluginID";
+
+// The browser's filter state, kept in the per-instance property set.
+inline constexpr char presetFilters[] = "preset_filters";
 } // namespace PresetKeys

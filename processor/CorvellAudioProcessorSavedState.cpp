@@ -8,6 +8,7 @@
 #include "presets/CorvellPresetManager.h"
 #include "presets/JsonWriter.h"
 #include "presets/ObjectProperties.h"
+#include "presets/PresetKeys.h"
 #include "processor/ProcessorIdentifiers.h"
 
 #include <cstring>
@@ -18,7 +19,6 @@ constexpr char schnKey[] = "schn";
 constexpr char propKey[] = "prop";
 constexpr char dawmKey[] = "dawm";
 constexpr char propertiesTag[] = "properties";
-constexpr char presetFiltersKey[] = "preset_filters";
 
 // The property set is written two levels deep. JUCE's XML reader recurses
 // once per nested element without a limit, so a damaged or hostile project
@@ -206,6 +206,6 @@ void CorvellAudioProcessor::restoreFilters()
 {
     const juce::ScopedLock sl (stateLock);
 
-    if (sessionProperties.containsKey (presetFiltersKey))
-        presetManager->restoreFilters (sessionProperties.getValue (presetFiltersKey));
+    if (sessionProperties.containsKey (PresetKeys::presetFilters))
+        presetManager->restoreFilters (sessionProperties.getValue (PresetKeys::presetFilters));
 }

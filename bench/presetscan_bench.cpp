@@ -14,11 +14,8 @@
 #include "presets/CorvellPresetManager.h"
 #include "presets/FactorySync.h"
 #include "presets/PresetCache.h"
-#include "presets/PresetIdValidator.h"
-#include "presets/PresetSha256Hasher.h"
-#include "processor/CorvellAudioProcessor.h"
-#include "processor/ProductFolders.h"
-#include "processor/parameters/CorvellParameterFloat.h"
+#include "tests/presets/PresetStoreFixture.h"
+#include "tests/presets/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,23 +37,9 @@ namespace
 // computes inside a temporary home.
 struct BenchEnvironment
 {
-    BenchEnvironment()
-    {
-        // JUCE must shut down before static destruction begins, which the
-        // benchmark library's main leaves no place for; so it is never shut
-        // down, and the process's exit takes it along.
-        new juce::ScopedJuceInitialiser_GUI();
+    BenchEnvironment() { presettest::initialiseJuceOnce(); }
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zestrel-scan-bench", {}, false);
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ProductFolders::setMusicFolderOverride (home.getChildFile ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (home.getChildFile ("share"));
-    }
-
-    ~BenchEnvironment() { home.deleteRecursively(); }
-
-    juce::File home;
+    presettest::TemporaryHome home;
 };
 
 BenchEnvironment& environment()
@@ -65,48 +48,7 @@ BenchEnvironment& environment()
     return instance;
 }
 
-class BenchProcessor : public CorvellAudioProcessor
-{
-public:
-    explicit BenchProcessor (const juce::File& presetRoot)
-        : CorvellAudioProcessor ("Zestrel", buses(), makeStore (*this, presetRoot))
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
-    }
-
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties buses()
-    {
-        return BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
-    {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
-    }
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
-};
+using BenchProcessor = presettest::StoreProcessor;
 
 // A preset file about the size of a real one: some forty parameters and the
 // creator fields.
@@ -132,7 +74,7 @@ const juce::File& presetFolder (int count)
 
     if (folder == juce::File())
     {
-        folder = environment().home.getChildFile ("Presets-" + juce::String (count));
+        folder = environment().home.child ("Presets-" + juce::String (count));
         folder.createDirectory();
 
         for (int i = 0; i < count; ++i)

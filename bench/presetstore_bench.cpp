@@ -3,11 +3,8 @@
 // page runs it. Items are presets.
 
 #include "presets/CorvellPresetManager.h"
-#include "presets/PresetIdValidator.h"
-#include "presets/PresetSha256Hasher.h"
-#include "processor/CorvellAudioProcessor.h"
-#include "processor/ProductFolders.h"
-#include "processor/parameters/CorvellParameterFloat.h"
+#include "tests/presets/PresetStoreFixture.h"
+#include "tests/presets/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -17,62 +14,7 @@
 
 namespace
 {
-class BenchProcessor : public CorvellAudioProcessor
-{
-public:
-    explicit BenchProcessor (const juce::File& presetRoot)
-        : CorvellAudioProcessor ("Zestrel", buses(), makeStore (*this, presetRoot))
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
-    }
-
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties buses()
-    {
-        return BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
-    {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
-    }
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
-};
-
-// JUCE is started once, on the benchmark's main thread (which becomes the
-// message thread), and deliberately never shut down: shutting it down from a
-// static destructor runs after some of JUCE's own statics are gone.
-void initialiseJuceOnce()
-{
-    static const bool initialised = []
-    {
-        juce::initialiseJuce_GUI();
-        return true;
-    }();
-
-    juce::ignoreUnused (initialised);
-}
+using BenchProcessor = presettest::StoreProcessor;
 
 // One processor over a temporary folder for one benchmark run. The user's
 // real folders are never touched.
@@ -80,18 +22,11 @@ struct Library
 {
     explicit Library (int count)
     {
-        initialiseJuceOnce();
-        ProductFolders::setMusicFolderOverride (folder.getChildFile ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (folder.getChildFile ("share"));
-        processor = std::make_unique<BenchProcessor> (folder.getChildFile ("Presets"));
+        processor = std::make_unique<BenchProcessor> (home.child ("Presets"));
         fill (count);
     }
 
-    ~Library()
-    {
-        processor.reset();
-        folder.deleteRecursively();
-    }
+    ~Library() { processor.reset(); }
 
     CorvellPresetManager& store() { return *processor->presetManager; }
 
@@ -100,7 +35,7 @@ struct Library
     void fill (int count)
     {
         std::mt19937 random (42);
-        const auto root = folder.getChildFile ("Presets");
+        const auto root = home.child ("Presets");
         CorvellPresetManager::PresetList presets;
         presets.reserve ((size_t) count);
 
@@ -140,7 +75,9 @@ struct Library
         store().filters = filters;
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zestrel-presetstore-bench", {}, false) };
+    // JUCE starts (once) before the home and the processor are made.
+    [[maybe_unused]] bool juceStarted = (presettest::initialiseJuceOnce(), true);
+    presettest::TemporaryHome home;
     std::unique_ptr<BenchProcessor> processor;
 };
 

@@ -10,24 +10,38 @@
 
 namespace presettest
 {
+// Makes a new folder from a mkdtemp pattern (a full path ending in
+// "XXXXXX"); an empty File where that fails. mkdtemp makes the folder
+// atomically: CTest runs tests as separate processes in parallel, and a
+// "first free name" search races between them (one test would delete
+// another's folder).
+inline juce::File makeUniqueFolder (const std::string& pattern)
+{
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back (0);
+    const char* made = ::mkdtemp (buffer.data());
+    return made != nullptr ? juce::File (made) : juce::File();
+}
+
+// Writes a file, making its folders first.
+inline juce::File writeFile (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text, false, false, nullptr);
+    return file;
+}
+
 // A fresh folder under the system's temporary folder, removed with its
 // content when the object goes.
 class TempFolder
 {
 public:
-    // mkdtemp makes the folder atomically: CTest runs tests as separate
-    // processes in parallel, and a "first free name" search races between
-    // them (one test would delete another's folder).
     TempFolder()
+        : folder (makeUniqueFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                        .getChildFile ("zestrel-presets-test-XXXXXX")
+                                        .getFullPathName()
+                                        .toStdString()))
     {
-        const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("zestrel-presets-test-XXXXXX")
-                                 .getFullPathName()
-                                 .toStdString();
-        std::vector<char> buffer (pattern.begin(), pattern.end());
-        buffer.push_back (0);
-        const char* made = ::mkdtemp (buffer.data());
-        folder = made != nullptr ? juce::File (made) : juce::File();
     }
 
     ~TempFolder() { folder.deleteRecursively(); }

@@ -1,5 +1,6 @@
 #include "FactorySyncLayout.h"
 #include "PresetTestHelpers.h"
+#include "TemporaryHome.h"
 
 #include "presets/FactorySync.h"
 #include "processor/ProductFolders.h"
@@ -33,37 +34,14 @@ namespace
 // default lock and report folders never reach the real user folders.
 const juce::File& testHome()
 {
-    static const juce::File home = []
-    {
-        char pattern[] = "/tmp/zestrel-sync-home-XXXXXX";
-        const char* made = ::mkdtemp (pattern);
-
-        if (made == nullptr)
-            std::abort();
-
-        ::setenv ("HOME", made, 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-        const juce::File folder (made);
-        ProductFolders::setMusicFolderOverride (folder.getChildFile ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (folder.getChildFile ("share"));
-        return folder;
-    }();
-
-    return home;
+    return presettest::processHome ("/tmp/zestrel-sync-home-XXXXXX");
 }
 
-const bool homeReady = []
-{
-    testHome();
-    std::atexit ([] { testHome().deleteRecursively(); });
-    return true;
-}();
+const bool homeReady = (testHome(), true);
 
 juce::File makeTempFolder()
 {
-    char pattern[] = "/tmp/zestrel-sync-test-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    return made != nullptr ? juce::File (made) : juce::File();
+    return presettest::makeUniqueFolder ("/tmp/zestrel-sync-test-XXXXXX");
 }
 
 void set (juce::var& object, const char* name, const juce::var& value)

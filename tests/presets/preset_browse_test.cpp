@@ -1,12 +1,10 @@
+#include "PresetStoreFixture.h"
+#include "PresetStoreTest.h"
 #include "PresetTestHelpers.h"
 
 #include "presets/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
-#include "presets/PresetIdValidator.h"
-#include "presets/PresetSha256Hasher.h"
 #include "processor/CorvellAudioProcessor.h"
-#include "processor/ProductFolders.h"
-#include "processor/parameters/CorvellParameterFloat.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -19,125 +17,11 @@
 #include <set>
 #include <thread>
 
-using presettest::TempFolder;
+using presettest::pump;
 
 namespace
 {
-class TemporaryHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<TempFolder>();
-        setenv ("HOME", home->get().getFullPathName().toRawUTF8(), 1);
-        ProductFolders::setMusicFolderOverride (home->child ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (home->child ("share"));
-    }
-
-    void TearDown() override
-    {
-        ProductFolders::setMusicFolderOverride ({});
-        ProductFolders::setSystemSupportFolderOverride ({});
-        home.reset();
-    }
-
-private:
-    std::unique_ptr<TempFolder> home;
-};
-
-[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome());
-
-void pump (int milliseconds = 120)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-class TestProcessor : public CorvellAudioProcessor
-{
-public:
-    explicit TestProcessor (const juce::File& presetRoot)
-        : CorvellAudioProcessor ("Zestrel", buses(), makeStore (*this, presetRoot))
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
-    }
-
-    CorvellPresetManager& store() { return *presetManager; }
-
-    float real (const char* id)
-    {
-        auto* parameter = findParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setReal (const char* id, float value)
-    {
-        auto* parameter = findParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties buses()
-    {
-        return BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
-    {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
-    }
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
-};
-
-// Records every notification by name, and whether it arrived on the message
-// thread.
-class RecordingListener : public CorvellPresetManager::Listener
-{
-public:
-    void presetManagerFilteredPresetsChanged (CorvellPresetManager&) override { add ("filtered"); }
-    void presetManagerFavoritesChanged (CorvellPresetManager&) override { add ("favorites"); }
-    void presetManagerFeaturedChanged (CorvellPresetManager&) override { add ("featured"); }
-    void presetManagerCurrentPresetChanged (CorvellPresetManager&) override { add ("current"); }
-    void presetManagerNavigationListChanged (CorvellPresetManager&) override { add ("navigation"); }
-    void presetManagerModifiedChanged (CorvellPresetManager&) override { add ("modified"); }
-    void presetManagerSlotsChanged (CorvellPresetManager&) override { add ("slots"); }
-    void presetManagerBanksChanged (CorvellPresetManager&) override { add ("banks"); }
-    void presetManagerScanStateChanged (CorvellPresetManager&) override { add ("scan"); }
-
-    juce::String joined() const { return events.joinIntoString (","); }
-
-    juce::StringArray events;
-    std::atomic<int> offMessageThread { 0 };
-
-private:
-    void add (const char* name)
-    {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++offMessageThread;
-        else
-            events.add (name);
-    }
-};
+using TestProcessor = presettest::StoreProcessor;
 
 using PresetList = CorvellPresetManager::PresetList;
 
@@ -162,28 +46,12 @@ juce::String names (const PresetList& list)
     return result.joinIntoString (",");
 }
 
-class PresetBrowseTest : public ::testing::Test
+class PresetBrowseTest : public presettest::PresetStoreTest<TestProcessor>
 {
 protected:
-    void SetUp() override
-    {
-        root = folder.child ("Presets");
-        processor = std::make_unique<TestProcessor> (root);
-        // Whatever the start-up work posts (an empty folder's scan) is over
-        // before the tests install lists of their own.
-        pump (300);
-        store().addListener (&listener);
-    }
-
-    void TearDown() override
-    {
-        if (processor != nullptr)
-            store().removeListener (&listener);
-
-        processor.reset();
-    }
-
-    CorvellPresetManager& store() { return processor->store(); }
+    // Whatever the start-up work posts (an empty folder's scan) is over
+    // before the tests install lists of their own.
+    PresetBrowseTest() : PresetStoreTest (300) {}
 
     // A record only: the file need not exist for browsing.
     std::shared_ptr<Preset> make (const PresetEntry& entry)
@@ -241,11 +109,6 @@ protected:
         pump (30);
         listener.events.clear();
     }
-
-    TempFolder folder;
-    juce::File root;
-    std::unique_ptr<TestProcessor> processor;
-    RecordingListener listener;
 };
 
 juce::Image solidImage (int size, juce::Colour colour)

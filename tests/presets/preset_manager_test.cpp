@@ -1,14 +1,13 @@
+#include "PresetStoreFixture.h"
+#include "PresetStoreTest.h"
 #include "PresetTestHelpers.h"
 #include "support/AllocationCounter.h"
 
 #include "presets/CorvellPresetManager.h"
 #include "presets/JsonWriter.h"
-#include "presets/PresetIdValidator.h"
-#include "presets/PresetSha256Hasher.h"
 #include "processor/AssistantLink.h"
 #include "processor/CorvellAudioProcessor.h"
 #include "processor/ProcessorIdentifiers.h"
-#include "processor/ProductFolders.h"
 #include "processor/parameters/CorvellParameterFloat.h"
 
 #include <gtest/gtest.h>
@@ -17,41 +16,12 @@
 #include <thread>
 
 using presettest::object;
+using presettest::pump;
+using presettest::RecordingListener;
 using presettest::TempFolder;
 
 namespace
 {
-// Every folder the processor computes lies in a temporary home, so nothing
-// touches the user's real folders.
-class TemporaryHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<TempFolder>();
-        setenv ("HOME", home->get().getFullPathName().toRawUTF8(), 1);
-        ProductFolders::setMusicFolderOverride (home->child ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (home->child ("share"));
-    }
-
-    void TearDown() override
-    {
-        ProductFolders::setMusicFolderOverride ({});
-        ProductFolders::setSystemSupportFolderOverride ({});
-        home.reset();
-    }
-
-private:
-    std::unique_ptr<TempFolder> home;
-};
-
-[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome());
-
-void pump (int milliseconds = 120)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 class RecordingAssistant : public AssistantLink
 {
 public:
@@ -64,118 +34,32 @@ public:
     std::vector<std::string> loaded;
 };
 
-// The smallest product: the common parameters plus two of its own.
-class TestProcessor : public CorvellAudioProcessor
+// The store's product with a second parameter of its own, counting the
+// state restores and answering with the given assistant.
+class TestProcessor : public presettest::StoreProcessor
 {
 public:
     explicit TestProcessor (const juce::File& presetRoot)
-        : CorvellAudioProcessor ("Zestrel", buses(), makeStore (*this, presetRoot))
+        : StoreProcessor (presetRoot, [] (Layout& layout)
+                          { layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix", 0.0f, 100.0f, 100.0f, " %", 1.0f)); })
     {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix", 0.0f, 100.0f, 100.0f, " %", 1.0f));
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
     }
-
-    CorvellPresetManager& store() { return *presetManager; }
-
-    float real (const char* id)
-    {
-        auto* parameter = findParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setReal (const char* id, float value)
-    {
-        auto* parameter = findParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    int parameterIndex (const char* id) { return findParameter (id)->getParameterIndex(); }
 
     void setProcessorState (const juce::var& state, bool keepGlobalParameters, bool legacyFormat) override
     {
         ++restores;
-        CorvellAudioProcessor::setProcessorState (state, keepGlobalParameters, legacyFormat);
+        StoreProcessor::setProcessorState (state, keepGlobalParameters, legacyFormat);
     }
 
     AssistantLink* getAssistant() override { return assistant; }
 
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     int restores = 0;
     AssistantLink* assistant = nullptr;
-
-private:
-    static BusesProperties buses()
-    {
-        return BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
-    {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
-    }
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
 };
 
-// Records every notification, in order, by name.
-class RecordingListener : public CorvellPresetManager::Listener
-{
-public:
-    void presetManagerFilteredPresetsChanged (CorvellPresetManager&) override { events.add ("filtered"); }
-    void presetManagerFavoritesChanged (CorvellPresetManager&) override { events.add ("favorites"); }
-    void presetManagerFeaturedChanged (CorvellPresetManager&) override { events.add ("featured"); }
-    void presetManagerCurrentPresetChanged (CorvellPresetManager&) override { events.add ("current"); }
-    void presetManagerNavigationListChanged (CorvellPresetManager&) override { events.add ("navigation"); }
-    void presetManagerModifiedChanged (CorvellPresetManager&) override { events.add ("modified"); }
-    void presetManagerSlotsChanged (CorvellPresetManager&) override { events.add ("slots"); }
-    void presetManagerBanksChanged (CorvellPresetManager&) override { events.add ("banks"); }
-    void presetManagerScanStateChanged (CorvellPresetManager&) override { events.add ("scan"); }
-
-    juce::String joined() const { return events.joinIntoString (","); }
-
-    juce::StringArray events;
-};
-
-class PresetManagerTest : public ::testing::Test
+class PresetManagerTest : public presettest::PresetStoreTest<TestProcessor>
 {
 protected:
-    void SetUp() override
-    {
-        root = folder.child ("Presets");
-        processor = std::make_unique<TestProcessor> (root);
-        pump();
-        store().addListener (&listener);
-    }
-
-    void TearDown() override
-    {
-        if (processor != nullptr)
-            store().removeListener (&listener);
-
-        processor.reset();
-    }
-
-    CorvellPresetManager& store() { return processor->store(); }
-
     // A current-format preset file holding the live state with the given
     // gain and colour scheme; the live parameters are put back afterwards.
     std::shared_ptr<Preset> writePreset (const juce::String& name, float gain, float colourScheme = 1.0f, const juce::String& author = {})
@@ -195,11 +79,6 @@ protected:
         pump();
         listener.events.clear();
     }
-
-    TempFolder folder;
-    juce::File root;
-    std::unique_ptr<TestProcessor> processor;
-    RecordingListener listener;
 };
 } // namespace
 

@@ -1,13 +1,12 @@
+#include "PresetStoreFixture.h"
 #include "PresetTestHelpers.h"
+#include "PresetStoreTest.h"
 
 #include "presets/CorvellPresetManager.h"
 #include "presets/FactorySync.h"
-#include "presets/PresetIdValidator.h"
-#include "presets/PresetSha256Hasher.h"
 #include "presets/PresetTree.h"
-#include "processor/CorvellAudioProcessor.h"
 #include "processor/ProductFolders.h"
-#include "processor/parameters/CorvellParameterFloat.h"
+#include "processor/CorvellAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -28,98 +27,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using presettest::pumpUntil;
 using presettest::TempFolder;
+using presettest::writeFile;
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// Every folder the processor computes lies in a temporary home, so nothing
-// touches the user's real folders.
-class TemporaryHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<TempFolder>();
-        setenv ("HOME", home->get().getFullPathName().toRawUTF8(), 1);
-        ProductFolders::setMusicFolderOverride (home->child ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (home->child ("share"));
-    }
-
-    void TearDown() override
-    {
-        ProductFolders::setMusicFolderOverride ({});
-        ProductFolders::setSystemSupportFolderOverride ({});
-        home.reset();
-    }
-
-private:
-    std::unique_ptr<TempFolder> home;
-};
-
-[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome());
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-// The smallest product: the common parameters plus one of its own.
-class TestProcessor : public CorvellAudioProcessor
-{
-public:
-    explicit TestProcessor (const juce::File& presetRoot)
-        : CorvellAudioProcessor ("Zestrel", buses(), makeStore (*this, presetRoot))
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
-    }
-
-    CorvellPresetManager& store() { return *presetManager; }
-
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties buses()
-    {
-        return BusesProperties()
-            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
-    {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
-    }
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
-};
+using TestProcessor = presettest::StoreProcessor;
 
 // Counts scan notifications and remembers the found count at each.
 class ScanListener : public CorvellPresetManager::Listener
@@ -217,13 +133,6 @@ juce::String presetText (float gain, const juce::String& author = {})
            + "\", \"category\": \"bass\", \"subcategory\": \"sub\", \"tags\": [\"warm\", \"wide\"], \"description\": \"d\\\"q\"}}";
 }
 
-juce::File writeFile (const juce::File& file, const juce::String& text)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (text, false, false, nullptr);
-    return file;
-}
-
 class PresetScanTest : public ::testing::Test
 {
 protected:
@@ -260,7 +169,7 @@ protected:
 
     void waitForScan (CorvellPresetManager& store)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return finished (store); })) << "the scan never ended";
+        ASSERT_TRUE (pumpUntil ([&] { return finished (store); }, 30000)) << "the scan never ended";
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 

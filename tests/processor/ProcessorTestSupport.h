@@ -7,10 +7,11 @@
 #include "presets/CorvellPresetManager.h"
 #include "processor/CorvellAudioProcessor.h"
 #include "processor/MidiMappingHolder.h"
-#include "processor/ProductFolders.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "processor/parameters/CorvellParameterFloat.h"
+#include "tests/presets/PresetStoreFixture.h"
+#include "tests/presets/TemporaryHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -23,57 +24,17 @@
 
 namespace processortest
 {
-inline juce::File& testHome()
+inline const juce::File& testHome()
 {
-    static juce::File home = []
-    {
-        char pattern[] = "/tmp/corvell-processor-test-XXXXXX";
-        const char* made = ::mkdtemp (pattern);
-
-        if (made == nullptr)
-            std::abort();
-
-        ::setenv ("HOME", made, 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-        const juce::File folder (made);
-        ProductFolders::setMusicFolderOverride (folder.getChildFile ("Music"));
-        ProductFolders::setSystemSupportFolderOverride (folder.getChildFile ("share"));
-        return folder;
-    }();
-
-    return home;
+    return presettest::processHome ("/tmp/corvell-processor-test-XXXXXX");
 }
 
-// Removes the private HOME when the test executable ends (also when it only
-// lists its tests).
-inline const bool homeReady = []
-{
-    testHome();
-    std::atexit ([] { testHome().deleteRecursively(); });
-    return true;
-}();
+// Sets the private HOME before anything asks for a folder; it is removed
+// when the test executable ends (also when it only lists its tests).
+inline const bool homeReady = (testHome(), true);
 
-inline void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Pumps until the condition holds or the time is up; returns the condition.
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-
-        pump (5);
-    }
-
-    return true;
-}
+using presettest::pump;
+using presettest::pumpUntil;
 
 struct MessageRecorder : public juce::ActionListener
 {
@@ -83,15 +44,11 @@ struct MessageRecorder : public juce::ActionListener
 
 // A product in miniature: the common parameters, a few of its own and one
 // parameter that is not ours, in a flat tree as the real product builds it.
-class TestProcessor : public CorvellAudioProcessor
+class TestProcessor : public presettest::MinimalProcessor
 {
 public:
     explicit TestProcessor (bool withMidiHolder = true)
-        : CorvellAudioProcessor ("Zestrel",
-                                 BusesProperties()
-                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                 nullptr)
+        : MinimalProcessor (nullptr)
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         addCommonParameters (layout);
@@ -121,21 +78,11 @@ public:
             midiMappings = std::make_unique<MidiMappingHolder> (*this);
     }
 
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
     {
         if (midiMappings != nullptr)
             midiMappings->processMidi (midi);
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     CorvellParameterFloat* gain = nullptr;
     CorvellParameterFloat* mix = nullptr;

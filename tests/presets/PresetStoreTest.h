@@ -1,0 +1,68 @@
+#pragma once
+
+// The GoogleTest side of the preset store tests. Including this runs all
+// tests of the executable inside a TemporaryHome, made before the first test
+// and removed after the last.
+
+#include "PresetStoreFixture.h"
+#include "PresetTestHelpers.h"
+#include "TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace presettest
+{
+class TemporaryHomeEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { home.emplace(); }
+    void TearDown() override { home.reset(); }
+
+private:
+    std::optional<TemporaryHome> home;
+};
+
+[[maybe_unused]] inline auto* const temporaryHomeEnvironment = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment());
+
+// A processor over "Presets" in a fresh folder, with a RecordingListener
+// attached once the start-up work has had `settleMilliseconds` of message
+// loop to finish.
+template <typename Processor>
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    explicit PresetStoreTest (int settleMilliseconds = 120)
+        : settleTime (settleMilliseconds)
+    {
+    }
+
+    void SetUp() override
+    {
+        root = folder.child ("Presets");
+        processor = std::make_unique<Processor> (root);
+        pump (settleTime);
+        store().addListener (&listener);
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            store().removeListener (&listener);
+
+        processor.reset();
+    }
+
+    CorvellPresetManager& store() { return processor->store(); }
+
+    TempFolder folder;
+    juce::File root;
+    std::unique_ptr<Processor> processor;
+    RecordingListener listener;
+
+private:
+    int settleTime;
+};
+} // namespace presettest

@@ -1,0 +1,73 @@
+#pragma once
+
+// A private HOME for tests and benchmarks: every folder the processor
+// computes (HOME, XDG config, the product's music and support folders) lies
+// inside it, so nothing touches the user's real folders. No GoogleTest here:
+// the benchmarks use it too.
+
+#include "PresetTestHelpers.h"
+
+#include "processor/ProductFolders.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace presettest
+{
+inline void pointFoldersAt (const juce::File& home)
+{
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ProductFolders::setMusicFolderOverride (home.getChildFile ("Music"));
+    ProductFolders::setSystemSupportFolderOverride (home.getChildFile ("share"));
+}
+
+// One home for the whole process, made on the first call (whose mkdtemp
+// pattern names it) and removed when the process ends. Calling it from a
+// static initialiser sets HOME before anything asks for a folder.
+inline const juce::File& processHome (const char* pattern = "/tmp/zestrel-test-home-XXXXXX")
+{
+    static const juce::File home = [pattern]
+    {
+        const auto folder = makeUniqueFolder (pattern);
+
+        if (folder == juce::File())
+            std::abort();
+
+        pointFoldersAt (folder);
+        return folder;
+    }();
+
+    // Registered once the home is complete, so that it runs before the
+    // home's own destructor.
+    static const bool removedAtExit = (std::atexit ([] { processHome().deleteRecursively(); }) == 0);
+    juce::ignoreUnused (removedAtExit);
+
+    return home;
+}
+
+// A home for a scope: the folders point into it while it lives; afterwards
+// the product folders are back to their defaults and the home is gone.
+class TemporaryHome
+{
+public:
+    TemporaryHome() { pointFoldersAt (folder.get()); }
+
+    ~TemporaryHome()
+    {
+        ProductFolders::setMusicFolderOverride ({});
+        ProductFolders::setSystemSupportFolderOverride ({});
+    }
+
+    TemporaryHome (const TemporaryHome&) = delete;
+    TemporaryHome& operator= (const TemporaryHome&) = delete;
+
+    const juce::File& get() const { return folder.get(); }
+    juce::File child (const juce::String& name) const { return folder.child (name); }
+
+private:
+    TempFolder folder;
+};
+} // namespace presettest

@@ -3,15 +3,14 @@
 // factor. Items are stereo frames; "realtime" is seconds of audio processed
 // per second of CPU time. The argument is the factor.
 
-#include "processor/ProductFolders.h"
 #include "processor/ZestrelProcessor.h"
 #include "processor/parameters/CorvellParameterChoice.h"
+#include "tests/presets/TemporaryHome.h"
 
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 
 namespace
@@ -19,33 +18,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The processor keeps its files under the user's folders: point them at a
-// private temporary folder.
-void setUpOnce()
-{
-    static const bool ready = []
-    {
-        char pattern[] = "/tmp/corvell-bench-XXXXXX";
-
-        if (const char* home = ::mkdtemp (pattern))
-        {
-            static const juce::File folder (home);
-            ::setenv ("HOME", home, 1);
-            ::unsetenv ("XDG_CONFIG_HOME");
-            ProductFolders::setMusicFolderOverride (folder.getChildFile ("Music"));
-            ProductFolders::setSystemSupportFolderOverride (folder.getChildFile ("share"));
-            std::atexit ([] { folder.deleteRecursively(); });
-        }
-
-        return true;
-    }();
-
-    juce::ignoreUnused (ready);
-}
-
 void BM_ProcessBlock (benchmark::State& state)
 {
-    setUpOnce();
+    // The processor keeps its files under the user's folders: point them at
+    // a private temporary folder.
+    presettest::processHome ("/tmp/corvell-bench-XXXXXX");
 
     // The processor's timers need JUCE's message manager; it lives as long
     // as this run (a static one would be torn down after JUCE's own statics).

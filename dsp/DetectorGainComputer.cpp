@@ -18,23 +18,6 @@ namespace
 {
 using simd::Double2;
 
-// The curve's and the gate's formulas on one frame, as the detector
-// evaluates them (the same operations in the same order as the wide
-// versions below).
-inline Double2 curveFrame (Double2 x, double a, double c, double n1) noexcept
-{
-    const Double2 power = simd::pow (a + x, simd::double2 (n1));
-    return simd::log (n1 * power) - c / power;
-}
-
-inline Double2 gateFrame (Double2 x, double q, double sigma, double twoQ) noexcept
-{
-    const Double2 arc = simd::atan (sigma * x);
-    const Double2 logarithm = simd::log (1.0 + q * (x * x)) / twoQ;
-    const Double2 positive = x > simd::double2 (0.0) ? logarithm : simd::double2 (0.0);
-    return x - arc / sigma + positive;
-}
-
 #if CRV_SIMD_LIBMVEC
 // Decided once when the library loads, never on the audio thread.
 const bool wideVectors = [] {
@@ -103,7 +86,7 @@ void curveAntiderivatives (const Double2* x, const double* a, const double* c, d
     }
 #endif
     for (int n = 0; n < count; ++n)
-        out[n] = curveFrame (x[n], a[n], c[n], n1);
+        out[n] = curveAntiderivative (x[n], a[n], c[n], n1);
 }
 
 void gateAntiderivatives (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
@@ -116,6 +99,6 @@ void gateAntiderivatives (const Double2* x, const double* q, const double* sigma
     }
 #endif
     for (int n = 0; n < count; ++n)
-        out[n] = gateFrame (x[n], q[n], sigma[n], twoQ[n]);
+        out[n] = gateAntiderivative (x[n], q[n], sigma[n], twoQ[n]);
 }
 } // namespace crv::Zestrel::detail

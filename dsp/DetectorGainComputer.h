@@ -25,6 +25,24 @@ void curveAntiderivatives (const simd::Double2* x, const double* a, const double
                            simd::Double2* out, int count) noexcept;
 void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
                           simd::Double2* out, int count) noexcept;
+
+// The same two formulas on one frame, with the operations in the order of
+// the batched forms: an interval's start comes from either (the previous
+// frame's batch value, or this when the constants moved), so they must
+// agree. The curve's is (n + 1) times the static curve's antiderivative.
+inline simd::Double2 curveAntiderivative (simd::Double2 x, double a, double c, double n1) noexcept
+{
+    const simd::Double2 power = simd::pow (a + x, simd::double2 (n1));
+    return simd::log (n1 * power) - c / power;
+}
+
+inline simd::Double2 gateAntiderivative (simd::Double2 x, double q, double sigma, double twoQ) noexcept
+{
+    const simd::Double2 arc = simd::atan (sigma * x);
+    const simd::Double2 logarithm = simd::log (1.0 + q * (x * x)) / twoQ;
+    const simd::Double2 positive = x > simd::double2 (0.0) ? logarithm : simd::double2 (0.0);
+    return x - arc / sigma + positive;
+}
 } // namespace detail
 
 // Turns the sidechain into a gain per channel: anti-pump weighting, the
@@ -274,7 +292,7 @@ public:
             const double a = scratch.curveA[n], c = scratch.curveC[n];
             const bool reuse = curveCacheValid && ! scratch.constantsChanged[n];
             const Double2 hx = scratch.antiderivative[n];
-            const Double2 hx0 = reuse ? curveAntiderivativePrevious : curveAntiderivative (curvePrevious, a, c);
+            const Double2 hx0 = reuse ? curveAntiderivativePrevious : detail::curveAntiderivative (curvePrevious, a, c, curveN1);
             const Double2 dx = x - curvePrevious;
             Double2 z = (hx - hx0) / (curveN1 * dx);
             for (int ch = 0; ch < 2; ++ch)
@@ -317,7 +335,7 @@ public:
                 const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
                 const bool reuse = gateCacheValid && ! scratch.constantsChanged[n];
                 const Double2 hg = scratch.antiderivative[n];
-                const Double2 hg0 = reuse ? gateAntiderivativePrevious : gateAntiderivative (gatePrevious, q, sigma, twoQ);
+                const Double2 hg0 = reuse ? gateAntiderivativePrevious : detail::gateAntiderivative (gatePrevious, q, sigma, twoQ);
                 const Double2 dg = x - gatePrevious;
                 Double2 hbar = (hg - hg0) / dg;
                 for (int ch = 0; ch < 2; ++ch)
@@ -397,9 +415,6 @@ public:
         const double gateGain = a * staticGate (x, gateQ) + (1.0 - a);
         return (float) ((double) compGain * gateGain);
     }
-
-    // Held reductions of the working copy (lanes 0 .. NumChannels - 1).
-    Float4 getHeldReduction() const noexcept { return heldReduction; }
 
     // The curve's constants as last computed.
     double getCurveA() const noexcept { return curveA; }
@@ -523,7 +538,7 @@ private:
             if (f == firstOrderFrequency[stage])
                 continue;
             firstOrderFrequency[stage] = f;
-            firstOrderCoefficient[stage] = crv::fastPow2 (-3.14159265f * f / weightingRate * crv::invLn2);
+            firstOrderCoefficient[stage] = crv::fastExp (-3.14159265f * f / weightingRate);
         }
     }
 
@@ -585,28 +600,11 @@ private:
         return driveDbValue;
     }
 
-    // (n + 1) times the antiderivative of the static curve:
-    // H(x) = ln((n + 1) (a + x)^(n + 1)) - C / (a + x)^(n + 1).
-    Double2 curveAntiderivative (Double2 x, double a, double c) const noexcept
-    {
-        const Double2 power = simd::pow (a + x, simd::double2 (curveN1));
-        return simd::log (curveN1 * power) - c / power;
-    }
-
     // Z(x) = (C + (a + x)^(n + 1)) / (a + x)^(n + 2): G at 0, x Z(x) -> 1.
     double staticCurve (double x, double a, double c) const noexcept
     {
         const double u = a + x;
         return (c + std::pow (u, curveN1)) / std::pow (u, curveN2);
-    }
-
-    // Hg(x) = x - atan(sigma x) / sigma + [x > 0] ln(1 + q x^2) / (2 q).
-    static Double2 gateAntiderivative (Double2 x, double q, double sigma, double twoQ) noexcept
-    {
-        const Double2 arc = simd::atan (sigma * x);
-        const Double2 logarithm = simd::log (1.0 + q * (x * x)) / twoQ;
-        const Double2 positive = x > simd::double2 (0.0) ? logarithm : simd::double2 (0.0);
-        return x - arc / sigma + positive;
     }
 
     // h(x) = (|x| + q x^2) / (1 + q x^2): x itself far below the threshold,

@@ -1,5 +1,7 @@
 #include "dsp/GBusCompModuleDSP.h"
 
+#include "dsp/ModuleParameterTable.h"
+
 #include <cmath>
 
 namespace
@@ -9,14 +11,7 @@ constexpr double dbPerNeper = 8.685889638065035;
 // 10^(1/20).
 constexpr double oneDbGain = 1.1220184543019636;
 
-struct Row
-{
-    const char* name;
-    const char* unit;
-    float min, max, def;
-};
-
-constexpr Row compressorRows[GBusCompModuleDSP<1>::numParameters] = {
+constexpr ModuleParameterRow compressorRows[GBusCompModuleDSP<1>::numParameters] = {
     { "Threshold", "dB", -60.0f, 12.0f, -18.0f },
     { "Ratio", "", 2.0f, 20.0f, 4.0f },
     { "Attack Tau", "mS", 0.05f, 100.0f, 10.0f },
@@ -39,15 +34,7 @@ template <int NumChannels>
 GBusCompModuleDSP<NumChannels>::GBusCompModuleDSP()
 {
     this->sampleRate = 48000.0;
-
-    for (int i = 0; i < numParameters; ++i)
-    {
-        parameterNames[(std::size_t) i] = compressorRows[i].name;
-        parameterUnits[(std::size_t) i] = compressorRows[i].unit;
-        parameterMin[(std::size_t) i] = compressorRows[i].min;
-        parameterMax[(std::size_t) i] = compressorRows[i].max;
-        parameterDefault[(std::size_t) i] = compressorRows[i].def;
-    }
+    loadParameterTable (*this, compressorRows);
 }
 
 template <int NumChannels>

@@ -1,6 +1,7 @@
 #include "dsp/SlowDrive2ModuleDSP.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/ModuleParameterTable.h"
 
 #include <cmath>
 
@@ -8,13 +9,6 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 constexpr float ln10 = 2.30258509f;
-
-struct Row
-{
-    const char* name;
-    const char* unit;
-    float min, max, def;
-};
 
 // The static (not averaged) drive gain and gate of the settled controls.
 // The point-independent powers are taken once per curve.
@@ -55,7 +49,7 @@ struct StaticDriveCurve
     }
 };
 
-constexpr Row driveRows[SlowDrive2ModuleDSP<1, 0>::numParameters] = {
+constexpr ModuleParameterRow driveRows[SlowDrive2ModuleDSP<1, 0>::numParameters] = {
     { "Drive", "dB", 0.0f, 48.0f, 0.0f },
     { "Mode Morph", "", 0.0f, 2.0f, 1.0f },
     { "RMS Attack", "mS", 0.0f, 100.0f, 1.0f },
@@ -77,15 +71,7 @@ template <int NumChannels, int Metered>
 SlowDrive2ModuleDSP<NumChannels, Metered>::SlowDrive2ModuleDSP()
 {
     this->sampleRate = 48000.0;
-
-    for (int i = 0; i < numParameters; ++i)
-    {
-        parameterNames[(std::size_t) i] = driveRows[i].name;
-        parameterUnits[(std::size_t) i] = driveRows[i].unit;
-        parameterMin[(std::size_t) i] = driveRows[i].min;
-        parameterMax[(std::size_t) i] = driveRows[i].max;
-        parameterDefault[(std::size_t) i] = driveRows[i].def;
-    }
+    loadParameterTable (*this, driveRows);
 
     crv::Zestrel::buildShapeTable (shapeTable, shapeSlopes);
     setSampleRate (48000.0f);

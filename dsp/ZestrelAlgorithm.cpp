@@ -184,7 +184,7 @@ void Algorithm<2>::setSampleRate (float rate, bool force)
 
     rampStep = 40.0f / rate;
     crossoverIncrement = 40.0f / rate;
-    onePoleCoefficient = 1.0f - crv::fastPow2 (-ln10 / (0.01f * rate) * crv::invLn2);
+    onePoleCoefficient = 1.0f - crv::fastExp (-ln10 / (0.01f * rate));
 
     reset();
 }

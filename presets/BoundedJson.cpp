@@ -145,22 +145,27 @@ juce::var parse (const juce::String& text)
     return result;
 }
 
-juce::var parseFile (const juce::File& file, juce::int64 maxBytes)
+bool readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    if (! file.existsAsFile())
-        return {};
+    // A file already too large is refused without being opened.
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
 
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return {};
+        return false;
 
-    // Read one byte past the limit so that a file that grew after any size
-    // check is still caught.
+    data.reset();
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    return (juce::int64) data.getSize() <= maxBytes;
+}
+
+juce::var parseFile (const juce::File& file, juce::int64 maxBytes)
+{
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, maxBytes + 1);
 
-    if ((juce::int64) data.getSize() > maxBytes)
+    if (! readFile (file, maxBytes, data))
         return {};
 
     return parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));

@@ -30,6 +30,12 @@ bool isSafeToParse (const juce::String& text, int limit = maxDepth) noexcept;
 // alike, and a lone half becomes U+FFFD.
 juce::var parse (const juce::String& text);
 
+// The whole file into `data`, reading at most maxBytes + 1 bytes so that a
+// file that grew after any size check is still caught. False, with `data`
+// unspecified, for a missing or unreadable file or one longer than maxBytes.
+// Shared by every reader of files that lie where anybody can write.
+bool readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+
 // Reads at most maxBytes of the file and parses them as above. A missing or
 // unreadable file, or one longer than maxBytes, gives a void value without
 // being read any further.

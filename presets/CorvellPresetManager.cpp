@@ -1,24 +1,18 @@
 #include "presets/CorvellPresetManager.h"
 
 #include "presets/PresetKeys.h"
+#include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"
 #include "processor/ProcessorIdentifiers.h"
 
-#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
- // GCC 12 misreads the iterator that juce::ListenerList keeps on the stack
- // while it calls listeners as a dangling pointer.
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
+#include "presets/ListenerListWarning.h"
 
 #include <algorithm>
 #include <string>
 
 namespace
 {
-constexpr const char* defaultFolderName = ".default";
 constexpr const char* defaultFileStem = "default";
-constexpr const char* currentExtension = ".crv";
-constexpr const char* legacyExtension = ".wick";
 constexpr const char* noPresetSelected = "no preset selected";
 
 // Per-instance property (saved with the plug-in state): the author of the
@@ -38,21 +32,13 @@ std::shared_ptr<Preset> readDefaultPreset (const juce::File& file,
 {
     try
     {
+        if (tryLegacyFormat)
+            return Preset::loadFromFileOfEitherFormat (file, hasher, validator, legacyValidator, true);
+
         return Preset::loadFromFile (file, hasher, validator, true);
     }
     catch (const std::string&)
     {
-    }
-
-    if (tryLegacyFormat)
-    {
-        try
-        {
-            return Preset::loadFromLegacyFile (file, hasher, legacyValidator, true);
-        }
-        catch (const std::string&)
-        {
-        }
     }
 
     return {};
@@ -390,8 +376,8 @@ juce::String CorvellPresetManager::getCurrentPresetName()
 //==============================================================================
 void CorvellPresetManager::loadDefaultPresetFromDisk()
 {
-    const auto folder = presetRoot.getChildFile (defaultFolderName);
-    const auto currentFile = folder.getChildFile (juce::String (defaultFileStem) + currentExtension);
+    const auto folder = presetRoot.getChildFile (PresetTree::defaultFolderName);
+    const auto currentFile = folder.getChildFile (juce::String (defaultFileStem) + PresetTree::currentExtension);
 
     if (currentFile.existsAsFile())
     {
@@ -401,7 +387,7 @@ void CorvellPresetManager::loadDefaultPresetFromDisk()
         return;
     }
 
-    const auto legacyFile = folder.getChildFile (juce::String (defaultFileStem) + legacyExtension);
+    const auto legacyFile = folder.getChildFile (juce::String (defaultFileStem) + PresetTree::legacyExtension);
 
     if (legacyFile.existsAsFile())
         if (auto preset = readDefaultPreset (legacyFile, *presetHasher, presetValidator.get(), legacyPresetValidator.get(), true))
@@ -410,7 +396,7 @@ void CorvellPresetManager::loadDefaultPresetFromDisk()
 
 bool CorvellPresetManager::saveDefaultPreset (const juce::var& processorState, const juce::var& midiMappings)
 {
-    const auto folder = presetRoot.getChildFile (defaultFolderName);
+    const auto folder = presetRoot.getChildFile (PresetTree::defaultFolderName);
 
     if (! folder.isDirectory())
     {
@@ -426,7 +412,7 @@ bool CorvellPresetManager::saveDefaultPreset (const juce::var& processorState, c
     if (state == nullptr || ! state->hasProperty (PresetKeys::pluginId))
         return false;
 
-    const auto file = folder.getChildFile (juce::String (defaultFileStem) + currentExtension);
+    const auto file = folder.getChildFile (juce::String (defaultFileStem) + PresetTree::currentExtension);
     std::shared_ptr<Preset> preset = Preset::create (file,
                                                      state->getProperty (PresetKeys::pluginId).toString(),
                                                      {}, juce::URL(), {}, {}, {}, {},

@@ -3,15 +3,12 @@
 #include "presets/BoundedJson.h"
 #include "presets/JsonWriter.h"
 #include "presets/PresetKeys.h"
+#include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
- // GCC 12 misreads the iterator that juce::ListenerList keeps on the stack
- // while it calls listeners as a dangling pointer.
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
+#include "presets/ListenerListWarning.h"
 
 #include <png.h>
 
@@ -112,32 +109,6 @@ std::string folded (const juce::String& text)
     out.reserve ((size_t) text.getNumBytesAsUTF8());
     appendFolded (out, text);
     return out;
-}
-
-//==============================================================================
-// The path of a file below the preset root with "/" between folders, as
-// juce::File::getRelativePathFrom gives it. Files inside the root (all of
-// them, in practice) are answered without asking the file system, which
-// getRelativePathFrom does on every call.
-juce::String relativePathBelow (const juce::File& root, const juce::File& file)
-{
-    const auto& rootPath = root.getFullPathName();
-    const auto& path = file.getFullPathName();
-    const auto separator = juce::File::getSeparatorChar();
-
-    if (rootPath.isNotEmpty()
-        && path.length() > rootPath.length() + 1
-        && path.startsWith (rootPath)
-        && path[rootPath.length()] == separator
-        && ! rootPath.endsWithChar (separator)
-        && ! path.endsWithChar (separator))
-    {
-        auto relative = path.substring (rootPath.length() + 1);
-        return separator == '/' ? relative : relative.replaceCharacter (separator, '/');
-    }
-
-    auto relative = file.getRelativePathFrom (root);
-    return separator == '/' ? relative : relative.replaceCharacter (separator, '/');
 }
 
 juce::String bankNameOfRelativePath (const juce::String& relativePath)
@@ -286,17 +257,9 @@ juce::Image decodeJpeg (const juce::MemoryBlock& data)
 // large or damaged.
 juce::Image loadArtwork (const juce::File& file, bool isPng)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    const auto size = file.getSize();
-
-    if (size <= 0 || size > maxArtworkFileBytes)
-        return {};
-
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data) || (juce::int64) data.getSize() != size)
+    if (! BoundedJson::readFile (file, maxArtworkFileBytes, data) || data.isEmpty())
         return {};
 
     return isPng ? decodePng (data) : decodeJpeg (data);
@@ -306,21 +269,7 @@ juce::Image loadArtwork (const juce::File& file, bool isPng)
 // unreadable or larger than any real one.
 bool readIndexFile (const juce::File& file, juce::MemoryBlock& data)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    const auto size = file.getSize();
-
-    if (size < 0 || size > maxIndexFileBytes)
-        return false;
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
-    data.reset();
-    return stream.readIntoMemoryBlock (data, (ssize_t) maxIndexFileBytes + 1) <= (size_t) maxIndexFileBytes;
+    return BoundedJson::readFile (file, maxIndexFileBytes, data);
 }
 
 // Lines as JUCE's line reader gives them: a line ends at LF, CR or CR LF.
@@ -485,7 +434,7 @@ struct CorvellPresetManager::BrowseIndex
             entry.path = preset.file.getFullPathName();
             entry.name = preset.file.getFileNameWithoutExtension();
 
-            const auto relativePath = relativePathBelow (root, preset.file);
+            const auto relativePath = PresetTree::relativePath (preset.file, root);
             const auto lastSlash = relativePath.lastIndexOfChar ('/');
             entry.inRoot = lastSlash < 0;
             entry.folderText = entry.inRoot ? relativePath : relativePath.substring (0, lastSlash + 1);
@@ -1111,7 +1060,7 @@ std::shared_ptr<CorvellPresetManager::Bank> CorvellPresetManager::getSelectedBan
 
 juce::String CorvellPresetManager::getBankName (const juce::File& presetFile) const
 {
-    return bankNameOfRelativePath (relativePathBelow (presetRoot, presetFile));
+    return bankNameOfRelativePath (PresetTree::relativePath (presetFile, presetRoot));
 }
 
 bool CorvellPresetManager::isBeforeInLibraryOrder (const juce::String& keyA, bool favoriteA,

@@ -5,11 +5,7 @@
 #include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"
 
-#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
- // GCC 12 misreads the iterator that juce::ListenerList keeps on the stack
- // while it calls listeners as a dangling pointer.
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
+#include "presets/ListenerListWarning.h"
 
 #include <string>
 #include <system_error>
@@ -25,23 +21,14 @@ constexpr const char* scanCompletedMessage = "scan_completed";
 // Partial results go out every this many files examined.
 constexpr int publicationInterval = 10;
 
-// The scan's acceptance step: presets of the store's own folders stay out.
-bool addScannedPreset (const CorvellPresetManager& manager, CorvellPresetManager::PresetList& list, std::shared_ptr<Preset> preset)
-{
-    if (PresetTree::isExcludedPath (PresetTree::relativePath (preset->file, manager.presetRoot)))
-        return false;
-
-    list.push_back (std::move (preset));
-    return true;
-}
-
 // Current format first whatever the extension says; a file neither reader
 // accepts gives null.
 std::shared_ptr<Preset> readScannedFile (const CorvellPresetManager& manager, const juce::File& file)
 {
     try
     {
-        return Preset::loadFromFile (file, *manager.presetHasher, manager.presetValidator.get(), false);
+        return Preset::loadFromFileOfEitherFormat (file, *manager.presetHasher, manager.presetValidator.get(),
+                                                   manager.legacyPresetValidator.get(), false);
     }
     catch (const std::string&)
     {
@@ -49,18 +36,6 @@ std::shared_ptr<Preset> readScannedFile (const CorvellPresetManager& manager, co
     catch (const std::exception&)
     {
         // Out of memory or the like for this one file: the scan goes on.
-        return {};
-    }
-
-    try
-    {
-        return Preset::loadFromLegacyFile (file, *manager.presetHasher, manager.legacyPresetValidator.get(), false);
-    }
-    catch (const std::string&)
-    {
-    }
-    catch (const std::exception&)
-    {
     }
 
     return {};
@@ -204,14 +179,19 @@ void CorvellPresetManager::scanPresetFolder (CorvellPresetManager& manager)
     PresetList found;
     int examined = 0;
     std::unordered_set<juce::String> foldersRead;
+    std::vector<juce::String> hashedPaths;
 
     auto onFile = [&] (const juce::File& file, const juce::String& relativePath)
     {
         // Files of the excluded folders are counted but not read: they would
-        // be dropped anyway.
+        // be dropped anyway. The tree hash is taken from this same walk.
         if (! PresetTree::isExcludedPath (relativePath))
+        {
+            hashedPaths.push_back (relativePath);
+
             if (auto preset = readScannedFile (manager, file))
-                addScannedPreset (manager, found, std::move (preset));
+                found.push_back (std::move (preset));
+        }
 
         if (++examined % publicationInterval == 0)
         {
@@ -228,10 +208,7 @@ void CorvellPresetManager::scanPresetFolder (CorvellPresetManager& manager)
     if (! PresetTree::walk (manager.presetRoot, &manager.stopScan, onFile, &foldersRead))
         return;
 
-    const auto hash = PresetTree::hash (manager.presetRoot, &manager.stopScan);
-
-    if (manager.stopScan)
-        return;
+    const auto hash = PresetTree::hashOfPaths (std::move (hashedPaths));
 
     // Results, hash and message go out as one step, so the message thread
     // never sees the message without the results it announces.

@@ -2,6 +2,7 @@
 
 #include "platform/UserProcessLock.h"
 #include "presets/BoundedJson.h"
+#include "presets/PresetCache.h"
 #include "processor/ProductFolders.h"
 
 #include <cerrno>
@@ -990,7 +991,7 @@ void runSyncSteps (FactorySyncContext& context, const std::atomic<bool>& stop, s
         return;
 
     if (result.changed)
-        context.presetRoot.getChildFile (".cache").deleteFile();
+        context.presetRoot.getChildFile (PresetCache::fileName).deleteFile();
 
     // A failed backup means the old layout is still there: without a stamp
     // the next start tries the migration again.

@@ -4,6 +4,7 @@
 #include "presets/JsonWriter.h"
 #include "presets/ObjectProperties.h"
 #include "presets/PresetKeys.h"
+#include "presets/PresetTree.h"
 #include "presets/TitleCase.h"
 #include "processor/AssistantLink.h"
 #include "processor/CorvellAudioProcessor.h"
@@ -86,37 +87,11 @@ juce::File makeTemporarySibling (const juce::File& target)
             return candidate;
     }
 }
-} // namespace
 
-Preset::Preset (juce::File file_,
-                const juce::String& pluginId_,
-                const juce::String& author_,
-                const juce::URL& authorUrl_,
-                const juce::String& category_,
-                const juce::String& subcategory_,
-                const juce::StringArray& tags_,
-                const juce::String& description_,
-                const juce::String& hash_,
-                bool isLegacy_,
-                bool isDefault_)
-    : file (std::move (file_)),
-      pluginId (pluginId_),
-      author (author_),
-      authorUrl (authorUrl_),
-      category (toTitleCase (category_)),
-      subcategory (toTitleCase (subcategory_)),
-      tags (titleCased (tags_)),
-      description (description_),
-      hash (hash_),
-      isLegacy (isLegacy_),
-      isDefault (isDefault_)
+// The readers of the two formats, on the file's parsed text.
+std::unique_ptr<Preset> presetFromCurrentJson (const juce::var& json, const juce::File& file, const Preset::Hasher& hasher,
+                                               const Preset::Validator* validator, bool isDefault)
 {
-}
-
-std::unique_ptr<Preset> Preset::loadFromFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault)
-{
-    const auto json = readPresetJson (file);
-
     if (json.getDynamicObject() == nullptr || ! hasMember (json, PresetKeys::presetVersion))
         fail ("not a valid preset file");
 
@@ -158,10 +133,9 @@ std::unique_ptr<Preset> Preset::loadFromFile (const juce::File& file, const Hash
     return validated (std::move (preset), validator);
 }
 
-std::unique_ptr<Preset> Preset::loadFromLegacyFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault)
+std::unique_ptr<Preset> presetFromLegacyJson (const juce::var& json, const juce::File& file, const Preset::Hasher& hasher,
+                                              const Preset::Validator* validator, bool isDefault)
 {
-    const auto json = readPresetJson (file);
-
     if (json.getDynamicObject() == nullptr)
         fail ("not a valid preset file");
 
@@ -173,6 +147,58 @@ std::unique_ptr<Preset> Preset::loadFromLegacyFile (const juce::File& file, cons
                                             hasher.hashState (json), true, isDefault);
 
     return validated (std::move (preset), validator);
+}
+} // namespace
+
+Preset::Preset (juce::File file_,
+                const juce::String& pluginId_,
+                const juce::String& author_,
+                const juce::URL& authorUrl_,
+                const juce::String& category_,
+                const juce::String& subcategory_,
+                const juce::StringArray& tags_,
+                const juce::String& description_,
+                const juce::String& hash_,
+                bool isLegacy_,
+                bool isDefault_)
+    : file (std::move (file_)),
+      pluginId (pluginId_),
+      author (author_),
+      authorUrl (authorUrl_),
+      category (toTitleCase (category_)),
+      subcategory (toTitleCase (subcategory_)),
+      tags (titleCased (tags_)),
+      description (description_),
+      hash (hash_),
+      isLegacy (isLegacy_),
+      isDefault (isDefault_)
+{
+}
+
+std::unique_ptr<Preset> Preset::loadFromFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault)
+{
+    return presetFromCurrentJson (readPresetJson (file), file, hasher, validator, isDefault);
+}
+
+std::unique_ptr<Preset> Preset::loadFromLegacyFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault)
+{
+    return presetFromLegacyJson (readPresetJson (file), file, hasher, validator, isDefault);
+}
+
+std::unique_ptr<Preset> Preset::loadFromFileOfEitherFormat (const juce::File& file, const Hasher& hasher, const Validator* validator,
+                                                            const Validator* legacyValidator, bool isDefault)
+{
+    const auto json = readPresetJson (file);
+
+    try
+    {
+        return presetFromCurrentJson (json, file, hasher, validator, isDefault);
+    }
+    catch (const std::string&)
+    {
+    }
+
+    return presetFromLegacyJson (json, file, hasher, legacyValidator, isDefault);
 }
 
 std::unique_ptr<Preset> Preset::create (juce::File file,
@@ -210,8 +236,8 @@ bool Preset::save (const juce::var& processorState, const juce::var& midiMapping
     if (file == juce::File())
         return false;
 
-    if (! file.hasFileExtension ("crv"))
-        file = file.withFileExtension ("crv");
+    if (! file.hasFileExtension (PresetTree::currentExtension))
+        file = file.withFileExtension (PresetTree::currentExtension);
 
     const auto text = JsonWriter::toText (json, false);
 

@@ -72,6 +72,12 @@ public:
     static std::unique_ptr<Preset> loadFromFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault);
     static std::unique_ptr<Preset> loadFromLegacyFile (const juce::File& file, const Hasher& hasher, const Validator* validator, bool isDefault);
 
+    // Both readers on one reading of the file: the current format first,
+    // whatever the extension says, then the legacy one with its own
+    // validator. Throws the legacy reader's failure when neither accepts it.
+    static std::unique_ptr<Preset> loadFromFileOfEitherFormat (const juce::File& file, const Hasher& hasher, const Validator* validator,
+                                                               const Validator* legacyValidator, bool isDefault);
+
     // A record for a new file, hashed from the given state. Writes nothing.
     static std::unique_ptr<Preset> create (juce::File file,
                                            const juce::String& pluginId,

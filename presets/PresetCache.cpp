@@ -599,22 +599,9 @@ namespace PresetCache
 {
 bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& contents)
 {
-    if (! cacheFile.existsAsFile())
-        return false;
-
     juce::MemoryBlock data;
 
-    {
-        juce::FileInputStream in (cacheFile);
-
-        if (! in.openedOk())
-            return false;
-
-        // One byte past the limit, so a file that grew meanwhile is caught.
-        in.readIntoMemoryBlock (data, maxBytes + 1);
-    }
-
-    if ((juce::int64) data.getSize() > maxBytes)
+    if (! BoundedJson::readFile (cacheFile, maxBytes, data))
         return false;
 
     CacheContents texts;

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr const char* excludedPrefixes[] = { ".default", "Unused Presets" };
+constexpr const char* excludedPrefixes[] = { PresetTree::defaultFolderName, "Unused Presets" };
 
 bool isStopped (const std::atomic<bool>* stop)
 {
@@ -121,6 +121,73 @@ juce::String folderPart (const juce::String& path)
     const auto slash = path.lastIndexOfChar ('/');
     return slash < 0 ? juce::String() : path.substring (0, slash);
 }
+} // namespace
+
+namespace PresetTree
+{
+bool isPresetFileName (const juce::String& name)
+{
+    // Case ignored on every platform: a bank copied from a case-insensitive
+    // disk may carry ".CRV" or ".Wick".
+    return name.endsWithIgnoreCase (currentExtension) || name.endsWithIgnoreCase (legacyExtension);
+}
+
+bool isExcludedPath (const juce::String& relativePath)
+{
+    for (const auto* prefix : excludedPrefixes)
+        if (relativePath.startsWith (prefix))
+            return true;
+
+    return false;
+}
+
+juce::String relativePath (const juce::File& file, const juce::File& root)
+{
+    const auto& rootPath = root.getFullPathName();
+    const auto& path = file.getFullPathName();
+    const auto separator = juce::File::getSeparatorChar();
+
+    // Files inside the root (all of them, in practice) are answered from the
+    // texts alone; getRelativePathFrom asks the file system on every call.
+    auto relative = rootPath.isNotEmpty()
+                        && path.length() > rootPath.length() + 1
+                        && path.startsWith (rootPath)
+                        && path[rootPath.length()] == separator
+                        && ! rootPath.endsWithChar (separator)
+                        && ! path.endsWithChar (separator)
+                    ? path.substring (rootPath.length() + 1)
+                    : file.getRelativePathFrom (root);
+
+    return separator == '/' ? relative : relative.replaceCharacter (separator, '/');
+}
+
+bool walk (const juce::File& root,
+           const std::atomic<bool>* stop,
+           const std::function<void (const juce::File&, const juce::String&)>& onFile,
+           std::unordered_set<juce::String>* foldersRead)
+{
+    if (! root.isDirectory())
+        return ! isStopped (stop);
+
+    Walker walker (stop, onFile, foldersRead);
+    return walker.walk (root, {});
+}
+
+juce::String hash (const juce::File& root, const std::atomic<bool>* stop)
+{
+    std::vector<juce::String> paths;
+
+    const auto completed = walk (root, stop, [&paths] (const juce::File&, const juce::String& path)
+    {
+        if (! isExcludedPath (path))
+            paths.push_back (path);
+    });
+
+    if (! completed)
+        return {};
+
+    return hashOfPaths (std::move (paths));
+}
 
 // Folds the relative paths one folder level per pass: the entries of each
 // folder become one hash of the folder's name followed by the entries'
@@ -156,63 +223,6 @@ juce::String hashOfPaths (std::vector<juce::String> paths)
 
         paths = std::move (folded);
     }
-}
-} // namespace
-
-namespace PresetTree
-{
-bool isPresetFileName (const juce::String& name)
-{
-    // Case ignored on every platform: a bank copied from a case-insensitive
-    // disk may carry ".CRV" or ".Wick".
-    return name.endsWithIgnoreCase (".crv") || name.endsWithIgnoreCase (".wick");
-}
-
-bool isExcludedPath (const juce::String& relativePath)
-{
-    for (const auto* prefix : excludedPrefixes)
-        if (relativePath.startsWith (prefix))
-            return true;
-
-    return false;
-}
-
-juce::String relativePath (const juce::File& file, const juce::File& root)
-{
-    auto path = file.getRelativePathFrom (root);
-
-    if (juce::File::getSeparatorChar() != '/')
-        path = path.replaceCharacter (juce::File::getSeparatorChar(), '/');
-
-    return path;
-}
-
-bool walk (const juce::File& root,
-           const std::atomic<bool>* stop,
-           const std::function<void (const juce::File&, const juce::String&)>& onFile,
-           std::unordered_set<juce::String>* foldersRead)
-{
-    if (! root.isDirectory())
-        return ! isStopped (stop);
-
-    Walker walker (stop, onFile, foldersRead);
-    return walker.walk (root, {});
-}
-
-juce::String hash (const juce::File& root, const std::atomic<bool>* stop)
-{
-    std::vector<juce::String> paths;
-
-    const auto completed = walk (root, stop, [&paths] (const juce::File&, const juce::String& path)
-    {
-        if (! isExcludedPath (path))
-            paths.push_back (path);
-    });
-
-    if (! completed)
-        return {};
-
-    return hashOfPaths (std::move (paths));
 }
 } // namespace PresetTree
 

@@ -5,12 +5,19 @@
 #include <atomic>
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 // The preset folder tree as the store sees it: which files are presets,
 // which of them stay out of the lists, how the tree is walked, and the change
 // hash of the presets' names and places. Any thread; no shared state.
 namespace PresetTree
 {
+// The extensions of current and legacy preset files, and the folder below
+// the root that holds the store's default preset.
+inline constexpr char currentExtension[] = ".crv";
+inline constexpr char legacyExtension[] = ".wick";
+inline constexpr char defaultFolderName[] = ".default";
+
 // ".crv" or ".wick", in any letter case.
 bool isPresetFileName (const juce::String& name);
 
@@ -40,6 +47,10 @@ bool walk (const juce::File& root,
 // The change hash of the tree (see computePresetTreeHash), or an empty text
 // when `stop` ended the walk.
 juce::String hash (const juce::File& root, const std::atomic<bool>* stop);
+
+// The same hash from the relative paths of the tree's presets that are not
+// excluded, in any order: for a caller that has just walked the tree.
+juce::String hashOfPaths (std::vector<juce::String> relativePaths);
 } // namespace PresetTree
 
 // The change hash of a preset folder tree: it depends only on the names and

@@ -1,6 +1,7 @@
 #include "processor/CorvellVersionChecker.h"
 
 #include "platform/LinkLauncher.h"
+#include "presets/BoundedJson.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -150,47 +151,6 @@ int compareVersions (const juce::String& a, const juce::String& b)
 // reply nested deeply enough would overflow it and take the host down.
 // Nothing the service sends comes anywhere near this.
 constexpr int maximumJsonNesting = 256;
-
-bool isNestedTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                ++p;
-
-                if (p.isEmpty())
-                    break;
-            }
-            else if (c == '"')
-            {
-                inString = false;
-            }
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumJsonNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
 
 juce::String makePostData (const juce::String& productName, const juce::String& productVersion, int wrapperType)
 {
@@ -353,7 +313,7 @@ void CorvellVersionChecker::parseReply (const juce::String& text)
     Result parsed;
     juce::var reply;
 
-    if (isNestedTooDeeply (text) || juce::JSON::parse (text, reply).failed())
+    if (! BoundedJson::isSafeToParse (text, maximumJsonNesting) || juce::JSON::parse (text, reply).failed())
     {
         parsed.state = failed;
         parsed.statusText = corruptedJsonText;

@@ -308,5 +308,5 @@ void releaseVqApi (vq::Api* api)
 
 std::shared_ptr<vq::Api> createVqApi()
 {
-    return std::shared_ptr<vq::Api> (VqLibraryBinding::getInstalled().createApiObject(), releaseVqApi);
+    return VqLibraryBinding::getInstalled().createApi();
 }

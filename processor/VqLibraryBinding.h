@@ -109,6 +109,7 @@ void* resolveVqSymbol (const char* name);
 int getVqLibraryStatus();
 void releaseVqApi (vq::Api* api);
 
-// The processor's API object: created with a null configuration and our ABI
-// version, owned with releaseVqApi as its deleter.
+// The processor's API object: createApi of the process-wide binding, so it
+// is created with a null configuration and our ABI version and handed back
+// as releaseVqApi would.
 std::shared_ptr<vq::Api> createVqApi();

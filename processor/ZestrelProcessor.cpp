@@ -1,7 +1,7 @@
 // The product processor: construction, the product's hooks on the common
 // processor, state migration and the assistant-side interfaces. Block
-// processing lives in ZestrelProcessorAudio.cpp, the saved state in
-// ZestrelProcessorSavedState.cpp.
+// processing lives in ZestrelProcessorAudio.cpp; the saved state is the
+// common processor's, settled for undo in ZestrelProcessorSavedState.cpp.
 
 #include "processor/ZestrelProcessor.h"
 
@@ -54,7 +54,7 @@ std::unique_ptr<CorvellPresetManager> makePresetManager (CorvellAudioProcessor& 
 {
     // The manager only keeps the reference while the processor is built.
     return std::make_unique<CorvellPresetManager> (processor,
-                                                   getCompanyFolder().getChildFile ("Zestrel").getChildFile ("Presets"),
+                                                   ProductFolders::getPresetRoot ("Zestrel"),
                                                    std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
                                                    std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
                                                    std::make_unique<Preset::Sha256Hasher>());

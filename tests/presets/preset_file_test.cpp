@@ -269,6 +269,45 @@ TEST (PresetReaders, ReadersIgnoreTheExtensionAndFallBackInOrder)
     EXPECT_EQ (read (folder.write ("Junk.crv", "junk")), nullptr);
 }
 
+TEST (PresetReaders, EitherFormatReaderMatchesTheTwoReadersInTurn)
+{
+    TempFolder folder;
+    const Preset::IdValidator legacyValidator ("zstl");
+
+    const char* contents[] = {
+        R"({"pluginID": "zstl", "Gain": 0.5})",
+        R"({"preset_version": "1.0.0", "processor_state": {"plugin_id": "zstl", "gainDB": 6}})",
+        // The current reader refuses the id, the legacy one takes the file.
+        R"({"preset_version": "1.0.0", "processor_state": {"plugin_id": "ZSTL"}, "pluginID": "zstl"})",
+        R"({"pluginID": "abcd"})",
+        R"({"gain": 1})",
+        "junk",
+    };
+
+    for (const auto* content : contents)
+    {
+        const auto file = folder.write ("case.crv", content);
+
+        std::unique_ptr<Preset> expected;
+        const auto currentFailure = failureOf ([&] { expected = Preset::loadFromFile (file, hasher, &validator, false); });
+        const auto legacyFailure = currentFailure.empty() ? std::string()
+                                                          : failureOf ([&] { expected = Preset::loadFromLegacyFile (file, hasher, &legacyValidator, false); });
+
+        std::unique_ptr<Preset> read;
+        const auto failure = failureOf ([&] { read = Preset::loadFromFileOfEitherFormat (file, hasher, &validator, &legacyValidator, false); });
+
+        EXPECT_EQ (failure, legacyFailure) << content;
+        ASSERT_EQ (read == nullptr, expected == nullptr) << content;
+
+        if (read != nullptr)
+        {
+            EXPECT_EQ (read->isLegacy, expected->isLegacy) << content;
+            EXPECT_EQ (read->pluginId, expected->pluginId) << content;
+            EXPECT_EQ (read->hash, expected->hash) << content;
+        }
+    }
+}
+
 TEST (PresetReaders, HashCoversTheStateOnly)
 {
     TempFolder folder;

@@ -94,6 +94,19 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
 };
 
+// A parameter's value in its own units, and setting one as a host would.
+inline float getReal (CorvellAudioProcessor& processor, const juce::String& id)
+{
+    auto* parameter = processor.findParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+inline void setReal (CorvellAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.findParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 // Runs a block holding the given controller messages (channel 1).
 inline void sendControllers (CorvellAudioProcessor& processor, std::initializer_list<std::pair<int, int>> messages)
 {

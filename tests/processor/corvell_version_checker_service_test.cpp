@@ -273,6 +273,9 @@ TEST_F (VersionCheckerService, Replies)
         { "corrupt JSON", "{\"messageVersion\": \"1.0\", ", 1, "", false, corruptedJson, "", "" },
         { "error page", "<html><body>Internal error</body></html>", 1, "", false, corruptedJson, "", "" },
         { "nested deeper than any reply", juce::String::repeatedString ("[", 200000), 1, "", false, corruptedJson, "", "" },
+        // A double quote inside a single-quoted string opens nothing: the
+        // brackets after it still count.
+        { "nesting hidden behind a quote in a single-quoted string", "['\"', " + juce::String::repeatedString ("[", 200000), 1, "", false, corruptedJson, "", "" },
         { "other message version", replyJson (true, offering ("1.6.0"), link, "1.1"), 1, "", false, unsupportedFormat, "", "" },
         { "message version with a space", replyJson (true, offering ("1.6.0"), link, "1.0 "), 1, "", false, unsupportedFormat, "", "" },
         { "no message version", "{\"shouldShowAlert\": true}", 1, "", false, unsupportedFormat, "", "" },

@@ -24,12 +24,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-void setReal (ZestrelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.findParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 struct Harness
 {
     Harness (int channels, int blockSize, int oversamplingIndex, bool active)

@@ -16,18 +16,6 @@ using namespace processortest;
 
 namespace
 {
-float getReal (ZestrelProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.findParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setReal (ZestrelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.findParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 juce::File presetRoot()
 {
     return ProductFolders::getPresetRoot ("Zestrel");

@@ -17,18 +17,6 @@ using namespace processortest;
 
 namespace
 {
-float getReal (ZestrelProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.findParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setReal (ZestrelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.findParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 juce::MemoryBlock save (ZestrelProcessor& processor)
 {
     juce::MemoryBlock block;

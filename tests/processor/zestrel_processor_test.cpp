@@ -27,18 +27,6 @@ juce::StringArray getParameterIds (juce::AudioProcessor& processor)
     return ids;
 }
 
-float getReal (ZestrelProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.findParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setReal (ZestrelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.findParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // A state record in the current form holding only the given values.
 juce::var makeRecord (std::initializer_list<std::pair<const char*, juce::var>> values)
 {

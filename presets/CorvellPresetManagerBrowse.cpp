@@ -1,7 +1,7 @@
 #include "presets/CorvellPresetManager.h"
 
-#include "presets/BoundedJson.h"
-#include "presets/JsonWriter.h"
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
 #include "presets/PresetKeys.h"
 #include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"

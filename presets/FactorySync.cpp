@@ -1,7 +1,7 @@
 #include "presets/FactorySync.h"
 
 #include "platform/UserProcessLock.h"
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 #include "presets/PresetCache.h"
 #include "processor/ProductFolders.h"
 

@@ -1,8 +1,8 @@
 #include "presets/PresetCache.h"
 
-#include "presets/BoundedJson.h"
-#include "presets/JsonWriter.h"
-#include "presets/ObjectProperties.h"
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
+#include "platform/ObjectProperties.h"
 #include "presets/PresetKeys.h"
 #include "presets/PresetTree.h"
 

@@ -1,6 +1,6 @@
 #include "presets/Preset.h"
 
-#include "presets/JsonWriter.h"
+#include "platform/JsonWriter.h"
 
 #include <algorithm>
 #include <vector>

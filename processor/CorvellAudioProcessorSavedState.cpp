@@ -4,10 +4,10 @@
 
 #include "processor/CorvellAudioProcessor.h"
 
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
-#include "presets/JsonWriter.h"
-#include "presets/ObjectProperties.h"
+#include "platform/JsonWriter.h"
+#include "platform/ObjectProperties.h"
 #include "presets/PresetKeys.h"
 #include "processor/ProcessorIdentifiers.h"
 

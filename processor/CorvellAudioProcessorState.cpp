@@ -4,7 +4,7 @@
 #include "processor/CorvellAudioProcessor.h"
 
 #include "presets/CorvellPresetManager.h"
-#include "presets/ObjectProperties.h"
+#include "platform/ObjectProperties.h"
 #include "presets/PresetKeys.h"
 #include "processor/ProcessorIdentifiers.h"
 #include "processor/parameters/CorvellParameter.h"

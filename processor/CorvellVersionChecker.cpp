@@ -1,7 +1,7 @@
 #include "processor/CorvellVersionChecker.h"
 
 #include "platform/LinkLauncher.h"
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

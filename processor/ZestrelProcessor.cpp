@@ -6,7 +6,7 @@
 #include "processor/ZestrelProcessor.h"
 
 #include "presets/CorvellPresetManager.h"
-#include "presets/ObjectProperties.h"
+#include "platform/ObjectProperties.h"
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
 #include "processor/AssistantLink.h"

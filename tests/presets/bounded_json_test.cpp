@@ -1,7 +1,7 @@
 #include "PresetTestHelpers.h"
 
-#include "presets/BoundedJson.h"
-#include "presets/JsonWriter.h"
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PresetTestHelpers.h"
 
-#include "presets/ObjectProperties.h"
+#include "platform/ObjectProperties.h"
 #include "presets/TitleCase.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "PresetStoreTest.h"
 #include "PresetTestHelpers.h"
 
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
 #include "processor/CorvellAudioProcessor.h"
 

@@ -4,7 +4,7 @@
 #include "support/AllocationCounter.h"
 
 #include "presets/CorvellPresetManager.h"
-#include "presets/JsonWriter.h"
+#include "platform/JsonWriter.h"
 #include "processor/AssistantLink.h"
 #include "processor/CorvellAudioProcessor.h"
 #include "processor/ProcessorIdentifiers.h"

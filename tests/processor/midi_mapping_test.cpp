@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
-#include "presets/BoundedJson.h"
-#include "presets/JsonWriter.h"
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "ProcessorTestSupport.h"
 
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
 #include "presets/PresetSha256Hasher.h"
 #include "processor/ZestrelProcessor.h"

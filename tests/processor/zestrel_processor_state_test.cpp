@@ -4,9 +4,9 @@
 
 #include "ProcessorTestSupport.h"
 
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
-#include "presets/ObjectProperties.h"
+#include "platform/ObjectProperties.h"
 #include "processor/ZestrelProcessor.h"
 
 #include <random>

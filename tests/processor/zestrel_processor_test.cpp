@@ -5,8 +5,8 @@
 #include "ProcessorTestSupport.h"
 
 #include "dsp/parameters/ZestrelProcessorParametersDefault.h"
-#include "presets/BoundedJson.h"
-#include "presets/ObjectProperties.h"
+#include "platform/BoundedJson.h"
+#include "platform/ObjectProperties.h"
 #include "processor/ProcessorIdentifiers.h"
 #include "processor/ZestrelProcessor.h"
 

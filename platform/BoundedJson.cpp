@@ -1,4 +1,4 @@
-#include "presets/BoundedJson.h"
+#include "platform/BoundedJson.h"
 
 namespace BoundedJson
 {

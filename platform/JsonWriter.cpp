@@ -1,4 +1,4 @@
-#include "presets/JsonWriter.h"
+#include "platform/JsonWriter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "presets/ObjectProperties.h"
+#include "platform/ObjectProperties.h"
 
 juce::var getObjectProperty (const juce::var& object, const juce::String& name, const juce::var& fallback)
 {

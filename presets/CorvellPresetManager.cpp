@@ -1,9 +1,13 @@
 #include "presets/CorvellPresetManager.h"
 
+#include "presets/PresetBrowseIndex.h"
+#include "presets/PresetFavorites.h"
 #include "presets/PresetKeys.h"
+#include "presets/PresetNavigation.h"
+#include "presets/PresetScanner.h"
+#include "presets/PresetSlots.h"
+#include "presets/PresetStoreHost.h"
 #include "presets/PresetTree.h"
-#include "processor/CorvellAudioProcessor.h"
-#include "processor/ProcessorIdentifiers.h"
 
 #include "presets/ListenerListWarning.h"
 
@@ -62,7 +66,7 @@ private:
 };
 
 // Marks the calling thread as the one applying a state for as long as it
-// lives. Nests on one thread; the caller holds the processor's stateLock, so
+// lives. Nests on one thread; the caller holds the processor's state lock, so
 // no other thread applies a state meanwhile.
 class CorvellPresetManager::ScopedStateApplication
 {
@@ -83,7 +87,7 @@ private:
 };
 
 //==============================================================================
-CorvellPresetManager::CorvellPresetManager (CorvellAudioProcessor& processor_,
+CorvellPresetManager::CorvellPresetManager (PresetStoreHost& processor_,
                                             const juce::File& presetRoot_,
                                             std::unique_ptr<Preset::Validator> presetValidator_,
                                             std::unique_ptr<Preset::Validator> legacyPresetValidator_,
@@ -92,12 +96,19 @@ CorvellPresetManager::CorvellPresetManager (CorvellAudioProcessor& processor_,
       presetRoot (presetRoot_),
       presetValidator (std::move (presetValidator_)),
       legacyPresetValidator (std::move (legacyPresetValidator_)),
-      presetHasher (std::move (presetHasher_))
+      presetHasher (std::move (presetHasher_)),
+      slots (std::make_unique<PresetSlots>()),
+      navigation (std::make_unique<PresetNavigation>()),
+      browseIndex (std::make_unique<PresetBrowseIndex> (presetRoot))
 {
     jassert (presetHasher != nullptr);
 
     if (presetRoot.getFullPathName().isNotEmpty() && ! presetRoot.exists())
         presetRoot.createDirectory();
+
+    scanner = std::make_unique<PresetScanner> (presetRoot, *presetHasher, presetValidator.get(), legacyPresetValidator.get(),
+                                               [this] (const char* message) { sendActionMessage (message); },
+                                               syncResult, syncResultMutex);
 
     parameterChangePoster = std::make_unique<ParameterChangePoster> (*this);
 
@@ -109,18 +120,12 @@ CorvellPresetManager::~CorvellPresetManager()
     // Messages still queued must not reach a half-destroyed manager, and no
     // parameter callback may arrive once the members start to go.
     removeAllActionListeners();
-    processor.removeListener (this);
+    processor.removeParameterListener (this);
     parameterChangePoster.reset();
 
-    if (scanThread != nullptr)
-    {
-        stopScan = true;
-
-        if (scanThread->joinable())
-            scanThread->join();
-
-        scanThread.reset();
-    }
+    // The scan thread posts through this broadcaster and writes the sync
+    // result: it must be gone before they are.
+    scanner.reset();
 }
 
 void CorvellPresetManager::initialise()
@@ -129,7 +134,7 @@ void CorvellPresetManager::initialise()
     readIndexFilesAndStartScan();
     resetSlots();
 
-    processor.addListener (this);
+    processor.addParameterListener (this);
     parameterChangePoster->startTimer (parameterChangePollMs);
 }
 
@@ -147,19 +152,10 @@ void CorvellPresetManager::removeListener (Listener* listener)
 //==============================================================================
 void CorvellPresetManager::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
-    const auto& parameters = processor.getParameters();
+    // Nothing here locks or allocates, so the audio thread may run it.
+    const auto parameterID = processor.getParameterIdentifier (parameterIndex);
 
-    if ((unsigned int) parameterIndex >= (unsigned int) parameters.size())
-        return;
-
-    auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters.getUnchecked (parameterIndex));
-
-    if (withId == nullptr)
-        return;
-
-    // Copying the identifier only bumps a reference count: nothing here
-    // allocates, so the audio thread may run it.
-    if (processor.isGlobalParameter (withId->getParameterID()))
+    if (parameterID.isEmpty() || processor.isGlobalParameter (parameterID))
         return;
 
     if (stateApplyingThread.load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId())
@@ -167,11 +163,11 @@ void CorvellPresetManager::audioProcessorParameterChanged (juce::AudioProcessor*
 
     // An automation ramp calls this for every step; only the first change
     // after the flags were reset asks for a message.
-    if (modified.load (std::memory_order_acquire) && ! slotsEqual.load (std::memory_order_acquire))
+    if (modified.load (std::memory_order_acquire) && ! slots->areEqual())
         return;
 
     const bool wasModified = modified.exchange (true, std::memory_order_acq_rel);
-    const bool wereEqual = slotsEqual.exchange (false, std::memory_order_acq_rel);
+    const bool wereEqual = slots->markUnequal();
 
     if (! wasModified || wereEqual)
         parameterChangePending.store (true, std::memory_order_release);
@@ -180,34 +176,48 @@ void CorvellPresetManager::audioProcessorParameterChanged (juce::AudioProcessor*
 void CorvellPresetManager::postPendingParameterChange()
 {
     if (parameterChangePending.exchange (false, std::memory_order_acq_rel))
-        sendActionMessage (ProcessorMessages::parameterChanged);
+        sendActionMessage (PresetMessages::parameterChanged);
 }
 
 void CorvellPresetManager::actionListenerCallback (const juce::String& message)
 {
-    if (message == ProcessorMessages::parameterChanged)
+    if (message == PresetMessages::parameterChanged)
     {
         listeners.call ([this] (Listener& l) { l.presetManagerModifiedChanged (*this); });
         listeners.call ([this] (Listener& l) { l.presetManagerSlotsChanged (*this); });
     }
-    else if (message == ProcessorMessages::refreshPreset)
+    else if (message == PresetMessages::refreshPreset)
     {
         loadPreset (nullptr, false, true);
     }
-    else if (message == ProcessorMessages::resetSlots)
+    else if (message == PresetMessages::resetSlots)
     {
         resetSlots();
     }
-    else
+    else if (message == PresetScanner::progressMessage)
     {
-        handleScanMessage (message);
+        listeners.call ([this] (Listener& l) { l.presetManagerScanStateChanged (*this); });
     }
+    else if (message == PresetScanner::skippedMessage)
+    {
+        scanner->finishSkipped();
+        listeners.call ([this] (Listener& l) { l.presetManagerScanStateChanged (*this); });
+    }
+    else if (message == PresetScanner::completedMessage)
+    {
+        completeScan();
+    }
+}
+
+juce::CriticalSection& CorvellPresetManager::stateLock() const
+{
+    return processor.getStateLock();
 }
 
 //==============================================================================
 void CorvellPresetManager::loadPreset (std::shared_ptr<Preset> preset, bool rememberAuthor, bool keepGlobalParameters)
 {
-    const juce::ScopedLock lock (processor.stateLock);
+    const juce::ScopedLock lock (stateLock());
 
     currentPreset = preset;
 
@@ -219,7 +229,7 @@ void CorvellPresetManager::loadPreset (std::shared_ptr<Preset> preset, bool reme
         }
 
         if (rememberAuthor)
-            processor.sessionProperties.setValue (lastLoadedPresetAuthorKey, preset->author);
+            processor.getSessionProperties().setValue (lastLoadedPresetAuthorKey, preset->author);
     }
 
     listeners.call ([this] (Listener& l) { l.presetManagerCurrentPresetChanged (*this); });
@@ -227,92 +237,23 @@ void CorvellPresetManager::loadPreset (std::shared_ptr<Preset> preset, bool reme
     if (modified.exchange (false))
         listeners.call ([this] (Listener& l) { l.presetManagerModifiedChanged (*this); });
 
-    slotStates[activeSlot] = processor.getProcessorState();
-    slotsEqual = false;
+    slots->storeInActive (processor.getProcessorState());
     listeners.call ([this] (Listener& l) { l.presetManagerSlotsChanged (*this); });
 
     randomised = false;
 }
 
-CorvellPresetManager::NavigationTarget CorvellPresetManager::identifyList (const PresetList& list) const
-{
-    const std::pair<const PresetList*, NavigationKind> ownLists[] = {
-        { &allPresets, NavigationKind::allPresets },
-        { &filteredPresets, NavigationKind::filteredPresets },
-        { &menuAllPresets, NavigationKind::menuAllPresets },
-        { &menuFavoritePresets, NavigationKind::menuFavoritePresets },
-        { &menuFilteredPresets, NavigationKind::menuFilteredPresets },
-        { &menuUserPresets, NavigationKind::menuUserPresets },
-    };
-
-    for (const auto& [address, kind] : ownLists)
-        if (address == &list)
-            return { kind, {}, {} };
-
-    for (const auto& group : categoryGroups)
-        if (&group.presets == &list)
-            return { NavigationKind::categoryGroup, {}, group.name };
-
-    for (const auto& tree : bankTrees)
-        for (const auto& group : tree.groups)
-            if (&group.presets == &list)
-                return { NavigationKind::bankTreeGroup, tree.name, group.name };
-
-    for (const auto& tree : authorTrees)
-        for (const auto& group : tree.groups)
-            if (&group.presets == &list)
-                return { NavigationKind::authorTreeGroup, tree.name, group.name };
-
-    // Not one of ours (a copy, a list that has gone already): remembering its
-    // address would leave previous/next walking whatever lives there later.
-    jassertfalse;
-    return { NavigationKind::menuAllPresets, {}, {} };
-}
-
 void CorvellPresetManager::setNavigationList (PresetList& list)
 {
-    navigationList = identifyList (list);
+    navigation->set (list, { allPresets, filteredPresets, menuAllPresets, menuFavoritePresets, menuFilteredPresets,
+                             menuUserPresets, categoryGroups, bankTrees, authorTrees });
     listeners.call ([this] (Listener& l) { l.presetManagerNavigationListChanged (*this); });
 }
 
 CorvellPresetManager::PresetList* CorvellPresetManager::getNavigationList()
 {
-    // Groups and trees are matched ignoring case, as the rebuild merges them.
-    auto findGroup = [] (std::vector<CategoryGroup>& groups, const juce::String& name) -> PresetList*
-    {
-        for (auto& group : groups)
-            if (group.name.equalsIgnoreCase (name))
-                return &group.presets;
-
-        return nullptr;
-    };
-
-    auto findTreeGroup = [&findGroup] (std::vector<CategoryTree>& trees, const juce::String& treeName, const juce::String& groupName) -> PresetList*
-    {
-        for (auto& tree : trees)
-            if (tree.name.equalsIgnoreCase (treeName))
-                return findGroup (tree.groups, groupName);
-
-        return nullptr;
-    };
-
-    PresetList* found = nullptr;
-
-    switch (navigationList.kind)
-    {
-        case NavigationKind::none:                return nullptr;
-        case NavigationKind::allPresets:          return &allPresets;
-        case NavigationKind::filteredPresets:     return &filteredPresets;
-        case NavigationKind::menuAllPresets:      return &menuAllPresets;
-        case NavigationKind::menuFavoritePresets: return &menuFavoritePresets;
-        case NavigationKind::menuFilteredPresets: return &menuFilteredPresets;
-        case NavigationKind::menuUserPresets:     return &menuUserPresets;
-        case NavigationKind::categoryGroup:       found = findGroup (categoryGroups, navigationList.groupName); break;
-        case NavigationKind::bankTreeGroup:       found = findTreeGroup (bankTrees, navigationList.treeName, navigationList.groupName); break;
-        case NavigationKind::authorTreeGroup:     found = findTreeGroup (authorTrees, navigationList.treeName, navigationList.groupName); break;
-    }
-
-    return found != nullptr ? found : &menuAllPresets;
+    return navigation->get ({ allPresets, filteredPresets, menuAllPresets, menuFavoritePresets, menuFilteredPresets,
+                              menuUserPresets, categoryGroups, bankTrees, authorTrees });
 }
 
 void CorvellPresetManager::loadPreviousPreset (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap)
@@ -327,7 +268,7 @@ void CorvellPresetManager::loadNextPreset (PresetList::const_iterator first, Pre
 
 void CorvellPresetManager::loadNeighbour (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap, bool forward)
 {
-    const juce::ScopedLock lock (processor.stateLock);
+    const juce::ScopedLock lock (stateLock());
 
     if (currentPreset == nullptr || first == last)
     {
@@ -369,7 +310,7 @@ void CorvellPresetManager::loadNeighbour (PresetList::const_iterator first, Pres
 
 juce::String CorvellPresetManager::getCurrentPresetName()
 {
-    const juce::ScopedLock lock (processor.stateLock);
+    const juce::ScopedLock lock (stateLock());
     return restoredPresetName.isNotEmpty() ? restoredPresetName : juce::String (noPresetSelected);
 }
 
@@ -442,27 +383,22 @@ bool CorvellPresetManager::saveDefaultPreset (const juce::var& processorState, c
 //==============================================================================
 void CorvellPresetManager::resetSlots()
 {
-    slotStates[0] = processor.getProcessorState();
-    slotStates[1] = slotStates[0];
-    slotsEqual = true;
+    slots->storeInBoth (processor.getProcessorState());
     listeners.call ([this] (Listener& l) { l.presetManagerSlotsChanged (*this); });
 }
 
 void CorvellPresetManager::selectSlot (int slot)
 {
-    if (slot == activeSlot || (slot != 0 && slot != 1))
+    if (! slots->isOtherSlot (slot))
         return;
 
-    slotStates[activeSlot] = processor.getProcessorState();
-    activeSlot = 1 - activeSlot;
+    const auto state = slots->switchSlots (processor.getProcessorState());
 
-    const auto& state = slotStates[activeSlot];
-
-    if (! state.isVoid() && ! slotsEqual)
+    if (! state.isVoid())
     {
         // Comparing slots is not editing: the preset's modified mark stays
         // as it was.
-        const juce::ScopedLock lock (processor.stateLock);
+        const juce::ScopedLock lock (stateLock());
         const ScopedStateApplication applying (*this);
         processor.setProcessorState (state, true, false);
     }
@@ -472,8 +408,102 @@ void CorvellPresetManager::selectSlot (int slot)
 
 void CorvellPresetManager::copySlot()
 {
-    slotStates[activeSlot] = processor.getProcessorState();
-    slotStates[1 - activeSlot] = slotStates[activeSlot];
-    slotsEqual = true;
+    slots->storeInBoth (processor.getProcessorState());
     listeners.call ([this] (Listener& l) { l.presetManagerSlotsChanged (*this); });
+}
+
+int CorvellPresetManager::getActiveSlot() const
+{
+    return slots->getActiveSlot();
+}
+
+bool CorvellPresetManager::areSlotsEqual() const
+{
+    return slots->areEqual();
+}
+
+//==============================================================================
+// Start-up, scan and cache.
+
+void CorvellPresetManager::readIndexFilesAndStartScan()
+{
+    readFavorites();
+
+    PresetList cached;
+    const auto cacheLoaded = scanner->readCache (cached);
+
+    if (cacheLoaded)
+        setPresets (cached);
+
+    startScan (true, cacheLoaded);
+}
+
+bool CorvellPresetManager::startScan (bool startUp, bool cacheLoaded)
+{
+    PresetList installed;
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        installed = allPresets;
+    }
+
+    return scanner->start (startUp, cacheLoaded, processor.getProductName(), std::move (installed));
+}
+
+void CorvellPresetManager::rescan()
+{
+    if (scanner->isRunning() || ! startScan (false, false))
+        return;
+
+    setPresets (PresetList());
+    listeners.call ([this] (Listener& l) { l.presetManagerScanStateChanged (*this); });
+}
+
+bool CorvellPresetManager::isScanning() const
+{
+    return scanner->isRunning();
+}
+
+int CorvellPresetManager::getNumPresetsFound() const
+{
+    return scanner->getNumFound();
+}
+
+void CorvellPresetManager::completeScan()
+{
+    auto outcome = scanner->finishCompleted();
+    listeners.call ([this] (Listener& l) { l.presetManagerScanStateChanged (*this); });
+
+    // Where the favourites' presets lay: the list from before the scan, and
+    // whatever the browser installed while it ran.
+    auto previousPresets = std::move (outcome.presetsBeforeScan);
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        previousPresets.insert (previousPresets.end(), allPresets.begin(), allPresets.end());
+    }
+
+    setPresets (outcome.presets);
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        PresetFavorites::prune (favorites, allPresets, previousPresets, outcome.foldersRead);
+    }
+
+    listeners.call ([this] (Listener& l) { l.presetManagerFavoritesChanged (*this); });
+
+    writeCache();
+    writeFavorites();
+}
+
+void CorvellPresetManager::writeCache()
+{
+    PresetList installed;
+
+    {
+        const juce::ScopedLock lock (stateLock());
+        installed = allPresets;
+    }
+
+    scanner->writeCache (installed);
 }

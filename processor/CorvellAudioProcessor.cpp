@@ -6,7 +6,7 @@
 #include "processor/AssistantLink.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/ProcessorIdentifiers.h"
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
 #include "processor/SharedSettings.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
@@ -268,6 +268,53 @@ const juce::String CorvellAudioProcessor::getProgramName (int)
 
 void CorvellAudioProcessor::changeProgramName (int, const juce::String&)
 {
+}
+
+//==============================================================================
+juce::String CorvellAudioProcessor::getProductName() const
+{
+    return productName;
+}
+
+juce::CriticalSection& CorvellAudioProcessor::getStateLock()
+{
+    return stateLock;
+}
+
+juce::PropertySet& CorvellAudioProcessor::getSessionProperties()
+{
+    return sessionProperties;
+}
+
+void CorvellAudioProcessor::addParameterListener (juce::AudioProcessorListener* listener)
+{
+    addListener (listener);
+}
+
+void CorvellAudioProcessor::removeParameterListener (juce::AudioProcessorListener* listener)
+{
+    removeListener (listener);
+}
+
+juce::String CorvellAudioProcessor::getParameterIdentifier (int parameterIndex)
+{
+    const auto& parameters = getParameters();
+
+    if ((unsigned int) parameterIndex >= (unsigned int) parameters.size())
+        return {};
+
+    // Copying the identifier only bumps a reference count, so the audio
+    // thread may ask.
+    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters.getUnchecked (parameterIndex)))
+        return withId->getParameterID();
+
+    return {};
+}
+
+void CorvellAudioProcessor::presetApplied (const juce::String& presetName)
+{
+    if (auto* assistant = getAssistant())
+        assistant->presetLoaded (presetName.toStdString());
 }
 
 //==============================================================================

@@ -28,10 +28,10 @@ class PresetStoreHost;
 // It knows its processor only as a PresetStoreHost, and hands its work to
 // parts of its own: the scan thread and the cache (PresetScanner), the
 // filters, the library order and the menu's groups (PresetBrowseIndex), the
-// favourites files (PresetFavorites), the banks and their artwork
-// (PresetBanks), the A/B slots (PresetSlots) and the navigation list
-// (PresetNavigation). What is public here is what the browser, the processor
-// and the editor read and write.
+// saved filter record (PresetFilterRecord), the favourites files
+// (PresetFavorites), the banks and their artwork (PresetBanks), the A/B slots
+// (PresetSlots) and the navigation list (PresetNavigation). What is public
+// here is what the browser, the processor and the editor read and write.
 //
 // Threads. Everything runs on the message thread except:
 // - audioProcessorParameterChanged, which the host may call on its audio
@@ -158,7 +158,7 @@ public:
 
     //==============================================================================
     // Browsing: the installed list, banks, favourites, featured authors,
-    // filters, sorting and the menu's groups (CorvellPresetManagerBrowse.cpp).
+    // filters, sorting and the menu's groups.
 
     // Installs a new list of every preset (passing `allPresets` itself
     // re-derives everything from it): bank counts and artwork, the current

@@ -41,12 +41,9 @@ public:
     virtual void addParameterListener (juce::AudioProcessorListener* listener) = 0;
     virtual void removeParameterListener (juce::AudioProcessorListener* listener) = 0;
 
-    // The identifier of the parameter at `parameterIndex` of the processor's
-    // list, or an empty text when there is none or it has no identifier; and
-    // whether an identifier names a global parameter, one that loading a
+    // Whether the parameter names a global parameter, one that loading a
     // preset or switching a slot leaves alone. Any thread, the audio thread
     // included: neither locks nor allocates.
-    virtual juce::String getParameterIdentifier (int parameterIndex) = 0;
     virtual bool isGlobalParameter (const juce::String& parameterID) = 0;
 
     // The assistant's hook: a preset (never the default one) was applied.

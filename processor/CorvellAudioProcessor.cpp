@@ -296,21 +296,6 @@ void CorvellAudioProcessor::removeParameterListener (juce::AudioProcessorListene
     removeListener (listener);
 }
 
-juce::String CorvellAudioProcessor::getParameterIdentifier (int parameterIndex)
-{
-    const auto& parameters = getParameters();
-
-    if ((unsigned int) parameterIndex >= (unsigned int) parameters.size())
-        return {};
-
-    // Copying the identifier only bumps a reference count, so the audio
-    // thread may ask.
-    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters.getUnchecked (parameterIndex)))
-        return withId->getParameterID();
-
-    return {};
-}
-
 void CorvellAudioProcessor::presetApplied (const juce::String& presetName)
 {
     if (auto* assistant = getAssistant())

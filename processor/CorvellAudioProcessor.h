@@ -111,7 +111,6 @@ public:
     juce::PropertySet& getSessionProperties() override;
     void addParameterListener (juce::AudioProcessorListener* listener) override;
     void removeParameterListener (juce::AudioProcessorListener* listener) override;
-    juce::String getParameterIdentifier (int parameterIndex) override;
     void presetApplied (const juce::String& presetName) override;
 
     //==============================================================================

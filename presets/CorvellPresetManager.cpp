@@ -463,6 +463,10 @@ bool CorvellPresetManager::areSlotsEqual() const
     return slots->areEqual();
 }
 
+//==============================================================================
+// Listener calls of the browsing operations, which a host thread restoring
+// the plug-in state may run too.
+
 void CorvellPresetManager::notifyListeners (void (Listener::*callback) (CorvellPresetManager&))
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();

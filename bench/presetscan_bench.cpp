@@ -91,7 +91,7 @@ const juce::File& presetFolder (int count)
 
 void waitForScan (CorvellPresetManager& store)
 {
-    while (store.scanThread != nullptr)
+    while (store.isScanning())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 

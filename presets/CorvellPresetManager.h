@@ -2,17 +2,21 @@
 
 #include "presets/FactorySyncResult.h"
 #include "presets/Preset.h"
+#include "presets/PresetLists.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
-class CorvellAudioProcessor;
+class PresetBrowseIndex;
+class PresetNavigation;
+class PresetScanner;
+class PresetSlots;
+class PresetStoreHost;
 
 // The preset store of one processor instance: every list the preset browser
 // shows, the current and default presets, the favourites, the modified and
@@ -21,13 +25,21 @@ class CorvellAudioProcessor;
 // itself through short text messages handled on the message thread, and
 // tells its listeners about every change.
 //
+// It knows its processor only as a PresetStoreHost, and hands its work to
+// parts of its own: the scan thread and the cache (PresetScanner), the
+// filters, the library order and the menu's groups (PresetBrowseIndex), the
+// saved filter record (PresetFilterRecord), the favourites files
+// (PresetFavorites), the banks and their artwork (PresetBanks), the A/B slots
+// (PresetSlots) and the navigation list (PresetNavigation). What is public
+// here is what the browser, the processor and the editor read and write.
+//
 // Threads. Everything runs on the message thread except:
 // - audioProcessorParameterChanged, which the host may call on its audio
 //   thread: it only flips atomic flags, and a message-thread timer turns
 //   them into the "parameter_changed" message;
 // - the host's state save and restore, which read `currentPreset` and write
-//   `restoredPresetName` under the processor's stateLock.
-// The processor's stateLock guards `currentPreset`, `restoredPresetName`,
+//   `restoredPresetName` under the processor's state lock.
+// The processor's state lock guards `currentPreset`, `restoredPresetName`,
 // `allPresets`, `banks`, `featuredAuthors` and `favorites`. The slots and
 // the navigation list belong to the message thread and take no lock.
 class CorvellPresetManager : public juce::AudioProcessorListener,
@@ -35,29 +47,13 @@ class CorvellPresetManager : public juce::AudioProcessorListener,
                              public juce::ActionListener
 {
 public:
-    using PresetList = std::vector<std::shared_ptr<Preset>>;
-
-    // The presets of one first-level folder of the preset root.
-    struct Bank
-    {
-        juce::String name;    // folder name, or "no bank" for presets in the root
-        juce::Image artwork;  // null for "Factory", "User" and folders without one
-        int presetCount = 0;
-    };
-
-    // Presets of one category, and categories of one bank or author, as the
-    // preset list's menu shows them.
-    struct CategoryGroup
-    {
-        juce::String name;
-        PresetList presets;
-    };
-
-    struct CategoryTree
-    {
-        juce::String name;
-        std::vector<CategoryGroup> groups;
-    };
+    using PresetList = ::PresetList;
+    using Bank = PresetBank;
+    using CategoryGroup = PresetCategoryGroup;
+    using CategoryTree = PresetCategoryTree;
+    using SortKey = PresetSortKey;
+    using Filters = PresetFilters;
+    using FilterOption = PresetFilterOption;
 
     // Called on the message thread. Every callback has an empty default, so
     // a listener implements only what it shows.
@@ -79,7 +75,7 @@ public:
 
     // Keeps the processor without calling it (it is still being built) and
     // creates the preset root when it is missing. Reads no preset file.
-    CorvellPresetManager (CorvellAudioProcessor& processor,
+    CorvellPresetManager (PresetStoreHost& processor,
                           const juce::File& presetRoot,
                           std::unique_ptr<Preset::Validator> presetValidator,
                           std::unique_ptr<Preset::Validator> legacyPresetValidator,
@@ -88,7 +84,8 @@ public:
     ~CorvellPresetManager() override;
 
     // Start-up, once the processor's members exist (message thread): reads
-    // the default preset, resets the A/B slots and starts listening to the
+    // the default preset, the favourites and the cached list, starts the
+    // start-up scan, resets the A/B slots and starts listening to the
     // processor's parameters.
     void initialise();
 
@@ -107,7 +104,7 @@ public:
     // Loading and navigation (message thread).
 
     // Makes `preset` (possibly null) current, applies it, and captures the
-    // result in the active A/B slot. Holds the processor's stateLock
+    // result in the active A/B slot. Holds the processor's state lock
     // throughout, listener calls included.
     void loadPreset (std::shared_ptr<Preset> preset, bool rememberAuthor, bool keepGlobalParameters);
 
@@ -119,11 +116,11 @@ public:
     // The list that previous/next walk, or null when none was set. A group
     // list is looked up again on every call, so the result is never a list
     // that a rebuild of the groups has freed: a group that no longer exists
-    // gives the All menu list. Read it under the processor's stateLock.
+    // gives the All menu list. Read it under the processor's state lock.
     PresetList* getNavigationList();
 
     // Load the neighbour of the current preset within [first, last), a range
-    // of one of the manager's lists. Callers hold the processor's stateLock
+    // of one of the manager's lists. Callers hold the processor's state lock
     // from taking the iterators until the call returns.
     void loadPreviousPreset (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap);
     void loadNextPreset (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap);
@@ -153,54 +150,28 @@ public:
     void copySlot();
     void resetSlots();
 
+    // The slot that mirrors the live parameters: 0 = A, 1 = B.
+    int getActiveSlot() const;
+
+    // Both slots hold the same state. Any thread.
+    bool areSlotsEqual() const;
+
     //==============================================================================
     // Browsing: the installed list, banks, favourites, featured authors,
-    // filters, sorting and the menu's groups (CorvellPresetManagerBrowse.cpp).
-
-    // Key of the library order: the preset name (file name without
-    // extension), its category, its author, or its bank folder.
-    enum class SortKey : juce::int32
-    {
-        byName = 0,
-        byCategory = 1,
-        byAuthor = 2,
-        byBank = 3
-    };
-
-    // What the library page narrows the presets by. Saved with the plug-in
-    // state as one line of JSON under "preset_filters".
-    struct Filters
-    {
-        juce::String prefix;            // bank folder relative to the root; empty: every bank
-        bool includeSubfolders = true;  // the prefix also admits folders below it
-        juce::String phrase;            // search text, one substring
-        juce::String category;          // empty: any
-        juce::String author;            // empty: any
-        juce::StringArray tags;         // a preset must carry all of them
-        bool favoritesOnly = false;
-    };
-
-    // One chip of the library page: how many presets carry the value, and
-    // how many of those pass the other filters.
-    struct FilterOption
-    {
-        juce::String name;
-        int totalCount = 0;
-        int matchingCount = 0;
-    };
+    // filters, sorting and the menu's groups.
 
     // Installs a new list of every preset (passing `allPresets` itself
     // re-derives everything from it): bank counts and artwork, the current
     // preset's new record re-applied, ".featured" read, filters applied.
-    // Holds the processor's stateLock throughout, listener calls included.
+    // Holds the processor's state lock throughout, listener calls included.
     void setPresets (const PresetList& presets);
 
-    // Adds or removes one preset hash from `favorites` under the stateLock
+    // Adds or removes one preset hash from `favorites` under the state lock
     // and rebuilds the menu's groups. Does not write ".favorites".
     void toggleFavorite (const juce::String& hash);
 
     // ".favorites" in the preset root: one hash per line, CR LF. Reading
-    // replaces `favorites` (under the stateLock); a missing, oversized or
+    // replaces `favorites` (under the state lock); a missing, oversized or
     // unreadable file leaves the set empty. Writing ignores failures.
     void readFavorites();
     void writeFavorites();
@@ -219,7 +190,7 @@ public:
 
     // Rebuilds `filteredPresets`, the option lists and the menu's groups from
     // `filters` and `allPresets`, sorts, and tells listeners. Holds the
-    // stateLock throughout; a host thread restoring the plug-in state may
+    // state lock throughout; a host thread restoring the plug-in state may
     // call it, and its listener calls then reach the message thread later.
     void applyFilters();
 
@@ -227,7 +198,7 @@ public:
     // "preset_filters" as one line of JSON.
     void saveFilters();
 
-    // The state reader's side of saveFilters: under the stateLock, reads the
+    // The state reader's side of saveFilters: under the state lock, reads the
     // text into `filters` (missing keys, or a text that is no JSON object,
     // give the defaults), drops a prefix whose bank no longer exists and
     // applies the filters. Any thread.
@@ -237,7 +208,7 @@ public:
     // applies.
     void clearFilters();
 
-    // Copies taken under the stateLock.
+    // Copies taken under the state lock.
     Filters getFilters() const;
     std::vector<FilterOption> getCategories (bool includeGeneric) const;
     std::vector<FilterOption> getTags() const;
@@ -250,25 +221,22 @@ public:
     juce::String getBankName (const juce::File& presetFile) const;
 
     // Puts `filteredPresets` in library order and tells listeners. Takes the
-    // stateLock (recursive), so a restore on a host thread cannot overlap.
+    // state lock (recursive), so a restore on a host thread cannot overlap.
     void sortPresets();
 
-    // Rebuilds the seven menu lists and groups. Callers hold the stateLock.
+    // Rebuilds the seven menu lists and groups. Takes the state lock.
     void rebuildBrowserGroups();
 
     // The two orders as plain less-than relations on one key text and the
-    // favourite mark of each side. Both are strict weak orderings.
-    // Library order: favourites first when asked, an empty key last
-    // (ascending) or first (descending), then natural order ignoring case.
+    // favourite mark of each side (see PresetBrowseIndex).
     static bool isBeforeInLibraryOrder (const juce::String& keyA, bool favoriteA,
                                         const juce::String& keyB, bool favoriteB,
                                         bool favoritesFirst, bool descending);
-    // Menu order: favourites first, then names in natural order ignoring case.
     static bool isBeforeInMenuOrder (const juce::String& nameA, bool favoriteA,
                                      const juce::String& nameB, bool favoriteB);
 
     // Filter state, written by the library page (message thread) and by a
-    // state restore (host thread): both hold the stateLock while they do.
+    // state restore (host thread): both hold the state lock while they do.
     Filters filters;
 
     // Sort state. The library page sets it without a lock, and a restore on
@@ -281,40 +249,46 @@ public:
     std::vector<FilterOption> authorOptions;
     std::vector<FilterOption> tagOptions;
 
-private:
-    // Per-preset texts, natural-order ranks and value ids of `allPresets`,
-    // rebuilt whenever that list (or a preset's file) changes, so that
-    // filtering, sorting and grouping need no string work per call. Only
-    // touched under the stateLock.
-    struct BrowseIndex;
-    std::shared_ptr<BrowseIndex> browseIndex;
-    BrowseIndex& getBrowseIndex();
+    //==============================================================================
+    // Scan and cache (message thread).
+    //
+    // At start-up the cached list is installed at once and a scan thread
+    // checks the folder (syncing this process's factory content first); a
+    // rescan reads the whole folder. A completed scan installs what it found,
+    // prunes the favourites whose presets are gone and writes ".cache" and
+    // ".favorites".
 
-    // Listener calls of the browsing operations. On another thread (a host
-    // restoring the state) they are handed to the message thread, which
-    // listeners are promised; `browseLifetime` lets a handed-over call that
-    // arrives after the manager has gone do nothing.
-    void notifyListeners (void (Listener::*callback) (CorvellPresetManager&));
-    const std::shared_ptr<char> browseLifetime = std::make_shared<char> (0);
+    // The user's full rescan. Shows an empty list until the scan completes.
+    // Does nothing while a scan is running, or when no thread can be started
+    // (the list then stays as it is).
+    void rescan();
 
-public:
+    // A scan thread exists: from the start of a scan until its completion or
+    // skip has been handled here.
+    bool isScanning() const;
+
+    // The presets the running scan found so far. Any thread.
+    int getNumPresetsFound() const;
+
+    // Writes ".cache" in the preset root from `allPresets` and the tree hash
+    // it corresponds to. Failures are ignored.
+    void writeCache();
 
     //==============================================================================
     // The owning processor and the preset folder's strategies.
-    CorvellAudioProcessor& processor;
+    PresetStoreHost& processor;
     const juce::File presetRoot;
     const std::unique_ptr<Preset::Validator> presetValidator;
     const std::unique_ptr<Preset::Validator> legacyPresetValidator;
     const std::unique_ptr<Preset::Hasher> presetHasher;
 
-    // Lists. `scanResults` is guarded by `scanMutex`; the others by the
-    // processor's stateLock where they are written off the message thread.
-    PresetList scanResults;
+    // The installed list in scan order, the banks and the Filtered list in
+    // library order; written under the processor's state lock.
     PresetList allPresets;
     std::vector<std::shared_ptr<Bank>> banks;
     PresetList filteredPresets;
 
-    // Current and default preset, under the processor's stateLock.
+    // Current and default preset, under the processor's state lock.
     std::shared_ptr<Preset> defaultPreset;
     std::shared_ptr<Preset> currentPreset;
     juce::String restoredPresetName;
@@ -330,12 +304,6 @@ public:
     std::unordered_set<juce::String> favorites;
     std::unordered_set<juce::String> featuredAuthors;
 
-    // A/B slots: 0 = A, 1 = B. The active slot mirrors the live parameters;
-    // a slot is void until a state was stored in it.
-    int activeSlot = 0;
-    juce::var slotStates[2];
-    std::atomic<bool> slotsEqual { true };
-
     // The preset list menu's lists and groups.
     PresetList menuAllPresets;
     PresetList menuFavoritePresets;
@@ -345,72 +313,6 @@ public:
     std::vector<CategoryTree> bankTrees;
     std::vector<CategoryTree> authorTrees;
 
-private:
-    // Which list previous/next walk, by identity rather than address: the
-    // group lists are replaced whenever the groups are rebuilt, and an
-    // address into them would then point at freed memory.
-    enum class NavigationKind
-    {
-        none,
-        allPresets,
-        filteredPresets,
-        menuAllPresets,
-        menuFavoritePresets,
-        menuFilteredPresets,
-        menuUserPresets,
-        categoryGroup,
-        bankTreeGroup,
-        authorTreeGroup
-    };
-
-    struct NavigationTarget
-    {
-        NavigationKind kind = NavigationKind::none;
-        juce::String treeName;  // bank or author of a tree group
-        juce::String groupName; // category of a group
-    };
-
-    class ParameterChangePoster;
-
-    NavigationTarget identifyList (const PresetList& list) const;
-    void loadNeighbour (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap, bool forward);
-    void loadDefaultPresetFromDisk();
-    void postPendingParameterChange();
-
-    NavigationTarget navigationList;
-    juce::ListenerList<Listener> listeners;
-
-public:
-    // Scan state: the running scan thread, and the lock under which it
-    // publishes `scanResults`. `rootHash`, the tree hash the installed list
-    // corresponds to, belongs to the message thread (see below).
-    std::unique_ptr<std::thread> scanThread;
-    std::mutex scanMutex;
-    std::atomic<bool> stopScan { false };
-    std::atomic<int> scanFoundCount { 0 };
-    juce::String rootHash;
-
-    //==============================================================================
-    // Start-up, scan and cache (CorvellPresetManagerScan.cpp).
-    //
-    // One scan thread at a time reads the preset folder; it never touches a
-    // list the browser reads, nor `rootHash`, which belongs to the message
-    // thread. It publishes `scanResults` every 10 files under `scanMutex`
-    // and ends with "scan_completed" (its list and tree hash handed over
-    // under `scanMutex`) or "scan_skipped", which the message thread answers
-    // by joining it. `scanMutex` is never held together with the processor's
-    // stateLock.
-
-    // The user's full rescan (message thread). Shows an empty list until the
-    // scan completes. Does nothing while a scan is running, or when no
-    // thread can be started (the list then stays as it is).
-    void rescan();
-
-    // Writes ".cache" in the preset root from `allPresets` and `rootHash`,
-    // in one piece through a temporary file beside it. Message thread;
-    // failures are ignored.
-    void writeCache();
-
     // This instance's factory-content sync, run by its start-up scan; the
     // editor copies it under `syncResultMutex` on its timer. The process-wide
     // flags that decide whether a sync or a tree check runs at all are in
@@ -419,46 +321,38 @@ public:
     std::mutex syncResultMutex;
 
 private:
-    // Scan thread bodies.
-    static void startupScan (CorvellPresetManager& manager, bool cacheLoaded);
-    static void scanPresetFolder (CorvellPresetManager& manager);
+    class ParameterChangePoster;
+    class ScopedStateApplication;
 
-    // The start-up steps after the default preset: favourites, the cached
-    // list, the start-up scan thread.
+    // Listener calls of the browsing operations. On another thread (a host
+    // restoring the state) they are handed to the message thread, which
+    // listeners are promised; `lifetime` lets a handed-over call that
+    // arrives after the manager has gone do nothing.
+    void notifyListeners (void (Listener::*callback) (CorvellPresetManager&));
+
+    void loadNeighbour (PresetList::const_iterator first, PresetList::const_iterator last, bool wrap, bool forward);
+    void loadDefaultPresetFromDisk();
+    void postPendingParameterChange();
+
+    // Start-up, scan and cache.
     void readIndexFilesAndStartScan();
-    bool readCache();
-    void startScanThread (bool startUp, bool cacheLoaded);
-    void joinScanThread();
-
-    // "scan_progress", "scan_skipped", "scan_completed"; false for any other
-    // message.
-    bool handleScanMessage (const juce::String& message);
+    bool startScan (bool startUp, bool cacheLoaded);
     void completeScan();
-    void pruneFavorites (const PresetList& previousPresets, const std::unordered_set<juce::String>& foldersRead);
 
-    // Full paths of the folders the last completed scan listed, stored with
-    // its results under `scanMutex`. A favourite is dropped only when its
-    // preset lay in one of them: a folder that was missing (an unmounted
-    // drive, a moved bank) says nothing about its presets.
-    std::unordered_set<juce::String> scanFoldersRead;
+    juce::CriticalSection& stateLock() const;
 
-    // The tree hash a completed scan found, under `scanMutex` until the
-    // message thread makes it `rootHash`; and `rootHash` as it stood when
-    // the running scan started, which the scan thread compares with.
-    juce::String scannedRootHash;
-    juce::String rootHashAtScanStart;
+    juce::ListenerList<Listener> listeners;
+    const std::shared_ptr<char> lifetime = std::make_shared<char> (0);
 
-    // The installed list when the running scan started (message thread), so
-    // that pruning knows where the favourites' presets lay even after a
-    // rescan emptied the list.
-    PresetList presetsBeforeScan;
+    std::unique_ptr<PresetSlots> slots;
+    std::unique_ptr<PresetNavigation> navigation;
+    std::unique_ptr<PresetBrowseIndex> browseIndex;
+    std::unique_ptr<PresetScanner> scanner;
 
-private:
     // The thread that is pushing a preset or slot state into the processor,
     // or null. The parameter changes it causes are the load itself, not an
     // edit of what was loaded, so they do not mark the preset modified.
     std::atomic<juce::Thread::ThreadID> stateApplyingThread { nullptr };
-    class ScopedStateApplication;
 
     // Set by audioProcessorParameterChanged, turned into "parameter_changed"
     // on the message thread by `parameterChangePoster`.
@@ -467,4 +361,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellPresetManager)
 };
-

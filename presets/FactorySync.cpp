@@ -3,7 +3,7 @@
 #include "platform/UserProcessLock.h"
 #include "platform/BoundedJson.h"
 #include "presets/PresetCache.h"
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,10 +4,9 @@
 #include "platform/JsonWriter.h"
 #include "platform/ObjectProperties.h"
 #include "presets/PresetKeys.h"
+#include "presets/PresetStoreHost.h"
 #include "presets/PresetTree.h"
 #include "presets/TitleCase.h"
-#include "processor/AssistantLink.h"
-#include "processor/CorvellAudioProcessor.h"
 
 #include <cstdio>
 #include <random>
@@ -265,7 +264,7 @@ bool Preset::save (const juce::var& processorState, const juce::var& midiMapping
     return false;
 }
 
-void Preset::apply (CorvellAudioProcessor& processor, bool keepGlobalParameters)
+void Preset::apply (PresetStoreHost& processor, bool keepGlobalParameters)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return;
@@ -295,8 +294,7 @@ void Preset::apply (CorvellAudioProcessor& processor, bool keepGlobalParameters)
     }
 
     if (! isDefault)
-        if (auto* assistant = processor.getAssistant())
-            assistant->presetLoaded (file.getFileNameWithoutExtension().toStdString());
+        processor.presetApplied (file.getFileNameWithoutExtension());
 }
 
 juce::String Preset::getFormatVersion() const

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class CorvellAudioProcessor;
+class PresetStoreHost;
 
 // One preset file in memory. The record keeps the file, the plug-in id, the
 // creator fields and the identity hash, never the parameter values: those
@@ -101,7 +101,7 @@ public:
     // file, its MIDI mappings) into the processor. A file that has vanished
     // or no longer holds a usable state is skipped: the processor stays as
     // it was rather than falling back to defaults.
-    virtual void apply (CorvellAudioProcessor& processor, bool keepGlobalParameters);
+    virtual void apply (PresetStoreHost& processor, bool keepGlobalParameters);
 
     virtual juce::String getFormatVersion() const;
 

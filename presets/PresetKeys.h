@@ -2,9 +2,10 @@
 
 // Keys of preset files, of the preset cache's records and of the processor
 // state record inside them. The processor's state code, the preset readers
-// and writer and the scan cache all spell them from here, so a key can never
-// drift between the writer and a reader. Constant arrays, so they exist
-// before any code runs. Keys are matched case-sensitively.
+// and writer and the scan cache all spell them from here (and from nowhere
+// else), so a key can never drift between the writer and a reader. Constant
+// arrays, so they exist before any code runs. Keys are matched
+// case-sensitively.
 namespace PresetKeys
 {
 inline constexpr char presetVersion[] = "preset_version";
@@ -31,3 +32,14 @@ inline constexpr char legacyPluginId[] = "pluginID";
 // The browser's filter state, kept in the per-instance property set.
 inline constexpr char presetFilters[] = "preset_filters";
 } // namespace PresetKeys
+
+// Messages the preset store's own broadcaster carries to the store on the
+// message thread, in the order sent. The processor sends the first two after
+// restoring a host state; the store sends the third to itself. Compared
+// exactly.
+namespace PresetMessages
+{
+inline constexpr char refreshPreset[] = "refresh_preset";
+inline constexpr char resetSlots[] = "reset_slots";
+inline constexpr char parameterChanged[] = "parameter_changed";
+} // namespace PresetMessages

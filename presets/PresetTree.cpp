@@ -1,5 +1,7 @@
 #include "presets/PresetTree.h"
 
+#include "presets/HexText.h"
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -87,25 +89,9 @@ private:
     std::vector<std::string> ancestors;
 };
 
-juce::String toHex (XXH64_hash_t value)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    char buffer[17];
-    auto* end = buffer + sizeof (buffer);
-    auto* p = end;
-
-    do
-    {
-        *--p = digits[value & 0x0f];
-        value >>= 4;
-    } while (value != 0);
-
-    return juce::String (p, (size_t) (end - p));
-}
-
 juce::String hashOfText (const juce::String& text)
 {
-    return toHex (XXH3_64bits (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    return HexText::ofNumber (XXH3_64bits (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 // Text after the last "/", or all of it.

@@ -1,27 +1,13 @@
 #include "presets/PresetXxHasher.h"
 
+#include "presets/HexText.h"
+
 #include <xxhash.h>
 
 #include <memory>
 
 namespace
 {
-juce::String toHex (XXH64_hash_t value)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    char buffer[17];
-    auto* end = buffer + sizeof (buffer);
-    auto* p = end;
-
-    do
-    {
-        *--p = digits[value & 0x0f];
-        value >>= 4;
-    } while (value != 0);
-
-    return juce::String (p, (size_t) (end - p));
-}
-
 struct StateDeleter
 {
     void operator() (XXH3_state_t* state) const noexcept { XXH3_freeState (state); }
@@ -32,13 +18,13 @@ juce::String Preset::XxHasher::hashFile (const juce::File& file) const
 {
     // A missing file or a folder hashes as no bytes.
     if (! file.existsAsFile())
-        return toHex (XXH3_64bits (nullptr, 0));
+        return HexText::ofNumber (XXH3_64bits (nullptr, 0));
 
     juce::FileInputStream in (file);
     std::unique_ptr<XXH3_state_t, StateDeleter> state (XXH3_createState());
 
     if (! in.openedOk() || state == nullptr || XXH3_64bits_reset (state.get()) == XXH_ERROR)
-        return toHex (XXH3_64bits (nullptr, 0));
+        return HexText::ofNumber (XXH3_64bits (nullptr, 0));
 
     juce::HeapBlock<char> buffer (65536);
 
@@ -52,11 +38,11 @@ juce::String Preset::XxHasher::hashFile (const juce::File& file) const
         XXH3_64bits_update (state.get(), buffer.get(), (size_t) numRead);
     }
 
-    return toHex (XXH3_64bits_digest (state.get()));
+    return HexText::ofNumber (XXH3_64bits_digest (state.get()));
 }
 
 juce::String Preset::XxHasher::hashState (const juce::var& state) const
 {
     const auto text = canonicalStateText (state);
-    return toHex (XXH3_64bits (text.getData(), text.getSize()));
+    return HexText::ofNumber (XXH3_64bits (text.getData(), text.getSize()));
 }

@@ -6,7 +6,7 @@
 #include "processor/AssistantLink.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/ProcessorIdentifiers.h"
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
 #include "processor/SharedSettings.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
@@ -268,6 +268,38 @@ const juce::String CorvellAudioProcessor::getProgramName (int)
 
 void CorvellAudioProcessor::changeProgramName (int, const juce::String&)
 {
+}
+
+//==============================================================================
+juce::String CorvellAudioProcessor::getProductName() const
+{
+    return productName;
+}
+
+juce::CriticalSection& CorvellAudioProcessor::getStateLock()
+{
+    return stateLock;
+}
+
+juce::PropertySet& CorvellAudioProcessor::getSessionProperties()
+{
+    return sessionProperties;
+}
+
+void CorvellAudioProcessor::addParameterListener (juce::AudioProcessorListener* listener)
+{
+    addListener (listener);
+}
+
+void CorvellAudioProcessor::removeParameterListener (juce::AudioProcessorListener* listener)
+{
+    removeListener (listener);
+}
+
+void CorvellAudioProcessor::presetApplied (const juce::String& presetName)
+{
+    if (auto* assistant = getAssistant())
+        assistant->presetLoaded (presetName.toStdString());
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "presets/PresetStoreHost.h"
 #include "processor/CorvellVersionChecker.h"
 #include "processor/ManagedOpenGLProcessor.h"
 
@@ -33,7 +34,8 @@ class SharedSettings;
 // "color_scheme_changed" and "ui_scale_changed" broadcasts.
 class CorvellAudioProcessor : public ManagedOpenGLProcessor,
                               public juce::ActionBroadcaster,
-                              public juce::AudioProcessorListener
+                              public juce::AudioProcessorListener,
+                              public PresetStoreHost
 {
 public:
     // Builds the default preset store (XXH3 identities) when `presetManager`
@@ -99,6 +101,17 @@ public:
     // parameter, the host's audio thread included.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details) override;
+
+    //==============================================================================
+    // PresetStoreHost: what the preset store uses of its processor (with
+    // getProcessorState, setProcessorState, isGlobalParameter and
+    // setMidiMappings, declared with the hooks and the MIDI bindings).
+    juce::String getProductName() const override;
+    juce::CriticalSection& getStateLock() override;
+    juce::PropertySet& getSessionProperties() override;
+    void addParameterListener (juce::AudioProcessorListener* listener) override;
+    void removeParameterListener (juce::AudioProcessorListener* listener) override;
+    void presetApplied (const juce::String& presetName) override;
 
     //==============================================================================
     // One program that cannot be changed.

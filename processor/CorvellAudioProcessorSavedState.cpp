@@ -103,10 +103,10 @@ juce::MemoryBlock CorvellAudioProcessor::writeSavedState()
     const juce::ScopedLock sl (stateLock);
 
     juce::var root (new juce::DynamicObject());
-    setObjectProperty (root, ProcessorIds::processorState, getProcessorState());
+    setObjectProperty (root, PresetKeys::processorState, getProcessorState());
 
     auto mappings = getMidiMappings();
-    setObjectProperty (root, ProcessorIds::midiMappings, mappings.isObject() ? mappings : juce::var (new juce::DynamicObject()));
+    setObjectProperty (root, PresetKeys::midiMappings, mappings.isObject() ? mappings : juce::var (new juce::DynamicObject()));
 
     if (presetManager != nullptr)
     {
@@ -153,9 +153,9 @@ void CorvellAudioProcessor::readSavedState (const void* data, int sizeInBytes)
     if (object == nullptr)
         return;
 
-    const bool currentFormat = object->hasProperty (ProcessorIds::processorState);
+    const bool currentFormat = object->hasProperty (PresetKeys::processorState);
 
-    if (! currentFormat && object->getProperty (ProcessorIds::legacyPluginId).toString() != pluginCode)
+    if (! currentFormat && object->getProperty (PresetKeys::legacyPluginId).toString() != pluginCode)
         return;
 
     {
@@ -164,15 +164,15 @@ void CorvellAudioProcessor::readSavedState (const void* data, int sizeInBytes)
         const juce::ScopedValueSetter<bool> restoring (restoringSession, true, false);
 
         if (currentFormat)
-            setProcessorState (object->getProperty (ProcessorIds::processorState), false, false);
+            setProcessorState (object->getProperty (PresetKeys::processorState), false, false);
         else
             setProcessorState (parsed, false, true);
     }
 
-    presetManager->sendActionMessage (ProcessorMessages::refreshPreset);
+    presetManager->sendActionMessage (PresetMessages::refreshPreset);
 
-    if (object->hasProperty (ProcessorIds::midiMappings))
-        setMidiMappings (object->getProperty (ProcessorIds::midiMappings), false);
+    if (object->hasProperty (PresetKeys::midiMappings))
+        setMidiMappings (object->getProperty (PresetKeys::midiMappings), false);
 
     if (object->hasProperty (ProcessorIds::presetName))
         presetManager->restoredPresetName = object->getProperty (ProcessorIds::presetName).toString();
@@ -199,7 +199,7 @@ void CorvellAudioProcessor::readSavedState (const void* data, int sizeInBytes)
         }
     }
 
-    presetManager->sendActionMessage (ProcessorMessages::resetSlots);
+    presetManager->sendActionMessage (PresetMessages::resetSlots);
 }
 
 void CorvellAudioProcessor::restoreFilters()

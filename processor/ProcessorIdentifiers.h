@@ -9,23 +9,8 @@
 // anybody answers.
 namespace ProcessorIds
 {
-// Keys of the saved state and of preset files. Those that preset files
-// share with the state are spelled once, in the preset store's key list.
-using PresetKeys::presetVersion;
-using PresetKeys::processorState;
-using PresetKeys::midiMappings;
-using PresetKeys::creator;
-using PresetKeys::author;
-using PresetKeys::authorUrl;
-using PresetKeys::category;
-using PresetKeys::subcategory;
-using PresetKeys::tags;
-using PresetKeys::description;
-using PresetKeys::path;
-using PresetKeys::hash;
-using PresetKeys::legacy;
-using PresetKeys::pluginId;
-using PresetKeys::legacyPluginId;
+// Keys of the saved state of its own. Those it shares with preset files are
+// the preset store's (PresetKeys), and spelled there only.
 inline constexpr char pluginVersion[]  = "plugin_version";
 inline constexpr char presetName[]     = "preset_name";
 
@@ -58,8 +43,6 @@ inline constexpr char uiScaleChanged[]              = "ui_scale_changed";
 inline constexpr char processorStateRestored[]      = "processor_state_restored";
 inline constexpr char assistantVisibilityChanged[]  = "assistant_visibility_changed";
 
-// Sent through the preset store's broadcaster.
-inline constexpr char refreshPreset[]    = "refresh_preset";
-inline constexpr char resetSlots[]       = "reset_slots";
-inline constexpr char parameterChanged[] = "parameter_changed";
+// What the processor sends through the preset store's broadcaster is the
+// store's own vocabulary (PresetMessages).
 } // namespace ProcessorMessages

@@ -1,3 +1,5 @@
+#include "support/TempFolder.h"
+
 #include "platform/LinkLauncher.h"
 
 #include <stdlib.h>
@@ -36,12 +38,9 @@ class FakeOpener
 public:
     FakeOpener()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("fakeopener-" + juce::Uuid().toString());
-        folder.createDirectory();
-        output = folder.getChildFile ("arguments.txt");
+        output = folder.child ("arguments.txt");
 
-        const auto script = folder.getChildFile ("xdg-open");
+        const auto script = folder.child ("xdg-open");
         script.replaceWithText ("#!/bin/sh\n"
                                 "printf '%s\\n' \"$#\" \"$@\" > '" + output.getFullPathName() + ".tmp'\n"
                                 "mv '" + output.getFullPathName() + ".tmp' '" + output.getFullPathName() + "'\n",
@@ -51,13 +50,12 @@ public:
         if (const char* path = ::getenv ("PATH"))
             savedPath = path;
 
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+        ::setenv ("PATH", (folder.get().getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
     }
 
     ~FakeOpener()
     {
         ::setenv ("PATH", savedPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
     }
 
     juce::StringArray waitForArguments() const
@@ -73,7 +71,8 @@ public:
         return lines;
     }
 
-    juce::File folder, output;
+    testsupport::TempFolder folder { "fakeopener" };
+    juce::File output;
     juce::String savedPath;
 };
 } // namespace
@@ -153,7 +152,7 @@ TEST (LinkLauncher, SpawnsTheOpenerWithoutAShell)
     // The real launcher, started against a fake xdg-open. Characters a shell
     // would act on arrive as one plain argument, and nothing runs them.
     FakeOpener opener;
-    const auto marker = opener.folder.getChildFile ("injected");
+    const auto marker = opener.folder.child ("injected");
     const juce::String link = "https://example.com/$(touch${IFS}" + marker.getFullPathName() + ");`touch${IFS}"
                               + marker.getFullPathName() + "`&x='1'|y\"2\"";
 
@@ -175,15 +174,12 @@ TEST (LinkLauncher, FolderPathsWithSpacesArriveWhole)
 
 TEST (LinkLauncher, MissingOpenerIsReported)
 {
-    const auto empty = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("noopener-" + juce::Uuid().toString());
-    empty.createDirectory();
+    const testsupport::TempFolder empty ("noopener");
 
     const juce::String savedPath (::getenv ("PATH"));
-    ::setenv ("PATH", empty.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("PATH", empty.get().getFullPathName().toRawUTF8(), 1);
     const auto opened = LinkLauncher::open ("https://example.com/", LinkLauncher::https);
     ::setenv ("PATH", savedPath.toRawUTF8(), 1);
 
     EXPECT_FALSE (opened);
-    empty.deleteRecursively();
 }

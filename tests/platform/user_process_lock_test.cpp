@@ -1,3 +1,5 @@
+#include "support/TempFolder.h"
+
 #include "platform/UserProcessLock.h"
 
 #include <atomic>
@@ -15,18 +17,7 @@
 
 namespace
 {
-struct TempFolder
-{
-    TempFolder()
-    {
-        char pattern[] = "/tmp/corvell-lock-test-XXXXXX";
-        folder = juce::File (::mkdtemp (pattern));
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
+using testsupport::TempFolder;
 
 // A child process that holds flock on a file until told to let go, as a
 // second instance of the product in another host would.
@@ -112,8 +103,8 @@ bool anotherProcessCanLock (const juce::File& file)
 
 TEST (UserProcessLock, ExcludesOtherProcesses)
 {
-    TempFolder temp;
-    UserProcessLock lock ("settings.lock", temp.folder);
+    TempFolder temp ("corvell-lock-test");
+    UserProcessLock lock ("settings.lock", temp.get());
 
     ASSERT_TRUE (lock.enter (0));
     EXPECT_TRUE (lock.isLocked());
@@ -126,8 +117,8 @@ TEST (UserProcessLock, ExcludesOtherProcesses)
 
 TEST (UserProcessLock, WaitsForAnotherProcessWithinTheTimeout)
 {
-    TempFolder temp;
-    UserProcessLock lock ("settings.lock", temp.folder);
+    TempFolder temp ("corvell-lock-test");
+    UserProcessLock lock ("settings.lock", temp.get());
 
     LockingChild child (lock.getLockFile());
     ASSERT_TRUE (child.locked);
@@ -145,10 +136,10 @@ TEST (UserProcessLock, WaitsForAnotherProcessWithinTheTimeout)
 
 TEST (UserProcessLock, ExcludesOtherThreadsOfThisProcessByName)
 {
-    TempFolder temp;
-    UserProcessLock first ("shared", temp.folder);
-    UserProcessLock second ("shared", temp.folder);
-    UserProcessLock unrelated ("other", temp.folder);
+    TempFolder temp ("corvell-lock-test");
+    UserProcessLock first ("shared", temp.get());
+    UserProcessLock second ("shared", temp.get());
+    UserProcessLock unrelated ("other", temp.get());
 
     ASSERT_TRUE (first.enter());
     EXPECT_TRUE (unrelated.enter (0));
@@ -171,8 +162,8 @@ TEST (UserProcessLock, ExcludesOtherThreadsOfThisProcessByName)
 
 TEST (UserProcessLock, LockFileIsPrivateAndNeverASymlinkTarget)
 {
-    TempFolder temp;
-    const auto folder = temp.folder.getChildFile ("nested/locks");
+    TempFolder temp ("corvell-lock-test");
+    const auto folder = temp.get().getChildFile ("nested/locks");
 
     {
         UserProcessLock lock ("a/b:c", folder);
@@ -186,19 +177,19 @@ TEST (UserProcessLock, LockFileIsPrivateAndNeverASymlinkTarget)
 
     // A lock file replaced by a link to somewhere else is refused, not
     // followed (and the target is not created).
-    const auto target = temp.folder.getChildFile ("victim");
-    const auto link = temp.folder.getChildFile ("linked.lock");
+    const auto target = temp.get().getChildFile ("victim");
+    const auto link = temp.get().getChildFile ("linked.lock");
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
-    UserProcessLock linked ("linked.lock", temp.folder);
+    UserProcessLock linked ("linked.lock", temp.get());
     EXPECT_FALSE (linked.enter (0));
     EXPECT_FALSE (target.exists());
 }
 
 TEST (UserProcessLock, ScopedLockReleasesAndDefaultFolderIsTheUsers)
 {
-    TempFolder temp;
-    UserProcessLock lock ("scoped", temp.folder);
+    TempFolder temp ("corvell-lock-test");
+    UserProcessLock lock ("scoped", temp.get());
 
     {
         const UserProcessLock::ScopedLock scoped (lock, 0);

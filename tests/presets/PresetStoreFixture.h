@@ -35,6 +35,7 @@ inline void initialiseJuceOnce()
     juce::ignoreUnused (initialised);
 }
 
+// Runs the message loop for a while, whatever happens meanwhile.
 inline void pump (int milliseconds = 120)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -55,6 +56,37 @@ bool pumpUntil (Condition condition, int timeoutMs = 2000)
     }
 
     return true;
+}
+
+// Pumps until everything already posted to the message thread has been
+// delivered, at most `timeoutMs`; false when that took longer. Messages are
+// delivered in the order posted, so a marker posted now arrives after them.
+inline bool drainMessages (int timeoutMs = 5000)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([&delivered] { return delivered->load(); }, timeoutMs);
+}
+
+// Lets everything the store has to say about the changes made so far reach
+// its listeners, at most `timeoutMs`; false when that took longer. A
+// parameter change is announced by a message-thread timer of the store's
+// that looks every 20 ms: two ticks of a timer of the same period started
+// now cover at least one of its ticks, and whatever that tick posted is
+// delivered before the marker of drainMessages.
+inline bool settle (int timeoutMs = 5000)
+{
+    struct Ticks : public juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    };
+
+    Ticks ticks;
+    ticks.startTimer (20);
+    const bool ticked = pumpUntil ([&ticks] { return ticks.count >= 2; }, timeoutMs);
+    ticks.stopTimer();
+    return ticked && drainMessages (timeoutMs);
 }
 
 // The product's shell without any behaviour: stereo in and out, no editor,

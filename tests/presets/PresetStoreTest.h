@@ -5,8 +5,8 @@
 // and removed after the last.
 
 #include "PresetStoreFixture.h"
-#include "PresetTestHelpers.h"
 #include "TemporaryHome.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +28,18 @@ private:
 [[maybe_unused]] inline auto* const temporaryHomeEnvironment = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment());
 
 // A processor over "Presets" in a fresh folder, with a RecordingListener
-// attached once the start-up work has had `settleMilliseconds` of message
-// loop to finish.
+// attached once the start-up work (the scan of the empty folder, and what it
+// announces) is over.
 template <typename Processor>
 class PresetStoreTest : public ::testing::Test
 {
 protected:
-    explicit PresetStoreTest (int settleMilliseconds = 120)
-        : settleTime (settleMilliseconds)
-    {
-    }
-
     void SetUp() override
     {
         root = folder.child ("Presets");
         processor = std::make_unique<Processor> (root);
-        pump (settleTime);
+        ASSERT_TRUE (pumpUntil ([this] { return ! store().isScanning(); }, 10000)) << "the start-up scan never ended";
+        ASSERT_TRUE (settle());
         store().addListener (&listener);
     }
 
@@ -57,12 +53,9 @@ protected:
 
     CorvellPresetManager& store() { return processor->store(); }
 
-    TempFolder folder;
+    testsupport::TempFolder folder;
     juce::File root;
     std::unique_ptr<Processor> processor;
     RecordingListener listener;
-
-private:
-    int settleTime;
 };
 } // namespace presettest

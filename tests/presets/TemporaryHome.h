@@ -5,9 +5,8 @@
 // inside it, so nothing touches the user's real folders. No GoogleTest here:
 // the benchmarks use it too.
 
-#include "PresetTestHelpers.h"
-
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
+#include "tests/support/TempFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,7 +30,7 @@ inline const juce::File& processHome (const char* pattern = "/tmp/zestrel-test-h
 {
     static const juce::File home = [pattern]
     {
-        const auto folder = makeUniqueFolder (pattern);
+        const auto folder = testsupport::makeUniqueFolder (pattern);
 
         if (folder == juce::File())
             std::abort();
@@ -68,6 +67,6 @@ public:
     juce::File child (const juce::String& name) const { return folder.child (name); }
 
 private:
-    TempFolder folder;
+    testsupport::TempFolder folder;
 };
 } // namespace presettest

@@ -1,9 +1,10 @@
 #include "FactorySyncLayout.h"
-#include "PresetTestHelpers.h"
 #include "TemporaryHome.h"
+#include "support/JsonValues.h"
+#include "support/TempFolder.h"
 
+#include "platform/ProductFolders.h"
 #include "presets/FactorySync.h"
-#include "processor/ProductFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ inline void PrintTo (const String& text, std::ostream* out) { *out << '"' << tex
 inline void PrintTo (const StringArray& texts, std::ostream* out) { *out << "\n  " << texts.joinIntoString ("\n  "); }
 } // namespace juce
 
-using presettest::array;
-using presettest::object;
+using testsupport::array;
+using testsupport::object;
 using syncfixture::Layout;
 
 namespace
@@ -41,7 +42,7 @@ const bool homeReady = (testHome(), true);
 
 juce::File makeTempFolder()
 {
-    return presettest::makeUniqueFolder ("/tmp/zestrel-sync-test-XXXXXX");
+    return testsupport::makeUniqueFolder ("/tmp/zestrel-sync-test-XXXXXX");
 }
 
 void set (juce::var& object, const char* name, const juce::var& value)

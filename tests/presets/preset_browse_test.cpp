@@ -1,6 +1,5 @@
 #include "PresetStoreFixture.h"
 #include "PresetStoreTest.h"
-#include "PresetTestHelpers.h"
 
 #include "platform/BoundedJson.h"
 #include "presets/CorvellPresetManager.h"
@@ -17,7 +16,7 @@
 #include <set>
 #include <thread>
 
-using presettest::pump;
+using presettest::settle;
 
 namespace
 {
@@ -49,10 +48,6 @@ juce::String names (const PresetList& list)
 class PresetBrowseTest : public presettest::PresetStoreTest<TestProcessor>
 {
 protected:
-    // Whatever the start-up work posts (an empty folder's scan) is over
-    // before the tests install lists of their own.
-    PresetBrowseTest() : PresetStoreTest (300) {}
-
     // A record only: the file need not exist for browsing.
     std::shared_ptr<Preset> make (const PresetEntry& entry)
     {
@@ -106,7 +101,7 @@ protected:
 
     void resetEvents()
     {
-        pump (30);
+        ASSERT_TRUE (settle());
         listener.events.clear();
     }
 };
@@ -243,7 +238,7 @@ TEST_F (PresetBrowseTest, InstallingAListReappliesTheCurrentFile)
     auto original = writePreset ("Bank/Punch.crv", 12.0f);
     store().loadPreset (original, false, true);
     processor->setReal ("gainDB", 3.0f);
-    pump();
+    ASSERT_TRUE (settle());
     ASSERT_TRUE (store().modified.load());
 
     // A list without the file keeps the current preset and the live values.
@@ -442,7 +437,7 @@ TEST_F (PresetBrowseTest, LoadByIdFromAnotherThreadLoadsOnTheMessageThread)
     assistant.join();
 
     EXPECT_EQ (listener.offMessageThread.load(), 0);
-    pump (50);
+    ASSERT_TRUE (settle());
     EXPECT_EQ (store().currentPreset, list[1]);
     EXPECT_TRUE (listener.events.contains ("current"));
 }
@@ -704,7 +699,7 @@ TEST_F (PresetBrowseTest, ARestoreOnAHostThreadNotifiesOnTheMessageThread)
         EXPECT_EQ (names (store().filteredPresets), "B");
     }
 
-    pump (50);
+    ASSERT_TRUE (settle());
     EXPECT_EQ (listener.joined(), "filtered,filtered");
 }
 
@@ -1323,6 +1318,6 @@ TEST_F (PresetBrowseTest, ARestoreOnAHostThreadDoesNotOverlapTheEditor)
     }
 
     host.join();
-    pump (50);
+    ASSERT_TRUE (settle());
     EXPECT_EQ (listener.offMessageThread.load(), 0);
 }

@@ -1,4 +1,6 @@
 #include "PresetTestHelpers.h"
+#include "support/JsonValues.h"
+#include "support/TempFolder.h"
 
 #include "presets/Preset.h"
 #include "presets/PresetIdValidator.h"
@@ -6,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using presettest::array;
-using presettest::object;
-using presettest::TempFolder;
+using testsupport::array;
+using testsupport::object;
+using testsupport::TempFolder;
 
 namespace
 {

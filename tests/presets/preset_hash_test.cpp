@@ -1,4 +1,6 @@
 #include "PresetTestHelpers.h"
+#include "support/JsonValues.h"
+#include "support/TempFolder.h"
 
 #include "presets/Preset.h"
 #include "presets/PresetIdValidator.h"
@@ -13,9 +15,9 @@
 #include <limits>
 #include <random>
 
-using presettest::array;
-using presettest::object;
-using presettest::TempFolder;
+using testsupport::array;
+using testsupport::object;
+using testsupport::TempFolder;
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "PresetStoreFixture.h"
 #include "PresetStoreTest.h"
-#include "PresetTestHelpers.h"
 #include "support/AllocationCounter.h"
+#include "support/JsonValues.h"
+#include "support/TempFolder.h"
 
 #include "presets/CorvellPresetManager.h"
-#include "platform/JsonWriter.h"
+#include "presets/PresetKeys.h"
 #include "processor/AssistantLink.h"
 #include "processor/CorvellAudioProcessor.h"
-#include "processor/ProcessorIdentifiers.h"
 #include "processor/parameters/CorvellParameterFloat.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <thread>
 
-using presettest::object;
-using presettest::pump;
+using testsupport::object;
+using presettest::settle;
 using presettest::RecordingListener;
-using presettest::TempFolder;
+using testsupport::TempFolder;
 
 namespace
 {
@@ -76,8 +76,20 @@ protected:
 
     void resetEvents()
     {
-        pump();
+        ASSERT_TRUE (settle());
         listener.events.clear();
+    }
+
+    // The gain the slot that is not active holds, seen as a user sees it:
+    // switching to it applies it, and switching back restores the live state.
+    // Needs slots that differ (equal slots apply nothing).
+    float gainHeldByOtherSlot()
+    {
+        const auto active = store().getActiveSlot();
+        store().selectSlot (1 - active);
+        const auto gain = processor->real ("gainDB");
+        store().selectSlot (active);
+        return gain;
     }
 };
 } // namespace
@@ -89,9 +101,8 @@ TEST_F (PresetManagerTest, StartsWithARootFolderEqualSlotsAndNoDefault)
     EXPECT_EQ (store().defaultPreset, nullptr);
     EXPECT_EQ (store().currentPreset, nullptr);
     EXPECT_FALSE (store().modified.load());
-    EXPECT_TRUE (store().slotsEqual.load());
-    EXPECT_EQ (store().activeSlot, 0);
-    EXPECT_TRUE (store().slotStates[0].getDynamicObject() != nullptr);
+    EXPECT_TRUE (store().areSlotsEqual());
+    EXPECT_EQ (store().getActiveSlot(), 0);
     EXPECT_EQ (store().getNavigationList(), nullptr);
     EXPECT_EQ (store().getCurrentPresetName(), "no preset selected");
 
@@ -101,6 +112,11 @@ TEST_F (PresetManagerTest, StartsWithARootFolderEqualSlotsAndNoDefault)
     }
 
     EXPECT_EQ (store().getCurrentPresetName(), "Warm Bus");
+
+    // Both slots hold the start-up state: after a change, B gives it back.
+    processor->setReal ("gainDB", 30.0f);
+    EXPECT_NEAR (gainHeldByOtherSlot(), 6.0f, 1e-4f);
+    EXPECT_NEAR (processor->real ("gainDB"), 30.0f, 1e-4f);
 }
 
 //==============================================================================
@@ -111,10 +127,10 @@ TEST_F (PresetManagerTest, GlobalParametersNeverMarkThePresetModified)
     processor->setReal ("uiscale", 2.0f);
     processor->setReal ("colorscheme", 2.0f);
     processor->setReal ("active", 0.0f);
-    pump();
+    ASSERT_TRUE (settle());
 
     EXPECT_FALSE (store().modified.load());
-    EXPECT_TRUE (store().slotsEqual.load());
+    EXPECT_TRUE (store().areSlotsEqual());
     EXPECT_EQ (listener.joined(), "");
 }
 
@@ -125,10 +141,10 @@ TEST_F (PresetManagerTest, ABurstOfChangesPostsOneMessage)
     for (int i = 0; i < 100; ++i)
         processor->setReal ("gainDB", (float) i * 0.3f);
 
-    pump();
+    ASSERT_TRUE (settle());
 
     EXPECT_TRUE (store().modified.load());
-    EXPECT_FALSE (store().slotsEqual.load());
+    EXPECT_FALSE (store().areSlotsEqual());
     EXPECT_EQ (listener.joined(), "modified,slots");
 
     // Equal slots ask for the next change to be announced again, although
@@ -136,9 +152,9 @@ TEST_F (PresetManagerTest, ABurstOfChangesPostsOneMessage)
     store().copySlot();
     resetEvents();
     processor->setReal ("mix", 50.0f);
-    pump();
+    ASSERT_TRUE (settle());
 
-    EXPECT_FALSE (store().slotsEqual.load());
+    EXPECT_FALSE (store().areSlotsEqual());
     EXPECT_EQ (listener.joined(), "modified,slots");
 }
 
@@ -163,7 +179,7 @@ TEST_F (PresetManagerTest, ChangesFromAnotherThreadArriveOnTheMessageThreadWitho
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (listener.joined(), "") << "nothing may be delivered before the message loop runs";
 
-    pump();
+    ASSERT_TRUE (settle());
     EXPECT_EQ (listener.joined(), "modified,slots");
 }
 
@@ -176,7 +192,7 @@ TEST_F (PresetManagerTest, OutOfRangeParameterIndicesAreIgnored)
     for (int index : { count, count + 5, -1 })
         store().audioProcessorParameterChanged (processor.get(), index, 0.5f);
 
-    pump();
+    ASSERT_TRUE (settle());
     EXPECT_FALSE (store().modified.load());
     EXPECT_EQ (listener.joined(), "");
 }
@@ -186,7 +202,7 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndCapturesTheActiveSlot)
 {
     auto preset = writePreset ("Punch", 12.0f, 2.0f, "Ana");
     processor->setReal ("gainDB", 3.0f);
-    pump();
+    ASSERT_TRUE (settle());
     ASSERT_TRUE (store().modified.load());
     resetEvents();
 
@@ -198,8 +214,11 @@ TEST_F (PresetManagerTest, LoadingAppliesTheFileAndCapturesTheActiveSlot)
     EXPECT_EQ (processor->sessionProperties.getValue ("last_loaded_preset_author"), "Ana");
     EXPECT_EQ (listener.joined(), "current,modified,slots");
     EXPECT_FALSE (store().modified.load());
-    EXPECT_FALSE (store().slotsEqual.load());
-    EXPECT_NEAR ((float) store().slotStates[0].getProperty ("gainDB", {}), 12.0f, 1e-4f);
+    EXPECT_FALSE (store().areSlotsEqual());
+
+    // Slot A took the loaded state; B still holds the start-up state.
+    EXPECT_NEAR (gainHeldByOtherSlot(), 6.0f, 1e-4f);
+    EXPECT_NEAR (processor->real ("gainDB"), 12.0f, 1e-4f);
 
     // Without keeping global parameters the preset's colour scheme comes too.
     store().loadPreset (preset, false, false);
@@ -211,7 +230,7 @@ TEST_F (PresetManagerTest, LoadingTellsOnlyWhatChanged)
     auto preset = writePreset ("Glue", 9.0f);
     resetEvents();
     store().loadPreset (preset, false, true);
-    pump();
+    ASSERT_TRUE (settle());
     EXPECT_EQ (listener.joined(), "current,slots") << "the modified flag was clear, and the load is no edit";
     EXPECT_FALSE (store().modified.load());
     EXPECT_FALSE (processor->sessionProperties.containsKey ("last_loaded_preset_author"));
@@ -231,7 +250,7 @@ TEST_F (PresetManagerTest, LoadingNoPresetAppliesNothing)
     auto preset = writePreset ("Glue", 9.0f);
     store().loadPreset (preset, false, true);
     processor->setReal ("gainDB", 20.0f);
-    pump();
+    ASSERT_TRUE (settle());
     resetEvents();
     const auto restoresBefore = processor->restores;
 
@@ -241,7 +260,10 @@ TEST_F (PresetManagerTest, LoadingNoPresetAppliesNothing)
     EXPECT_EQ (processor->restores, restoresBefore);
     EXPECT_NEAR (processor->real ("gainDB"), 20.0f, 1e-4f);
     EXPECT_EQ (listener.joined(), "current,modified,slots");
-    EXPECT_NEAR ((float) store().slotStates[0].getProperty ("gainDB", {}), 20.0f, 1e-4f);
+
+    // Slot A took the live state: switching to B and back returns to it.
+    EXPECT_NEAR (gainHeldByOtherSlot(), 6.0f, 1e-4f);
+    EXPECT_NEAR (processor->real ("gainDB"), 20.0f, 1e-4f);
 }
 
 TEST_F (PresetManagerTest, AVanishedOrDamagedFileLeavesTheParametersAlone)
@@ -541,7 +563,7 @@ TEST_F (PresetManagerTest, SelectingTheActiveSlotDoesNothing)
 
     store().selectSlot (0);
 
-    EXPECT_EQ (store().activeSlot, 0);
+    EXPECT_EQ (store().getActiveSlot(), 0);
     EXPECT_EQ (processor->restores, restoresBefore);
     EXPECT_EQ (listener.joined(), "");
 }
@@ -550,21 +572,21 @@ TEST_F (PresetManagerTest, SwitchingSlotsComparesTwoStates)
 {
     store().loadPreset (writePreset ("Loud", 24.0f), false, true);
     processor->setReal ("gainDB", 30.0f); // the tweak lives in slot A
-    pump();
+    ASSERT_TRUE (settle());
     resetEvents();
 
     store().selectSlot (1);
-    pump();
-    EXPECT_EQ (store().activeSlot, 1);
+    ASSERT_TRUE (settle());
+    EXPECT_EQ (store().getActiveSlot(), 1);
     EXPECT_NEAR (processor->real ("gainDB"), 6.0f, 1e-4f) << "slot B still holds the start-up state";
-    EXPECT_NEAR ((float) store().slotStates[0].getProperty ("gainDB", {}), 30.0f, 1e-4f);
     EXPECT_EQ (listener.joined(), "slots");
     EXPECT_TRUE (store().modified.load()) << "comparing neither sets nor clears the mark";
+    EXPECT_NEAR (gainHeldByOtherSlot(), 30.0f, 1e-4f) << "slot A kept the tweak";
 
     processor->setReal ("gainDB", 2.0f); // a tweak in slot B
     store().selectSlot (0);
     EXPECT_NEAR (processor->real ("gainDB"), 30.0f, 1e-4f) << "back to the tweaked state";
-    EXPECT_NEAR ((float) store().slotStates[1].getProperty ("gainDB", {}), 2.0f, 1e-4f);
+    EXPECT_NEAR (gainHeldByOtherSlot(), 2.0f, 1e-4f) << "slot B kept its tweak";
 
     store().selectSlot (1);
     EXPECT_NEAR (processor->real ("gainDB"), 2.0f, 1e-4f);
@@ -586,20 +608,26 @@ TEST_F (PresetManagerTest, CopiedSlotsSwitchWithoutApplying)
 {
     store().loadPreset (writePreset ("Loud", 24.0f), false, true);
     store().selectSlot (1);
-    pump();
+    ASSERT_TRUE (settle());
     EXPECT_FALSE (store().modified.load()) << "applying the other slot is no edit";
     store().selectSlot (0);
     processor->setReal ("gainDB", 11.0f);
     resetEvents();
 
     store().copySlot();
-    EXPECT_TRUE (store().slotsEqual.load());
+    EXPECT_TRUE (store().areSlotsEqual());
     EXPECT_EQ (listener.joined(), "slots");
-    EXPECT_NEAR ((float) store().slotStates[1].getProperty ("gainDB", {}), 11.0f, 1e-4f);
+
+    // The copy went into B: after a change, B gives it back. Then equal
+    // slots again, as the copy left them.
+    processor->setReal ("gainDB", 4.0f);
+    EXPECT_NEAR (gainHeldByOtherSlot(), 11.0f, 1e-4f);
+    processor->setReal ("gainDB", 11.0f);
+    store().copySlot();
 
     const auto restoresBefore = processor->restores;
     store().selectSlot (1);
-    EXPECT_EQ (store().activeSlot, 1);
+    EXPECT_EQ (store().getActiveSlot(), 1);
     EXPECT_EQ (processor->restores, restoresBefore);
     EXPECT_NEAR (processor->real ("gainDB"), 11.0f, 1e-4f);
 }
@@ -608,25 +636,29 @@ TEST_F (PresetManagerTest, HostRestoreMessagesClearTheCurrentPresetThenResetTheS
 {
     store().loadPreset (writePreset ("Loud", 24.0f), false, true);
     processor->setReal ("gainDB", 13.0f);
-    pump();
+    ASSERT_TRUE (settle());
     store().selectSlot (1);
     resetEvents();
 
-    store().sendActionMessage (ProcessorMessages::refreshPreset);
+    store().sendActionMessage (PresetMessages::refreshPreset);
     EXPECT_NE (store().currentPreset, nullptr) << "messages arrive later";
-    pump();
+    ASSERT_TRUE (settle());
 
     EXPECT_EQ (store().currentPreset, nullptr);
-    EXPECT_FALSE (store().slotsEqual.load());
-    EXPECT_NEAR ((float) store().slotStates[1].getProperty ("gainDB", {}), 6.0f, 1e-4f);
+    EXPECT_FALSE (store().areSlotsEqual());
+    EXPECT_NEAR (processor->real ("gainDB"), 6.0f, 1e-4f) << "no preset: nothing applied";
+    EXPECT_NEAR (gainHeldByOtherSlot(), 13.0f, 1e-4f) << "slot A keeps the tweak";
 
-    store().sendActionMessage (ProcessorMessages::resetSlots);
+    store().sendActionMessage (PresetMessages::resetSlots);
     store().sendActionMessage ("Reset_Slots"); // not ours: ignored
-    pump();
+    ASSERT_TRUE (settle());
 
-    EXPECT_TRUE (store().slotsEqual.load());
-    EXPECT_EQ (store().activeSlot, 1);
-    EXPECT_EQ (JsonWriter::toText (store().slotStates[0], true), JsonWriter::toText (store().slotStates[1], true));
+    EXPECT_TRUE (store().areSlotsEqual());
+    EXPECT_EQ (store().getActiveSlot(), 1);
+
+    // Both hold the restored state: after a change, A gives it back.
+    processor->setReal ("gainDB", 1.0f);
+    EXPECT_NEAR (gainHeldByOtherSlot(), 6.0f, 1e-4f);
 }
 
 TEST (PresetManagerLifetime, QueuedMessagesDieWithTheManager)
@@ -638,11 +670,11 @@ TEST (PresetManagerLifetime, QueuedMessagesDieWithTheManager)
         TestProcessor processor (folder.child ("Presets"));
         processor.store().addListener (&listener);
         processor.setReal ("gainDB", 20.0f);
-        processor.store().sendActionMessage (ProcessorMessages::refreshPreset);
+        processor.store().sendActionMessage (PresetMessages::refreshPreset);
         processor.store().removeListener (&listener);
     }
 
-    pump();
+    ASSERT_TRUE (settle());
     EXPECT_EQ (listener.joined(), "");
 }
 
@@ -652,7 +684,7 @@ TEST_F (PresetManagerTest, RandomisingAPresetMarksItRandomisedAndModified)
     resetEvents();
 
     processor->randomiseParameters();
-    pump();
+    ASSERT_TRUE (settle());
 
     EXPECT_TRUE (store().randomised.load());
     EXPECT_TRUE (store().modified.load());

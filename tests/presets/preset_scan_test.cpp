@@ -1,11 +1,12 @@
 #include "PresetStoreFixture.h"
-#include "PresetTestHelpers.h"
 #include "PresetStoreTest.h"
+#include "PresetTestHelpers.h"
+#include "support/TempFolder.h"
 
+#include "platform/ProductFolders.h"
 #include "presets/CorvellPresetManager.h"
 #include "presets/FactorySync.h"
 #include "presets/PresetTree.h"
-#include "processor/ProductFolders.h"
 #include "processor/CorvellAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +30,8 @@
 #include <unistd.h>
 
 using presettest::pumpUntil;
-using presettest::TempFolder;
-using presettest::writeFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
 
 namespace
 {
@@ -41,7 +43,7 @@ using TestProcessor = presettest::StoreProcessor;
 class ScanListener : public CorvellPresetManager::Listener
 {
 public:
-    void presetManagerScanStateChanged (CorvellPresetManager& store) override { counts.push_back (store.scanFoundCount.load()); }
+    void presetManagerScanStateChanged (CorvellPresetManager& store) override { counts.push_back (store.getNumPresetsFound()); }
     void presetManagerFavoritesChanged (CorvellPresetManager&) override { ++favoriteNotifications; }
 
     std::vector<int> counts;
@@ -165,7 +167,7 @@ protected:
 
     ScanListener& listenerOf (size_t index) { return *instances[index].second; }
 
-    static bool finished (CorvellPresetManager& store) { return store.scanThread == nullptr; }
+    static bool finished (CorvellPresetManager& store) { return ! store.isScanning(); }
 
     void waitForScan (CorvellPresetManager& store)
     {
@@ -186,6 +188,13 @@ protected:
             result[p->file.getRelativePathFrom (store.presetRoot)] = p.get();
 
         return result;
+    }
+
+    // The tree hash that ".cache" says its list corresponds to: the store
+    // writes its own there.
+    juce::String cachedRootHash() const
+    {
+        return juce::JSON::parse (root.getChildFile (".cache").loadFileAsString()).getProperty ("root_hash", {}).toString();
     }
 
     static juce::String hashOf (const CorvellPresetManager& store, const juce::String& path)
@@ -290,8 +299,8 @@ TEST_F (PresetScanTest, AFirstStartScansPublishingEveryTenFiles)
     // stays at the second publication; the completion is the third notice.
     const auto& counts = listenerOf (0).counts;
     ASSERT_EQ (counts.size(), 3u);
-    EXPECT_EQ (store.scanFoundCount.load(), counts.back());
-    EXPECT_LE (store.scanFoundCount.load(), 20);
+    EXPECT_EQ (store.getNumPresetsFound(), counts.back());
+    EXPECT_LE (store.getNumPresetsFound(), 20);
 
     const auto listed = byPath (store);
     EXPECT_EQ (listed.size(), 20u);
@@ -304,8 +313,8 @@ TEST_F (PresetScanTest, AFirstStartScansPublishingEveryTenFiles)
     EXPECT_EQ (listed.count (".default/default.crv"), 0u);
     EXPECT_EQ (listed.count ("Unused Presets/U.crv"), 0u);
 
-    EXPECT_EQ (store.rootHash.toStdString(), referenceTreeHash (root.getFullPathName().toStdString()));
     EXPECT_TRUE (root.getChildFile (".cache").existsAsFile());
+    EXPECT_EQ (cachedRootHash().toStdString(), referenceTreeHash (root.getFullPathName().toStdString()));
     EXPECT_TRUE (root.getChildFile (".favorites").existsAsFile());
     EXPECT_FALSE (presetTreeVerified.load()) << "a full scan verifies nothing for other instances";
 }
@@ -347,12 +356,14 @@ TEST_F (PresetScanTest, TheCacheIsWrittenAsOneLineAndReadBackEqual)
         const auto result = presettest::run ({ "python3", "-c", script, cacheFile.getFullPathName() });
         ASSERT_EQ (result.exitCode, 0u) << result.output;
         EXPECT_EQ (result.output.trim(),
-                   first.rootHash + " 4 ['Factory/Warm.crv', 'Loose.crv', 'Old.wick', 'User/\\xdcn\\xefcode name.crv']");
+                   juce::String (referenceTreeHash (root.getFullPathName().toStdString()))
+                       + " 4 ['Factory/Warm.crv', 'Loose.crv', 'Old.wick', 'User/\\xdcn\\xefcode name.crv']");
     }
 
     // A second instance takes the list from the cache before anything else
     // runs, in the same order and with the same fields, and its check of the
     // tree finds the cache current.
+    const auto firstRootHash = cachedRootHash();
     auto& second = open().store();
     ASSERT_EQ (second.allPresets.size(), first.allPresets.size());
 
@@ -373,7 +384,8 @@ TEST_F (PresetScanTest, TheCacheIsWrittenAsOneLineAndReadBackEqual)
         EXPECT_FALSE (b.isDefault);
     }
 
-    EXPECT_EQ (second.rootHash, first.rootHash);
+    second.writeCache();
+    EXPECT_EQ (cachedRootHash(), firstRootHash) << "the tree hash came with the list";
     waitForScan (second);
     EXPECT_EQ (listenerOf (1).counts.size(), 1u) << "one notice: the scan was skipped";
     EXPECT_TRUE (presetTreeVerified.load());
@@ -396,10 +408,11 @@ TEST_F (PresetScanTest, EditedContentsStandUntilARescan)
 
     store.rescan();
     EXPECT_TRUE (store.allPresets.empty()) << "a rescan shows nothing until it completes";
-    auto* running = store.scanThread.get();
-    ASSERT_NE (running, nullptr);
+    ASSERT_TRUE (store.isScanning());
+    const auto noticesOfTheRunningScan = listenerOf (1).counts.size();
     store.rescan();
-    EXPECT_EQ (store.scanThread.get(), running) << "a second rescan while one runs changes nothing";
+    EXPECT_TRUE (store.isScanning());
+    EXPECT_EQ (listenerOf (1).counts.size(), noticesOfTheRunningScan) << "a second rescan while one runs changes nothing";
 
     waitForScan (store);
     EXPECT_EQ (byPath (store).at ("A.crv")->author, "After");
@@ -469,11 +482,12 @@ TEST_F (PresetScanTest, CacheRecordsOutsideTheRootAreDropped)
     EXPECT_FALSE (kept.isDefault);
     EXPECT_EQ (store.allPresets[1]->authorUrl.toString (false), "https://example.com");
     EXPECT_EQ (store.allPresets[2]->authorUrl.toString (false), "") << "no link stays no link";
-    EXPECT_EQ (store.rootHash, "stale");
+    store.writeCache();
+    EXPECT_EQ (cachedRootHash(), "stale") << "the tree hash came with the list";
 
     waitForScan (store);
     EXPECT_TRUE (store.allPresets.empty()) << "the folder holds no presets";
-    EXPECT_EQ (store.rootHash, "2d06800538d394c2");
+    EXPECT_EQ (cachedRootHash(), "2d06800538d394c2");
     EXPECT_EQ (root.getChildFile (".cache").loadFileAsString(), "{\"root_hash\": \"2d06800538d394c2\", \"presets\": []}");
 }
 
@@ -576,7 +590,7 @@ TEST_F (PresetScanTest, DestroyingTheStoreMidScanStopsPromptlyAndDropsItsMessage
         // Let it get going, without delivering anything.
         const auto startWait = juce::Time::getMillisecondCounter();
 
-        while (store.scanFoundCount.load() < 10 * (round + 1) && juce::Time::getMillisecondCounter() - startWait < 20000)
+        while (store.getNumPresetsFound() < 10 * (round + 1) && juce::Time::getMillisecondCounter() - startWait < 20000)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         const auto before = std::chrono::steady_clock::now();
@@ -705,7 +719,10 @@ TEST_F (PresetScanTest, TheCacheMeansWhatAStandardJsonReaderSays)
 
         auto& store = open().store();
         juce::StringArray actual;
-        actual.add (hexOfText (store.rootHash));
+
+        // The store's own cache, written now, carries the tree hash it read.
+        store.writeCache();
+        actual.add (hexOfText (cachedRootHash()));
 
         for (const auto& p : store.allPresets)
             actual.add (hexOfText (p->file.getRelativePathFrom (root)) + " " + hexOfText (p->author) + " " + hexOfText (p->description) + " "
@@ -776,21 +793,28 @@ TEST_F (PresetScanTest, NoThreadForTheScanLeavesAWorkingStoreWithoutAScan)
         TestProcessor processor (root);
         auto& store = processor.store();
 
-        if (store.scanThread != nullptr)
+        if (store.isScanning())
             std::_Exit (6);
 
-        if (store.slotStates[0].getDynamicObject() == nullptr || ! store.slotsEqual.load())
+        if (! store.areSlotsEqual())
             std::_Exit (7);
 
         auto* gain = processor.findParameter ("gainDB");
+        const auto startValue = gain->getValue();
         gain->setValueNotifyingHost (0.9f);
 
         if (! store.modified.load())
             std::_Exit (8); // the store does not hear the processor
 
+        // The slots were reset: B gives the start-up state back.
+        store.selectSlot (1);
+
+        if (std::abs (gain->getValue() - startValue) > 1.0e-6f)
+            std::_Exit (10);
+
         store.rescan();
 
-        if (store.scanThread != nullptr)
+        if (store.isScanning())
             std::_Exit (9);
 
         std::_Exit (0);

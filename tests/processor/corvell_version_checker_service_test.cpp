@@ -1,3 +1,5 @@
+#include "support/TempFolder.h"
+
 #include "processor/CorvellVersionChecker.h"
 
 #include <juce_events/juce_events.h>
@@ -48,9 +50,6 @@ class UpdateServer
 public:
     UpdateServer()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("updateserver-" + juce::Uuid().toString());
-        folder.createDirectory();
         replyWith ("{}");
 
         const juce::StringArray arguments {
@@ -74,7 +73,6 @@ public:
     {
         process.kill();
         process.waitForProcessToFinish (5000);
-        folder.deleteRecursively();
     }
 
     bool isRunning() const { return started && port > 0; }
@@ -86,7 +84,7 @@ public:
 
     void behave (const juce::String& behaviourJson)
     {
-        const auto temporary = folder.getChildFile ("behaviour.tmp");
+        const auto temporary = folder.child ("behaviour.tmp");
         temporary.replaceWithText (behaviourJson);
         temporary.moveFileTo (behaviourFile());
     }
@@ -135,11 +133,12 @@ public:
     }
 
 private:
-    juce::File portFile() const      { return folder.getChildFile ("port"); }
-    juce::File logFile() const       { return folder.getChildFile ("log.jsonl"); }
-    juce::File behaviourFile() const { return folder.getChildFile ("behaviour.json"); }
+    juce::File portFile() const      { return folder.child ("port"); }
+    juce::File logFile() const       { return folder.child ("log.jsonl"); }
+    juce::File behaviourFile() const { return folder.child ("behaviour.json"); }
 
-    juce::File folder;
+    // Removed after the server has gone (members go after the destructor).
+    testsupport::TempFolder folder { "updateserver" };
     juce::ChildProcess process;
     bool started = false;
     int port = 0;

@@ -1,3 +1,5 @@
+#include "support/TempFolder.h"
+
 #include "processor/VqLibraryBinding.h"
 
 #include <dlfcn.h>
@@ -38,20 +40,12 @@ class LibraryFolder
 public:
     LibraryFolder()
     {
-        // A fresh name every time: the dynamic loader knows a library it
-        // keeps loaded by its path, so a reused path would hand back a
-        // library from an earlier case.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("vqloader-" + juce::Uuid().toString());
-        folder.createDirectory();
-        log = folder.getSiblingFile (folder.getFileName() + ".log");
         ::setenv ("VQTEST_LOAD_LOG", log.getFullPathName().toRawUTF8(), 1);
     }
 
     ~LibraryFolder()
     {
         ::unsetenv ("VQTEST_LOAD_LOG");
-        folder.deleteRecursively();
         log.deleteFile();
     }
 
@@ -78,8 +72,15 @@ public:
         return lines;
     }
 
-    juce::File folder;
-    juce::File log;
+private:
+    // A fresh name every time: the dynamic loader knows a library it keeps
+    // loaded by its path, so a reused path would hand back a library from an
+    // earlier case.
+    testsupport::TempFolder temporary { "vqloader" };
+
+public:
+    juce::File folder = temporary.get();
+    juce::File log = folder.getSiblingFile (folder.getFileName() + ".log");
 };
 
 bool isStillLoaded (const juce::String& path)
@@ -182,10 +183,9 @@ TEST (VqLibraryBinding, SearchTakesTheFolderLiterally)
 {
     // A folder whose name is itself a glob pattern must not match its
     // neighbours, and must still find its own files.
-    const auto parent = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vqglob-" + juce::Uuid().toString());
-    const auto tricky = parent.getChildFile ("lib[s]*?");
-    const auto neighbour = parent.getChildFile ("libs-x");
+    const testsupport::TempFolder parent ("vqglob");
+    const auto tricky = parent.child ("lib[s]*?");
+    const auto neighbour = parent.child ("libs-x");
     ASSERT_TRUE (tricky.createDirectory());
     ASSERT_TRUE (neighbour.createDirectory());
     tricky.getChildFile ("libvq.so.3").replaceWithText ("x");
@@ -195,8 +195,6 @@ TEST (VqLibraryBinding, SearchTakesTheFolderLiterally)
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].path, tricky.getChildFile ("libvq.so.3").getFullPathName());
     EXPECT_EQ (found[0].version, 3u);
-
-    parent.deleteRecursively();
 }
 
 TEST (VqLibraryBinding, TrialOrderIsNewestFirstUpToFourThenUnversioned)

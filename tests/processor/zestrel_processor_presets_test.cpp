@@ -49,8 +49,7 @@ TEST (ZestrelProcessorPresets, DefaultPresetBecomesTheValuesAndTheDefaults)
     for (auto* parameter : processor.getParameters())
         EXPECT_EQ (parameter->getDefaultValue(), parameter->getValue()) << parameter->getName (100);
 
-    EXPECT_TRUE (processor.presetManager->slotsEqual.load());
-    EXPECT_EQ (juce::JSON::toString (processor.presetManager->slotStates[0]), juce::JSON::toString (processor.presetManager->slotStates[1]));
+    EXPECT_TRUE (processor.presetManager->areSlotsEqual());
 
     // A reset goes back to the stored value.
     auto* gain = dynamic_cast<CorvellParameter*> (processor.findParameter ("gainDB"));
@@ -70,6 +69,11 @@ TEST (ZestrelProcessorPresets, DefaultPresetBecomesTheValuesAndTheDefaults)
 
     pump (300);
     EXPECT_FALSE (processor.undoManager.canUndo());
+
+    // Both slots hold the default preset: after a change, B gives it back.
+    setReal (processor, "gainDB", 5.0f);
+    processor.presetManager->selectSlot (1);
+    EXPECT_FLOAT_EQ (getReal (processor, "gainDB"), 12.0f);
 
     presetRoot().getChildFile (".default").deleteRecursively();
 }

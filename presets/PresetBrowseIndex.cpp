@@ -1,20 +1,7 @@
-#include "presets/CorvellPresetManager.h"
+#include "presets/PresetBrowseIndex.h"
 
-#include "platform/BoundedJson.h"
-#include "platform/JsonWriter.h"
-#include "presets/PresetKeys.h"
+#include "presets/PresetBanks.h"
 #include "presets/PresetTree.h"
-#include "processor/CorvellAudioProcessor.h"
-
-#include <juce_graphics/juce_graphics.h>
-
-#include "presets/ListenerListWarning.h"
-
-#include <png.h>
-
-#include <cstdio>   // jpeglib.h needs FILE
-#include <csetjmp>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,42 +12,8 @@
 
 namespace
 {
-constexpr const char* favoritesFileName = ".favorites";
-constexpr const char* featuredFileName = ".featured";
-
-constexpr const char* noBankName = "no bank";
 constexpr const char* noCategoryName = "no category";
 constexpr const char* unknownAuthorName = "unknown";
-constexpr const char* factoryBankName = "Factory";
-constexpr const char* userBankName = "User";
-constexpr const char* genericCategoryName = "Generic";
-
-namespace FilterKeys
-{
-constexpr const char* prefix = "prefix";
-constexpr const char* includeSubfolders = "include_subfolders";
-constexpr const char* phrase = "phrase";
-constexpr const char* category = "category";
-constexpr const char* author = "author";
-constexpr const char* tags = "tags";
-constexpr const char* favoritesOnly = "favorites_only";
-} // namespace FilterKeys
-
-// Index files and artwork lie in a folder anybody can write to. A favourite
-// line is 66 bytes, so the limit leaves room for a quarter of a million of
-// them; anything larger is damage, not a list of favourites.
-constexpr juce::int64 maxIndexFileBytes = 16 << 20;
-
-// Bank artwork is a tile picture. The limits keep a damaged or hostile file
-// from making the decoder allocate gigabytes: a few hundred bytes of PNG
-// can claim a picture of 100,000 by 100,000 pixels, so the size a file
-// declares is checked before anything is decoded.
-constexpr juce::int64 maxArtworkFileBytes = 16 << 20;
-constexpr juce::uint32 maxArtworkSide = 4096;
-
-// A saved filter record is a few hundred bytes; a host state carrying more
-// than this under the key is not ours.
-constexpr int maxSavedFiltersLength = 1 << 20;
 
 //==============================================================================
 // Case folding. JUCE's "ignoring case" comparisons fold every character with
@@ -110,209 +63,13 @@ std::string folded (const juce::String& text)
     appendFolded (out, text);
     return out;
 }
-
-juce::String bankNameOfRelativePath (const juce::String& relativePath)
-{
-    const auto slash = relativePath.indexOfChar ('/');
-    return slash >= 0 ? relativePath.substring (0, slash) : juce::String();
-}
-
-//==============================================================================
-// Bank artwork is decoded here with libpng's and libjpeg's own error
-// handling rather than through JUCE's image formats: built against the
-// system's libraries, JUCE's PNG reader jumps into a stack frame that has
-// already returned on the first damaged chunk, and its JPEG reader lets
-// libjpeg carry on after a fatal error. Both crash on a damaged file, and a
-// bank folder may hold anything.
-
-juce::Image imageFromRgba (const juce::uint8* pixels, juce::uint32 width, juce::uint32 height, size_t channels)
-{
-    juce::Image image (juce::Image::ARGB, (int) width, (int) height, false);
-    const juce::Image::BitmapData destination (image, juce::Image::BitmapData::writeOnly);
-
-    for (juce::uint32 y = 0; y < height; ++y)
-    {
-        const auto* source = pixels + (size_t) y * width * channels;
-
-        for (juce::uint32 x = 0; x < width; ++x, source += channels)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (destination.getPixelPointer ((int) x, (int) y));
-            pixel->setARGB (channels == 4 ? source[3] : 0xff, source[0], source[1], source[2]);
-            pixel->premultiply();
-        }
-    }
-
-    return image;
-}
-
-bool sizeIsAcceptable (juce::uint32 width, juce::uint32 height)
-{
-    return width > 0 && height > 0 && width <= maxArtworkSide && height <= maxArtworkSide;
-}
-
-juce::Image decodePng (const juce::MemoryBlock& data)
-{
-    png_image image;
-    memset (&image, 0, sizeof (image));
-    image.version = PNG_IMAGE_VERSION;
-
-    if (! png_image_begin_read_from_memory (&image, data.getData(), data.getSize()))
-        return {};
-
-    if (! sizeIsAcceptable (image.width, image.height))
-    {
-        png_image_free (&image);
-        return {};
-    }
-
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<juce::uint8> pixels (PNG_IMAGE_SIZE (image));
-
-    if (! png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr))
-    {
-        png_image_free (&image);
-        return {};
-    }
-
-    return imageFromRgba (pixels.data(), image.width, image.height, 4);
-}
-
-// libjpeg reports a fatal error by calling error_exit, which must not
-// return: it jumps back to the setjmp of whichever step is running. Those
-// steps keep no C++ objects of their own, so the jump skips no destructor.
-struct JpegErrors
-{
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
-void jpegFatalError (j_common_ptr info)
-{
-    longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1);
-}
-
-void jpegMessage (j_common_ptr, int) {}
-void jpegOutput (j_common_ptr) {}
-
-bool jpegReadHeader (jpeg_decompress_struct& info, JpegErrors& errors, const juce::MemoryBlock& data)
-{
-    if (setjmp (errors.jump) != 0)
-        return false;
-
-    jpeg_mem_src (&info, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize());
-    return jpeg_read_header (&info, TRUE) == JPEG_HEADER_OK;
-}
-
-bool jpegReadPixels (jpeg_decompress_struct& info, JpegErrors& errors, juce::uint8* pixels, size_t capacity)
-{
-    if (setjmp (errors.jump) != 0)
-        return false;
-
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress (&info);
-
-    if (info.output_components != 3 || (size_t) info.output_width * info.output_height * 3 > capacity)
-        return false;
-
-    while (info.output_scanline < info.output_height)
-    {
-        JSAMPROW row = pixels + (size_t) info.output_scanline * info.output_width * 3;
-
-        if (jpeg_read_scanlines (&info, &row, 1) != 1)
-            return false;
-    }
-
-    jpeg_finish_decompress (&info);
-    return true;
-}
-
-juce::Image decodeJpeg (const juce::MemoryBlock& data)
-{
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error (&errors.manager);
-    errors.manager.error_exit = jpegFatalError;
-    errors.manager.emit_message = jpegMessage;
-    errors.manager.output_message = jpegOutput;
-    jpeg_create_decompress (&info);
-
-    std::vector<juce::uint8> pixels;
-    juce::uint32 width = 0, height = 0;
-    bool ok = jpegReadHeader (info, errors, data) && sizeIsAcceptable (info.image_width, info.image_height);
-
-    if (ok)
-    {
-        width = info.image_width;
-        height = info.image_height;
-        pixels.resize ((size_t) width * height * 3);
-        ok = jpegReadPixels (info, errors, pixels.data(), pixels.size())
-          && info.output_width == width && info.output_height == height;
-    }
-
-    jpeg_destroy_decompress (&info);
-    return ok ? imageFromRgba (pixels.data(), width, height, 3) : juce::Image();
-}
-
-// The picture at `file`, or a null image when it is missing, a folder, too
-// large or damaged.
-juce::Image loadArtwork (const juce::File& file, bool isPng)
-{
-    juce::MemoryBlock data;
-
-    if (! BoundedJson::readFile (file, maxArtworkFileBytes, data) || data.isEmpty())
-        return {};
-
-    return isPng ? decodePng (data) : decodeJpeg (data);
-}
-
-// The bytes of a small index file, or nothing when it is missing, a folder,
-// unreadable or larger than any real one.
-bool readIndexFile (const juce::File& file, juce::MemoryBlock& data)
-{
-    return BoundedJson::readFile (file, maxIndexFileBytes, data);
-}
-
-// Lines as JUCE's line reader gives them: a line ends at LF, CR or CR LF.
-template <typename LineFunction>
-void forEachLine (const juce::MemoryBlock& data, LineFunction&& function)
-{
-    juce::MemoryInputStream stream (data, false);
-
-    while (! stream.isExhausted())
-        function (stream.readNextLine());
-}
-
-// The number at the start of `text`, read like C's atoi: leading white space,
-// an optional sign, decimal digits up to the first other character; no
-// digits give 0. Values beyond `limit` (either sign) saturate there, where
-// atoi would overflow.
-juce::int64 leadingInteger (const juce::String& text, juce::int64 limit)
-{
-    auto p = text.getCharPointer();
-
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '+' || *p == '-')
-        negative = (p.getAndAdvance() == '-');
-
-    juce::int64 value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min (limit, value * 10 + (juce::int64) (*p - '0'));
-
-    return negative ? -value : value;
-}
 } // namespace
 
-//==============================================================================
 // Everything about `allPresets` that the browsing operations ask again and
 // again: texts computed once per preset, natural-order ranks, and the
 // case-folded values as small integers. It answers exactly what the texts
 // would; see the comparisons in the functions that use it.
-struct CorvellPresetManager::BrowseIndex
+struct PresetBrowseIndex::Index
 {
     // The distinct values of one field, compared ignoring case, numbered in
     // order of first appearance in `allPresets`.
@@ -372,7 +129,7 @@ struct CorvellPresetManager::BrowseIndex
         juce::String path;          // shares the record's path text: see describes
         juce::String name;          // file name without extension
         juce::String folderText;    // relative path up to and including its last "/"
-        juce::String bankName;      // getBankName
+        juce::String bankName;      // PresetBanks::nameOf
         bool inRoot = false;
         bool inUserBank = false;
         std::string searchText;     // folded texts the phrase is looked for in, NUL between them
@@ -438,8 +195,8 @@ struct CorvellPresetManager::BrowseIndex
             const auto lastSlash = relativePath.lastIndexOfChar ('/');
             entry.inRoot = lastSlash < 0;
             entry.folderText = entry.inRoot ? relativePath : relativePath.substring (0, lastSlash + 1);
-            entry.bankName = bankNameOfRelativePath (relativePath);
-            entry.inUserBank = entry.bankName.equalsIgnoreCase (userBankName);
+            entry.bankName = PresetBanks::nameOfRelativePath (relativePath);
+            entry.inUserBank = entry.bankName.equalsIgnoreCase (PresetBanks::userBankName);
 
             // The bank text of the search is the first folder, or the whole
             // relative path (the file name) for a file lying in the root.
@@ -475,7 +232,7 @@ struct CorvellPresetManager::BrowseIndex
             }
 
             entry.categoryGroup = categoryGroups.idOf (preset.category.isNotEmpty() ? preset.category : juce::String (noCategoryName));
-            entry.bankTree = bankTrees.idOf (entry.bankName.isNotEmpty() ? entry.bankName : juce::String (noBankName));
+            entry.bankTree = bankTrees.idOf (entry.bankName.isNotEmpty() ? entry.bankName : juce::String (PresetBanks::noBankName));
             entry.authorTree = authorTrees.idOf (preset.author.isNotEmpty() ? preset.author : juce::String (unknownAuthorName));
         }
 
@@ -487,7 +244,7 @@ struct CorvellPresetManager::BrowseIndex
 
     // The favourite mark of every entry. Looks up each favourite once
     // rather than each preset's hash: the favourites are usually far fewer.
-    std::vector<char> favouriteMarks (const std::unordered_set<juce::String>& favorites) const
+    std::vector<char> favouriteMarks (const HashSet& favorites) const
     {
         std::vector<char> marks (entries.size(), 0);
 
@@ -546,260 +303,34 @@ struct CorvellPresetManager::BrowseIndex
     ValueTable categoryGroups, bankTrees, authorTrees;
 };
 
-CorvellPresetManager::BrowseIndex& CorvellPresetManager::getBrowseIndex()
+PresetBrowseIndex::PresetBrowseIndex (const juce::File& presetRoot)
+    : root (presetRoot),
+      indexData (std::make_unique<Index>())
 {
-    if (browseIndex == nullptr)
-        browseIndex = std::make_shared<BrowseIndex>();
-
-    if (! browseIndex->describes (allPresets))
-        browseIndex->build (allPresets, presetRoot);
-
-    return *browseIndex;
 }
 
-void CorvellPresetManager::notifyListeners (void (Listener::*callback) (CorvellPresetManager&))
+PresetBrowseIndex::~PresetBrowseIndex() = default;
+
+PresetBrowseIndex::Index& PresetBrowseIndex::indexOf (const PresetList& allPresets)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (! indexData->describes (allPresets))
+        indexData->build (allPresets, root);
 
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-    {
-        listeners.call ([this, callback] (Listener& l) { (l.*callback) (*this); });
-        return;
-    }
-
-    std::weak_ptr<char> alive = browseLifetime;
-
-    juce::MessageManager::callAsync ([this, alive, callback]
-    {
-        if (alive.lock() != nullptr)
-            listeners.call ([this, callback] (Listener& l) { (l.*callback) (*this); });
-    });
-}
-
-//==============================================================================
-// Installed list, banks, featured authors.
-
-void CorvellPresetManager::setPresets (const PresetList& presets)
-{
-    const juce::ScopedLock lock (processor.stateLock);
-
-    if (&presets != &allPresets)
-        allPresets = presets;
-
-    const auto currentPath = currentPreset != nullptr ? currentPreset->file.getFullPathName() : juce::String();
-
-    // Bank name to preset count, in order of first appearance. Names are
-    // told apart by case: a folder "user" is a bank of its own beside "User".
-    std::vector<std::pair<juce::String, int>> bankCounts { { factoryBankName, 0 }, { userBankName, 0 } };
-    std::unordered_map<juce::String, size_t> bankPositions { { factoryBankName, 0 }, { userBankName, 1 } };
-
-    // Iterate over a copy: re-applying the current preset notifies
-    // listeners, which must not be able to pull the list from under us.
-    const auto installed = allPresets;
-
-    for (const auto& entry : installed)
-    {
-        if (entry == nullptr)
-            continue;
-
-        auto bankName = getBankName (entry->file);
-
-        if (bankName.isEmpty())
-            bankName = noBankName;
-
-        const auto found = bankPositions.find (bankName);
-
-        if (found != bankPositions.end())
-        {
-            ++bankCounts[found->second].second;
-        }
-        else
-        {
-            bankPositions.emplace (bankName, bankCounts.size());
-            bankCounts.emplace_back (bankName, 1);
-        }
-
-        if (currentPath.isNotEmpty() && entry->file.getFullPathName().equalsIgnoreCase (currentPath))
-            loadPreset (entry, false, true);
-    }
-
-    banks.clear();
-
-    for (const auto& [name, count] : bankCounts)
-    {
-        juce::Image artwork;
-
-        if (! name.equalsIgnoreCase (factoryBankName) && ! name.equalsIgnoreCase (userBankName))
-        {
-            const auto folder = presetRoot.getChildFile (name);
-
-            // A name such as ".." would read a picture outside the preset tree.
-            if (folder.isAChildOf (presetRoot))
-            {
-                artwork = loadArtwork (folder.getChildFile ("artwork.png"), true);
-
-                if (! artwork.isValid())
-                    artwork = loadArtwork (folder.getChildFile ("artwork.jpg"), false);
-            }
-        }
-
-        banks.push_back (std::make_shared<Bank> (Bank { name, artwork, count }));
-    }
-
-    notifyListeners (&Listener::presetManagerBanksChanged);
-    notifyListeners (&Listener::presetManagerFavoritesChanged);
-
-    featuredAuthors.clear();
-    juce::MemoryBlock featured;
-
-    if (readIndexFile (presetRoot.getChildFile (featuredFileName), featured))
-        forEachLine (featured, [this] (const juce::String& line)
-        {
-            if (line.isNotEmpty())
-                featuredAuthors.insert (line.toLowerCase());
-        });
-
-    notifyListeners (&Listener::presetManagerFeaturedChanged);
-
-    applyFilters();
-}
-
-//==============================================================================
-// Favourites.
-
-void CorvellPresetManager::toggleFavorite (const juce::String& hash)
-{
-    const juce::ScopedLock lock (processor.stateLock);
-
-    if (favorites.erase (hash) == 0)
-        favorites.insert (hash);
-
-    notifyListeners (&Listener::presetManagerFavoritesChanged);
-    rebuildBrowserGroups();
-}
-
-void CorvellPresetManager::readFavorites()
-{
-    std::unordered_set<juce::String> read;
-    juce::MemoryBlock data;
-
-    if (readIndexFile (presetRoot.getChildFile (favoritesFileName), data))
-        forEachLine (data, [&read] (const juce::String& line) { read.insert (line); });
-
-    const juce::ScopedLock lock (processor.stateLock);
-    favorites = std::move (read);
-}
-
-void CorvellPresetManager::writeFavorites()
-{
-    juce::StringArray hashes;
-
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-
-        for (const auto& hash : favorites)
-            hashes.add (hash);
-    }
-
-    // The set has no order; a sorted file at least stays the same from one
-    // write to the next.
-    hashes.sort (false);
-
-    juce::String text;
-
-    for (const auto& hash : hashes)
-        text << hash << "\r\n";
-
-    presetRoot.getChildFile (favoritesFileName).replaceWithText (text, false, false, nullptr);
-}
-
-//==============================================================================
-// The assistant's preset list.
-
-juce::String CorvellPresetManager::getPresetListJson()
-{
-    juce::Array<juce::var> list;
-
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        list.ensureStorageAllocated ((int) allPresets.size());
-
-        for (size_t i = 0; i < allPresets.size(); ++i)
-        {
-            const auto& preset = allPresets[i];
-            auto* object = new juce::DynamicObject();
-            const juce::var entry (object);
-
-            juce::Array<juce::var> tags;
-
-            if (preset != nullptr)
-                for (const auto& tag : preset->tags)
-                    tags.add (tag);
-
-            object->setProperty ("id", juce::String ((juce::int64) i));
-            object->setProperty ("name", preset != nullptr ? preset->file.getFileNameWithoutExtension() : juce::String());
-            object->setProperty ("author", preset != nullptr ? preset->author : juce::String());
-            object->setProperty ("category", preset != nullptr ? preset->category : juce::String());
-            object->setProperty ("tags", tags);
-            list.add (entry);
-        }
-    }
-
-    return JsonWriter::toText (list, false);
-}
-
-void CorvellPresetManager::loadPresetById (const juce::String& id)
-{
-    std::shared_ptr<Preset> preset;
-
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        const auto size = (juce::int64) allPresets.size();
-        const auto index = leadingInteger (id, size);
-
-        if (index < 0 || index >= size)
-            return;
-
-        preset = allPresets[(size_t) index];
-    }
-
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-    {
-        loadPreset (std::move (preset), false, true);
-        return;
-    }
-
-    // The assistant calls from a thread of its own. Loading notifies the
-    // preset browser, whose components live on the message thread, so the
-    // load itself goes there.
-    std::weak_ptr<char> alive = browseLifetime;
-
-    juce::MessageManager::callAsync ([this, alive, preset]
-    {
-        if (alive.lock() != nullptr)
-            loadPreset (preset, false, true);
-    });
+    return *indexData;
 }
 
 //==============================================================================
 // Filters.
 
-void CorvellPresetManager::applyFilters()
+PresetBrowseIndex::FilterResult PresetBrowseIndex::filter (const PresetList& allPresets, const PresetFilters& filters, const HashSet& favorites)
 {
-    // Held throughout: a state restore on a host thread writes `filters` and
-    // runs this too, and the lists must never change under a reader that
-    // holds the lock.
-    const juce::ScopedLock lock (processor.stateLock);
-
-    auto& index = getBrowseIndex();
+    auto& index = indexOf (allPresets);
     const auto& entries = index.entries;
 
     // The filter values as the index knows them. A selected value that no
     // preset carries matches nothing.
     constexpr int anyValue = -1, noValue = -2;
-    auto valueFilter = [] (const BrowseIndex::ValueTable& table, const juce::String& selected)
+    auto valueFilter = [] (const Index::ValueTable& table, const juce::String& selected)
     {
         if (selected.isEmpty())
             return anyValue;
@@ -899,9 +430,9 @@ void CorvellPresetManager::applyFilters()
     // preset carries them; then every value in order of first appearance,
     // spelled as first met. A value equal to a selected one (ignoring case)
     // counts towards the first such head.
-    auto buildOptions = [] (const BrowseIndex::ValueTable& table, const juce::StringArray& selected, const std::vector<int>& matches)
+    auto buildOptions = [] (const Index::ValueTable& table, const juce::StringArray& selected, const std::vector<int>& matches)
     {
-        std::vector<FilterOption> options;
+        std::vector<PresetFilterOption> options;
         options.reserve ((size_t) (selected.size() + table.size()));
         std::unordered_map<std::string, size_t> heads;
 
@@ -931,139 +462,22 @@ void CorvellPresetManager::applyFilters()
 
     auto selectedOne = [] (const juce::String& value) { return value.isEmpty() ? juce::StringArray() : juce::StringArray (value); };
 
-    categoryOptions = buildOptions (index.categories, selectedOne (filters.category), categoryMatches);
-    authorOptions = buildOptions (index.authors, selectedOne (filters.author), authorMatches);
-    tagOptions = buildOptions (index.tags, filters.tags, tagMatches);
+    FilterResult result;
+    result.categoryOptions = buildOptions (index.categories, selectedOne (filters.category), categoryMatches);
+    result.authorOptions = buildOptions (index.authors, selectedOne (filters.author), authorMatches);
+    result.tagOptions = buildOptions (index.tags, filters.tags, tagMatches);
+    result.filteredPresets = std::move (newFiltered);
 
-    filteredPresets = std::move (newFiltered);
+    // The caller installs this list as it is, and sorts it next: its
+    // positions are known already.
     index.rememberedPositions = std::move (newPositions);
-
-    sortPresets();
-    notifyListeners (&Listener::presetManagerFilteredPresetsChanged);
-    rebuildBrowserGroups();
-}
-
-void CorvellPresetManager::saveFilters()
-{
-    const auto current = getFilters();
-
-    auto* object = new juce::DynamicObject();
-    const juce::var record (object);
-
-    juce::Array<juce::var> tags;
-
-    for (const auto& tag : current.tags)
-        tags.add (tag);
-
-    object->setProperty (FilterKeys::prefix, current.prefix);
-    object->setProperty (FilterKeys::includeSubfolders, current.includeSubfolders);
-    object->setProperty (FilterKeys::phrase, current.phrase);
-    object->setProperty (FilterKeys::category, current.category);
-    object->setProperty (FilterKeys::author, current.author);
-    object->setProperty (FilterKeys::tags, tags);
-    object->setProperty (FilterKeys::favoritesOnly, current.favoritesOnly);
-
-    processor.sessionProperties.setValue (PresetKeys::presetFilters, JsonWriter::toText (record, true));
-}
-
-void CorvellPresetManager::restoreFilters (const juce::String& savedFilters)
-{
-    Filters restored;
-
-    const auto parsed = savedFilters.length() <= maxSavedFiltersLength ? BoundedJson::parse (savedFilters) : juce::var();
-
-    if (auto* object = parsed.getDynamicObject())
-    {
-        auto text = [object] (const char* key) { return object->hasProperty (key) ? object->getProperty (key).toString() : juce::String(); };
-        auto flag = [object] (const char* key, bool fallback) { return object->hasProperty (key) ? (bool) object->getProperty (key) : fallback; };
-
-        restored.prefix = text (FilterKeys::prefix);
-        restored.includeSubfolders = flag (FilterKeys::includeSubfolders, true);
-        restored.phrase = text (FilterKeys::phrase);
-        restored.category = text (FilterKeys::category);
-        restored.author = text (FilterKeys::author);
-        restored.favoritesOnly = flag (FilterKeys::favoritesOnly, false);
-
-        if (auto* tags = object->getProperty (FilterKeys::tags).getArray())
-            for (const auto& tag : *tags)
-                restored.tags.add (tag.toString());
-    }
-
-    const juce::ScopedLock lock (processor.stateLock);
-    filters = std::move (restored);
-
-    // A bank that has gone since the state was saved falls back to all banks.
-    if (getSelectedBank() == nullptr)
-        filters.prefix = {};
-
-    applyFilters();
-}
-
-void CorvellPresetManager::clearFilters()
-{
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        filters.includeSubfolders = true;
-        filters.category = {};
-        filters.author = {};
-        filters.tags.clear();
-        filters.favoritesOnly = false;
-    }
-
-    saveFilters();
-    applyFilters();
-}
-
-CorvellPresetManager::Filters CorvellPresetManager::getFilters() const
-{
-    const juce::ScopedLock lock (processor.stateLock);
-    return filters;
-}
-
-std::vector<CorvellPresetManager::FilterOption> CorvellPresetManager::getCategories (bool includeGeneric) const
-{
-    std::vector<FilterOption> copy;
-
-    {
-        const juce::ScopedLock lock (processor.stateLock);
-        copy = categoryOptions;
-    }
-
-    if (includeGeneric && std::none_of (copy.begin(), copy.end(), [] (const FilterOption& o) { return o.name.equalsIgnoreCase (genericCategoryName); }))
-        copy.push_back ({ genericCategoryName, 0, 0 });
-
-    return copy;
-}
-
-std::vector<CorvellPresetManager::FilterOption> CorvellPresetManager::getTags() const
-{
-    const juce::ScopedLock lock (processor.stateLock);
-    return tagOptions;
-}
-
-std::shared_ptr<CorvellPresetManager::Bank> CorvellPresetManager::getSelectedBank() const
-{
-    const juce::ScopedLock lock (processor.stateLock);
-
-    const auto slash = filters.prefix.indexOfChar ('/');
-    const auto bankName = slash >= 0 ? filters.prefix.substring (0, slash) : filters.prefix;
-
-    for (const auto& bank : banks)
-        if (bank != nullptr && bank->name.equalsIgnoreCase (bankName))
-            return bank;
-
-    return {};
+    return result;
 }
 
 //==============================================================================
-// Sorting and the menu's groups.
+// The library order and the menu's groups.
 
-juce::String CorvellPresetManager::getBankName (const juce::File& presetFile) const
-{
-    return bankNameOfRelativePath (PresetTree::relativePath (presetFile, presetRoot));
-}
-
-bool CorvellPresetManager::isBeforeInLibraryOrder (const juce::String& keyA, bool favoriteA,
+bool PresetBrowseIndex::isBeforeInLibraryOrder (const juce::String& keyA, bool favoriteA,
                                                    const juce::String& keyB, bool favoriteB,
                                                    bool favoritesFirst, bool descending)
 {
@@ -1077,7 +491,7 @@ bool CorvellPresetManager::isBeforeInLibraryOrder (const juce::String& keyA, boo
     return descending ? order > 0 : order < 0;
 }
 
-bool CorvellPresetManager::isBeforeInMenuOrder (const juce::String& nameA, bool favoriteA,
+bool PresetBrowseIndex::isBeforeInMenuOrder (const juce::String& nameA, bool favoriteA,
                                                 const juce::String& nameB, bool favoriteB)
 {
     if (favoriteA != favoriteB)
@@ -1112,11 +526,11 @@ std::uint64_t menuKey (bool favorite, int nameRank)
 }
 
 // Sorts `list` by one precomputed key per element.
-void sortByKeys (CorvellPresetManager::PresetList& list, std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed)
+void sortByKeys (PresetList& list, std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed)
 {
     std::sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
-    CorvellPresetManager::PresetList sorted;
+    PresetList sorted;
     sorted.reserve (list.size());
 
     for (const auto& [key, position] : keyed)
@@ -1126,30 +540,24 @@ void sortByKeys (CorvellPresetManager::PresetList& list, std::vector<std::pair<s
 }
 } // namespace
 
-void CorvellPresetManager::sortPresets()
+void PresetBrowseIndex::sort (const PresetList& allPresets, PresetList& filteredPresets, PresetSortKey key,
+                              bool favouritesLead, bool descending, const HashSet& favorites)
 {
-    // The list is rewritten in place; a restore on a host thread rewrites it
-    // under the same lock.
-    const juce::ScopedLock lock (processor.stateLock);
-
-    auto& index = getBrowseIndex();
-    const auto key = sortKey.load();
-    const bool descending = sortDescending.load();
-    const bool favouritesLead = favoritesFirst.load();
+    auto& index = indexOf (allPresets);
     std::vector<std::uint32_t> positions;
 
     if (index.positionsOf (filteredPresets, positions))
     {
         const auto favourite = index.favouriteMarks (favorites);
-        const BrowseIndex::ValueTable* table = &index.names;
+        const Index::ValueTable* table = &index.names;
 
         switch (key)
         {
-            case SortKey::byCategory: table = &index.categories; break;
-            case SortKey::byAuthor:   table = &index.authors;    break;
-            case SortKey::byBank:     table = &index.banks;      break;
-            case SortKey::byName:
-            default:                  break;
+            case PresetSortKey::byCategory: table = &index.categories; break;
+            case PresetSortKey::byAuthor:   table = &index.authors;    break;
+            case PresetSortKey::byBank:     table = &index.banks;      break;
+            case PresetSortKey::byName:
+            default:                        break;
         }
 
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
@@ -1162,11 +570,11 @@ void CorvellPresetManager::sortPresets()
 
             switch (key)
             {
-                case SortKey::byCategory: value = entry.category; break;
-                case SortKey::byAuthor:   value = entry.author;   break;
-                case SortKey::byBank:     value = entry.bank;     break;
-                case SortKey::byName:
-                default:                  break;
+                case PresetSortKey::byCategory: value = entry.category; break;
+                case PresetSortKey::byAuthor:   value = entry.author;   break;
+                case PresetSortKey::byBank:     value = entry.bank;     break;
+                case PresetSortKey::byName:
+                default:                        break;
             }
 
             // Names always have a value, the others none when empty; the
@@ -1198,15 +606,15 @@ void CorvellPresetManager::sortPresets()
         {
             switch (key)
             {
-                case SortKey::byCategory: return preset.category;
-                case SortKey::byAuthor:   return preset.author;
-                case SortKey::byBank:     return getBankName (preset.file);
-                case SortKey::byName:
-                default:                  return preset.file.getFileNameWithoutExtension();
+                case PresetSortKey::byCategory: return preset.category;
+                case PresetSortKey::byAuthor:   return preset.author;
+                case PresetSortKey::byBank:     return PresetBanks::nameOf (preset.file, root);
+                case PresetSortKey::byName:
+                default:                        return preset.file.getFileNameWithoutExtension();
             }
         };
 
-        auto isFavorite = [this] (const Preset& preset) { return favorites.count (preset.hash) != 0; };
+        auto isFavorite = [&favorites] (const Preset& preset) { return favorites.count (preset.hash) != 0; };
 
         filteredPresets.erase (std::remove (filteredPresets.begin(), filteredPresets.end(), nullptr), filteredPresets.end());
         std::sort (filteredPresets.begin(), filteredPresets.end(), [&] (const std::shared_ptr<Preset>& a, const std::shared_ptr<Preset>& b)
@@ -1214,15 +622,12 @@ void CorvellPresetManager::sortPresets()
             return isBeforeInLibraryOrder (keyOf (*a), isFavorite (*a), keyOf (*b), isFavorite (*b), favouritesLead, descending);
         });
     }
-
-    notifyListeners (&Listener::presetManagerFilteredPresetsChanged);
 }
 
-void CorvellPresetManager::rebuildBrowserGroups()
+PresetBrowseIndex::Groups PresetBrowseIndex::group (const PresetList& allPresets, const PresetList& filteredPresets,
+                                                    const HashSet& favorites, const HashSet& featuredAuthors)
 {
-    const juce::ScopedLock lock (processor.stateLock);
-
-    auto& index = getBrowseIndex();
+    auto& index = indexOf (allPresets);
     const auto& entries = index.entries;
     const auto count = entries.size();
     const auto favourite = index.favouriteMarks (favorites);
@@ -1275,7 +680,7 @@ void CorvellPresetManager::rebuildBrowserGroups()
     else
     {
         filtered.erase (std::remove (filtered.begin(), filtered.end(), nullptr), filtered.end());
-        std::sort (filtered.begin(), filtered.end(), [this] (const std::shared_ptr<Preset>& a, const std::shared_ptr<Preset>& b)
+        std::sort (filtered.begin(), filtered.end(), [&favorites] (const std::shared_ptr<Preset>& a, const std::shared_ptr<Preset>& b)
         {
             return isBeforeInMenuOrder (a->file.getFileNameWithoutExtension(), favorites.count (a->hash) != 0,
                                         b->file.getFileNameWithoutExtension(), favorites.count (b->hash) != 0);
@@ -1286,9 +691,9 @@ void CorvellPresetManager::rebuildBrowserGroups()
     // or tree is created by the first preset (in the order of `allPresets`)
     // that belongs to it and takes that preset's spelling; presets then join
     // in menu order.
-    struct Groups
+    struct Grouping
     {
-        std::vector<CategoryGroup> groups;
+        std::vector<PresetCategoryGroup> groups;
         std::vector<int> ids;               // category group id of each group
         std::vector<int> sizes;             // presets of each group
 
@@ -1301,17 +706,17 @@ void CorvellPresetManager::rebuildBrowserGroups()
 
     struct Trees
     {
-        std::vector<CategoryTree> trees;
+        std::vector<PresetCategoryTree> trees;
         std::vector<int> ids;               // tree id of each tree
         std::vector<int> slotOfId;          // tree index by id, -1 when none
-        std::vector<Groups> groups;         // parallel to `trees`
+        std::vector<Grouping> groups;         // parallel to `trees`
         std::unordered_map<std::uint64_t, int> groupSlots; // (tree index, group id) -> group index
         std::vector<std::pair<int, int>> slotOfEntry;      // (tree index, group index) by entry
     };
 
     auto textOr = [] (const juce::String& text, const char* placeholder) { return text.isNotEmpty() ? text : juce::String (placeholder); };
 
-    Groups categories;
+    Grouping categories;
     std::vector<int> categorySlotOfId ((size_t) index.categoryGroups.size(), -1);
 
     auto place = [&entries] (Trees& trees, size_t position, int treeId, const juce::String& treeName, int groupId, const juce::String& groupName)
@@ -1369,7 +774,7 @@ void CorvellPresetManager::rebuildBrowserGroups()
 
         ++categories.sizes[(size_t) categorySlotOfId[(size_t) entry.categoryGroup]];
 
-        place (byBank, position, entry.bankTree, textOr (entry.bankName, noBankName), entry.categoryGroup, categoryName);
+        place (byBank, position, entry.bankTree, textOr (entry.bankName, PresetBanks::noBankName), entry.categoryGroup, categoryName);
         place (byAuthor, position, entry.authorTree, textOr (entry.preset->author, unknownAuthorName), entry.categoryGroup, categoryName);
     }
 
@@ -1415,10 +820,10 @@ void CorvellPresetManager::rebuildBrowserGroups()
     };
 
     const auto noCategoryId = index.categoryGroups.find (noCategoryName);
-    const auto noBankId = index.bankTrees.find (noBankName);
+    const auto noBankId = index.bankTrees.find (PresetBanks::noBankName);
     const auto unknownId = index.authorTrees.find (unknownAuthorName);
 
-    auto sortGroups = [&] (Groups& groups)
+    auto sortGroups = [&] (Grouping& groups)
     {
         std::vector<std::uint64_t> keys;
         keys.reserve (groups.ids.size());
@@ -1429,7 +834,7 @@ void CorvellPresetManager::rebuildBrowserGroups()
         reorder (groups.groups, keys);
     };
 
-    auto sortTrees = [&] (Trees& trees, const BrowseIndex::ValueTable& table, int placeholderId, bool featuredFirst)
+    auto sortTrees = [&] (Trees& trees, const Index::ValueTable& table, int placeholderId, bool featuredFirst)
     {
         std::vector<std::uint64_t> keys;
         keys.reserve (trees.ids.size());
@@ -1457,11 +862,13 @@ void CorvellPresetManager::rebuildBrowserGroups()
     sortTrees (byBank, index.bankTrees, noBankId, false);
     sortTrees (byAuthor, index.authorTrees, unknownId, true);
 
-    menuAllPresets = std::move (all);
-    menuFavoritePresets = std::move (favouritePresets);
-    menuFilteredPresets = std::move (filtered);
-    menuUserPresets = std::move (user);
-    categoryGroups = std::move (categories.groups);
-    bankTrees = std::move (byBank.trees);
-    authorTrees = std::move (byAuthor.trees);
+    Groups result;
+    result.menuAllPresets = std::move (all);
+    result.menuFavoritePresets = std::move (favouritePresets);
+    result.menuFilteredPresets = std::move (filtered);
+    result.menuUserPresets = std::move (user);
+    result.categoryGroups = std::move (categories.groups);
+    result.bankTrees = std::move (byBank.trees);
+    result.authorTrees = std::move (byAuthor.trees);
+    return result;
 }

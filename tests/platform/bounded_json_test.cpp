@@ -1,4 +1,5 @@
-#include "PresetTestHelpers.h"
+#include "support/JsonValues.h"
+#include "support/TempFolder.h"
 
 #include "platform/BoundedJson.h"
 #include "platform/JsonWriter.h"
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-using presettest::TempFolder;
+using testsupport::TempFolder;
 
 namespace
 {
@@ -115,12 +116,12 @@ TEST (BoundedJson, FilesAreReadUpToTheirLimit)
 
 TEST (JsonWriter, BellIsWrittenAsAJsonEscape)
 {
-    const auto value = presettest::object ({ { "t", juce::String ("a\a\\a\\\a") } });
+    const auto value = testsupport::object ({ { "t", juce::String ("a\a\\a\\\a") } });
 
     // In: a BEL \ a \ BEL. JUCE's parser and ours agree on the way back.
     EXPECT_EQ (JsonWriter::toText (value, true), R"({"t": "a\u0007\\a\\\u0007"})");
     EXPECT_EQ (juce::JSON::parse (JsonWriter::toText (value, false))["t"].toString(), juce::String ("a\a\\a\\\a"));
-    EXPECT_EQ (JsonWriter::toText (presettest::object ({ { "x", 1 } }), false), "{\r\n  \"x\": 1\r\n}");
+    EXPECT_EQ (JsonWriter::toText (testsupport::object ({ { "x", 1 } }), false), "{\r\n  \"x\": 1\r\n}");
 }
 
 TEST (JsonWriter, DoublesUseTheShortestExactDigits)

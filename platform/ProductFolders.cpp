@@ -1,4 +1,4 @@
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
 
 #include <mutex>
 

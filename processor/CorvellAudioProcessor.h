@@ -6,6 +6,7 @@
 
 #include "processor/CorvellVersionChecker.h"
 #include "processor/ManagedOpenGLProcessor.h"
+#include "processor/ProductIdentity.h"
 
 #include <atomic>
 #include <map>
@@ -38,14 +39,19 @@ class CorvellAudioProcessor : public ManagedOpenGLProcessor,
 public:
     // Builds the default preset store (XXH3 identities) when `presetManager`
     // is empty. Ends by starting the version check.
+    CorvellAudioProcessor (const ProductIdentity& product,
+                           const BusesProperties& buses,
+                           std::unique_ptr<CorvellPresetManager> presetManager);
+
+    // Transitional, for the preset store's test shell, which names only its
+    // product: it takes the rest of Zestrel's identity and is therefore
+    // defined beside it (ZestrelProcessorIdentity.cpp). Goes once that shell
+    // hands an identity of its own.
     CorvellAudioProcessor (const juce::String& productName,
                            const BusesProperties& buses,
                            std::unique_ptr<CorvellPresetManager> presetManager);
-    ~CorvellAudioProcessor() override;
 
-    // The id and version every state record and preset file carries.
-    static constexpr const char* pluginCode = "zstl";
-    static constexpr const char* productVersion = "1.5.6";
+    ~CorvellAudioProcessor() override;
 
     //==============================================================================
     // Virtual hooks, in the order products know them.
@@ -143,6 +149,9 @@ public:
     CorvellParameterFloat* uiScaleParameter = nullptr;
 
     const juce::String productName;
+    // The id and version every state record carries.
+    const juce::String pluginCode;
+    const juce::String productVersion;
 
     std::unique_ptr<MidiMappingHolder> midiMappings;
 

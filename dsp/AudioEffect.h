@@ -94,7 +94,6 @@ public:
 
     Params& getDspParameters() noexcept { return dspParameters; }
     Meters& getMeters() noexcept { return meters; }
-    const std::shared_ptr<ProcessorParameters>& getParameterSet() const noexcept { return parameters; }
 
     //==========================================================================
     void clearNode (int) override

@@ -176,7 +176,6 @@ public:
         const OutputPortType& getOutputPort (int portIndex) const { return outputs[(size_t) portIndex]; }
 
         bool isPrepared() const noexcept { return prepared; }
-        bool isInitialised() const noexcept { return initialised; }
         const SignalInfo& getNodeSignalInfo() const noexcept { return signalInfo; }
 
     protected:
@@ -197,8 +196,8 @@ public:
     };
 
     //==========================================================================
-    // Where block processing writes the host's audio: it fills the output
-    // port's buffer directly, so pulling this node does nothing.
+    // Where the graph's process writes the caller's audio: it fills the
+    // output port's buffer directly, so pulling this node does nothing.
     class InputNode : public AudioNode
     {
     public:
@@ -216,7 +215,8 @@ public:
         void getSignalInfo (float sampleRate, SignalInfo& result) const override;
     };
 
-    // Where block processing reads the processed audio: its input port's buffer.
+    // Where the graph's process reads the processed audio: its input port's
+    // buffer.
     class OutputNode : public AudioNode
     {
     public:

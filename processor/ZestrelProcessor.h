@@ -9,7 +9,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,13 +1,12 @@
 #include "processor/ZestrelProcessorParametersDefault.h"
 
 #include "processor/parameters/CorvellParameterBool.h"
-#include "processor/parameters/CorvellParameterChoice.h"
-#include "processor/parameters/CorvellParameterFloat.h"
 #include "processor/parameters/ParameterLayout.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace crv::Zestrel
 {
@@ -20,6 +19,8 @@ constexpr const char* toneSelectChoices[] = { "SENSITIVITY", "EXCITER", "TONE" }
 constexpr auto floatRow = ParameterDefinition::floatParameter;
 constexpr auto boolRow = ParameterDefinition::boolParameter;
 
+// The effect's parameters, in the order of Index: the order in which they
+// are created and join the processor's parameter list.
 constexpr std::array<ParameterDefinition, Parameters::numParameters> definitions {
     floatRow ("gainDB", "Gain", 0.0f, 36.0f, 6.0f, 0.6f, " dB"),
     floatRow ("modemorph", "Morph", 0.0f, 2.0f, 1.0f, 1.0f, ""),
@@ -54,6 +55,10 @@ constexpr std::array<ParameterDefinition, Parameters::numParameters> definitions
     floatRow ("outputlevel", "Output Level", -24.0f, 24.0f, 0.0f, 1.0f, " dB"),
 };
 
+static_assert (std::string_view (definitions[Parameters::toneselect].id) == "toneselect"
+               && std::string_view (definitions[Parameters::outputlevel].id) == "outputlevel",
+               "the table follows Index");
+
 // The kernel was tuned with these exact single-precision constants, so they
 // are written as their bit patterns rather than as decimals that a compiler
 // might round differently.
@@ -78,11 +83,6 @@ inline float bandWeight (float p) noexcept
     return std::exp2 (std::log10 (p * scaleTo1k) * minusHalfLog2Of10);
 }
 } // namespace
-
-const std::array<ParameterDefinition, Parameters::numParameters>& ProcessorParametersDefault<2, false>::getDefinitions()
-{
-    return definitions;
-}
 
 ProcessorParametersDefault<2, false>::ProcessorParametersDefault (CorvellParameterBool* activeParameter)
     : active (activeParameter)
@@ -110,12 +110,12 @@ void ProcessorParametersDefault<2, false>::addParameters (ParameterLayout& layou
 
 float ProcessorParametersDefault<2, false>::realValue (Index index) const noexcept
 {
-    return static_cast<const CorvellParameterFloat*> (parameters[(size_t) index])->value.load (std::memory_order_relaxed);
+    return parameters[(size_t) index]->value.load (std::memory_order_relaxed);
 }
 
 bool ProcessorParametersDefault<2, false>::isOn (Index index) const noexcept
 {
-    return static_cast<const CorvellParameterBool*> (parameters[(size_t) index])->value.load (std::memory_order_relaxed) >= 0.5f;
+    return realValue (index) >= 0.5f;
 }
 
 void ProcessorParametersDefault<2, false>::fillDspParameters (DspParameters<2>& record, const SignalInfo&, float)

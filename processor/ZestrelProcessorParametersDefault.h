@@ -65,9 +65,6 @@ public:
         outputlevel
     };
 
-    // The table of the effect's parameters, in the order below.
-    static const std::array<ParameterDefinition, numParameters>& getDefinitions();
-
     // activeParameter: the processor's common on/off switch, read when the
     // record is filled; it may be null, which counts as on.
     explicit ProcessorParametersDefault (CorvellParameterBool* activeParameter);

@@ -5,6 +5,8 @@
 // processor's parameter list all check against this one copy.
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace paramtable
@@ -68,13 +70,13 @@ inline const std::vector<Row>& effectParameters()
     return rows;
 }
 
-// The row with this ID (the table holds every ID the tests ask for).
+// The row with this ID.
 inline const Row& row (const char* id)
 {
     for (const auto& candidate : effectParameters())
         if (std::strcmp (candidate.id, id) == 0)
             return candidate;
 
-    return effectParameters().front();
+    throw std::invalid_argument (std::string ("no parameter ") + id);
 }
 } // namespace paramtable

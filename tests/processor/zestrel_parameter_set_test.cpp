@@ -136,6 +136,20 @@ TEST (ParameterSet, PrefixGoesBeforeEveryIdAndName)
     }
 }
 
+TEST (ParameterSet, TheEffectNodeCreatesTheParametersUnderItsName)
+{
+    // The product's node has no name: the plain IDs.
+    auto plain = std::make_shared<ParameterSet> (nullptr);
+    crv::Zestrel::Effect<2> product ({}, plain);
+    EXPECT_EQ (product.getName(), "Zestrel");
+    EXPECT_EQ (plain->getParameter (ParameterSet::gainDB)->getParameterID(), "gainDB");
+
+    auto named = std::make_shared<ParameterSet> (nullptr);
+    crv::Zestrel::Effect<2> bus ("Bus", named);
+    EXPECT_EQ (named->getParameter (ParameterSet::gainDB)->getParameterID(), "BusgainDB");
+    EXPECT_EQ (named->getParameter (ParameterSet::gainDB)->getName (100), "Bus Gain");
+}
+
 namespace
 {
 class HostProcessor : public juce::AudioProcessor

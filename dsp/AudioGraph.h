@@ -273,7 +273,8 @@ public:
 
     std::int32_t inputRingSize = 512;
     std::int32_t outputRingSize = 512;
-    // Nothing feeds auxiliaryInput unless this is set, and nothing sets it.
+    // Whether a second input is fed. Nothing sets it, and process feeds
+    // mainInput alone.
     bool auxiliaryInputEnabled = false;
     InputNode mainInput;
     InputNode auxiliaryInput;

@@ -57,6 +57,20 @@ int factorForIndex (int index) noexcept
 {
     return 1 << juce::jlimit (0, 2, index);
 }
+
+// The rates of every factor the choice offers, lowest first. The graph is
+// prepared for all of them at once, so a switch never prepares on the
+// audio thread.
+std::vector<float> candidateRates (const CorvellParameterChoice& oversampling, double sampleRate)
+{
+    const auto& range = oversampling.getNormalisableRange();
+    std::vector<float> rates;
+
+    for (int k = (int) std::lround (range.start); k <= (int) std::lround (range.end); ++k)
+        rates.push_back (std::ldexp ((float) sampleRate, k));
+
+    return rates;
+}
 } // namespace
 
 //==============================================================================
@@ -89,15 +103,8 @@ void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     bypassDelayPosition = 0;
     preparedSampleRate = rate;
 
-    // Every factor's rate is prepared now, so a switch never prepares on the
-    // audio thread.
-    const auto& range = oversamplingParameter->getNormalisableRange();
-    std::vector<float> candidateRates;
-
-    for (int k = (int) std::lround (range.start); k <= (int) std::lround (range.end); ++k)
-        candidateRates.push_back (std::ldexp ((float) preparedSampleRate, k));
-
-    graph.prepare (candidateRates, isNonRealtime(), (float) factor * (float) preparedSampleRate);
+    graph.prepare (candidateRates (*oversamplingParameter, preparedSampleRate), isNonRealtime(),
+                   (float) factor * (float) preparedSampleRate);
 
     // The same at every factor (see crv::Oversampling), so the host is told
     // once and a switch never moves the audio.

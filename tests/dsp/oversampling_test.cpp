@@ -4,6 +4,8 @@
 
 #include "dsp/Oversampling.h"
 
+#include "support/SignalPeaks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,15 +53,6 @@ struct Rig
     int numChannels;
     std::vector<Handover> handedOver;
 };
-
-int indexOfPeak (const std::vector<float>& samples)
-{
-    int best = 0;
-    for (int i = 1; i < (int) samples.size(); ++i)
-        if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
-            best = i;
-    return best;
-}
 } // namespace
 
 TEST (Oversampling, EveryPairDelaysByTheReportedLatencyAndSeesWholeChunks)
@@ -83,7 +76,7 @@ TEST (Oversampling, EveryPairDelaysByTheReportedLatencyAndSeesWholeChunks)
             impulse[300] = 0.5f;
             const auto output = rig.run (impulse, 256);
 
-            EXPECT_EQ (indexOfPeak (output), 300 + 192);
+            EXPECT_EQ (testsupport::indexOfPeak (output), 300 + 192);
             EXPECT_NEAR (output[300 + 192], 0.5f, factor == 1 ? 1.0e-6f : 0.06f);
 
             // Blocks longer than prepared come in chunks of at most 100 host

@@ -7,6 +7,7 @@
 
 #include "processor/ZestrelProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalPeaks.h"
 
 #include <cmath>
 #include <random>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace processortest;
+using testsupport::indexOfPeak;
+using testsupport::peakOf;
 
 namespace
 {
@@ -84,27 +87,6 @@ std::vector<float> noise (int length, float amplitude, unsigned seed)
         sample = distribution (generator);
 
     return result;
-}
-
-int indexOfPeak (const std::vector<float>& samples)
-{
-    int best = 0;
-
-    for (int i = 1; i < (int) samples.size(); ++i)
-        if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
-            best = i;
-
-    return best;
-}
-
-float peakOf (const std::vector<float>& samples, int from, int to)
-{
-    float peak = 0.0f;
-
-    for (int i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (samples[(size_t) i]));
-
-    return peak;
 }
 } // namespace
 

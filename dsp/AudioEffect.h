@@ -2,11 +2,11 @@
 
 #include "dsp/AudioEffectAlgorithm.h"
 #include "dsp/AudioGraph.h"
+#include "dsp/ProcessorParametersBase.h"
 #include "dsp/SignalInfo.h"
 #include "dsp/TripleBuffer.h"
-#include "dsp/parameters/ProcessorParametersBase.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +16,10 @@
 
 namespace crv
 {
+// The processor's parameter layout. The effect only passes it on to its
+// parameter set, so this layer knows it by name alone.
+struct ParameterLayout;
+
 // A graph node that hosts an exchangeable algorithm. It owns the records the
 // algorithm works on (parameters in DSP units, meters) and shares the
 // effect's parameter set with the processor. When the wanted algorithm
@@ -35,11 +39,12 @@ public:
 
     // What the effect needs of its parameter set: the parameter objects it
     // creates for the processor, and the conversion of their current values
-    // into the DSP record.
+    // into the DSP record. The set lives with the processor; this layer sees
+    // neither its parameter objects nor the pages it builds.
     class ProcessorParameters : public ProcessorParametersBase
     {
     public:
-        using ParameterLayout = juce::AudioProcessorValueTreeState::ParameterLayout;
+        using ParameterLayout = crv::ParameterLayout;
 
         ~ProcessorParameters() override = default;
 
@@ -57,9 +62,10 @@ public:
         // Must not allocate, lock or wait.
         virtual void fillDspParameters (Params& record, const SignalInfo& signalInfo, float sampleRate) = 0;
 
-        // Editor pages built from the parameters; the caller owns them.
-        virtual std::unique_ptr<juce::Component> createParameterPage (const juce::String& name, Meters* meters, const GUIContext& context) = 0;
-        virtual std::unique_ptr<juce::Component> createUIPage (const juce::String& name, Meters* meters, const GUIContext& context) = 0;
+        // Editor pages built from the parameters: a new page that the caller
+        // owns, or null.
+        virtual juce::Component* createParameterPage (const juce::String& name, Meters* meters, const GUIContext& context) = 0;
+        virtual juce::Component* createUIPage (const juce::String& name, Meters* meters, const GUIContext& context) = 0;
     };
 
     AudioEffect (const juce::String& nodeName, std::shared_ptr<ProcessorParameters> parameterSet)
@@ -88,7 +94,6 @@ public:
 
     Params& getDspParameters() noexcept { return dspParameters; }
     Meters& getMeters() noexcept { return meters; }
-    const std::shared_ptr<ProcessorParameters>& getParameterSet() const noexcept { return parameters; }
 
     //==========================================================================
     void clearNode (int) override
@@ -158,10 +163,10 @@ public:
     {
         // The graph's argument is the processor's parameter layout.
         if (argument != nullptr && parameters != nullptr)
-            parameters->addParameters (*static_cast<typename ProcessorParameters::ParameterLayout*> (argument));
+            parameters->addParameters (*static_cast<ParameterLayout*> (argument));
     }
 
-    std::unique_ptr<juce::Component> createPage (const GUIContext& context) override
+    juce::Component* createPage (const GUIContext& context) override
     {
         if (parameters == nullptr)
             return nullptr;

@@ -1,7 +1,6 @@
 #include "dsp/AudioGraph.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -476,7 +475,7 @@ void AudioGraph<N>::InputNode::initialiseNode (void*)
 }
 
 template <int N>
-std::unique_ptr<juce::Component> AudioGraph<N>::InputNode::createPage (const GUIContext&)
+juce::Component* AudioGraph<N>::InputNode::createPage (const GUIContext&)
 {
     return nullptr;
 }
@@ -531,7 +530,7 @@ void AudioGraph<N>::OutputNode::initialiseNode (void*)
 }
 
 template <int N>
-std::unique_ptr<juce::Component> AudioGraph<N>::OutputNode::createPage (const GUIContext&)
+juce::Component* AudioGraph<N>::OutputNode::createPage (const GUIContext&)
 {
     return nullptr;
 }
@@ -560,6 +559,73 @@ void AudioGraph<N>::connect (InputPort& input, OutputPort& source)
 {
     if (std::find (input.connections.begin(), input.connections.end(), &source) == input.connections.end())
         input.connections.push_back (&source);
+}
+
+template <int N>
+void AudioGraph<N>::prepare (const std::vector<float>& candidateRates, bool nonRealtime, float sampleRate)
+{
+    // A prepared graph ignores a second prepare; release it so a new sample
+    // rate builds node state for that rate.
+    if (output.isPrepared())
+        output.release();
+
+    inputPosition = 0;
+    outputPosition = 0;
+    processCounter = 0;
+    output.prepare (candidateRates, inputRingSize, nonRealtime, sampleRate);
+}
+
+template <int N>
+void AudioGraph<N>::release()
+{
+    output.release();
+}
+
+template <int N>
+void AudioGraph<N>::process (float* const* channels, int numChannels, int numFrames, int sampleRate, void* context) noexcept
+{
+    float* const ringIn = mainInput.getOutputPort (0).buffer;
+    const float* const ringOut = output.getInputPort (0).buffer;
+    const bool mono = numChannels < N;
+
+    for (int j = 0; j < numFrames;)
+    {
+        const int k = std::min ({ inputRingSize - inputPosition, numFrames - j, outputRingSize - outputPosition });
+
+        float* frames = ringIn + N * inputPosition;
+
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < N; ++c)
+                frames[N * i + c] = channels[mono ? 0 : c][j + i];
+
+        output.processOnce (sampleRate, k, inputPosition, context, processCounter, outputPosition == 0);
+
+        const float* processed = ringOut + N * inputPosition;
+
+        if (mono)
+        {
+            for (int i = 0; i < k; ++i)
+            {
+                float sum = processed[N * i];
+
+                for (int c = 1; c < N; ++c)
+                    sum += processed[N * i + c];
+
+                channels[0][j + i] = (1.0f / (float) N) * sum;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < k; ++i)
+                for (int c = 0; c < N; ++c)
+                    channels[c][j + i] = processed[N * i + c];
+        }
+
+        inputPosition = (inputPosition + k) % inputRingSize;
+        outputPosition = (outputPosition + k) % outputRingSize;
+        processCounter = (processCounter + 1) & 0x7fffffff;
+        j += k;
+    }
 }
 
 template <int N>

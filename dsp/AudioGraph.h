@@ -158,8 +158,10 @@ public:
         virtual void initialise (void* argument);
         virtual void initialiseNode (void* argument) = 0;
 
-        // A page of controls for this node, or nothing.
-        virtual std::unique_ptr<juce::Component> createPage (const GUIContext& context) = 0;
+        // A page of controls for this node: a new component that the caller
+        // owns, or null. This layer only declares it; the pages are built
+        // above it.
+        virtual juce::Component* createPage (const GUIContext& context) = 0;
 
         virtual std::vector<Connection> getInputConnections() const;
 
@@ -174,7 +176,6 @@ public:
         const OutputPortType& getOutputPort (int portIndex) const { return outputs[(size_t) portIndex]; }
 
         bool isPrepared() const noexcept { return prepared; }
-        bool isInitialised() const noexcept { return initialised; }
         const SignalInfo& getNodeSignalInfo() const noexcept { return signalInfo; }
 
     protected:
@@ -195,8 +196,8 @@ public:
     };
 
     //==========================================================================
-    // Where block processing writes the host's audio: it fills the output
-    // port's buffer directly, so pulling this node does nothing.
+    // Where the graph's process writes the caller's audio: it fills the
+    // output port's buffer directly, so pulling this node does nothing.
     class InputNode : public AudioNode
     {
     public:
@@ -210,11 +211,12 @@ public:
         void tickNode() override;
         void processNode (int, int, int, void*, bool) override;
         void initialiseNode (void*) override;
-        std::unique_ptr<juce::Component> createPage (const GUIContext&) override;
+        juce::Component* createPage (const GUIContext&) override;
         void getSignalInfo (float sampleRate, SignalInfo& result) const override;
     };
 
-    // Where block processing reads the processed audio: its input port's buffer.
+    // Where the graph's process reads the processed audio: its input port's
+    // buffer.
     class OutputNode : public AudioNode
     {
     public:
@@ -227,7 +229,7 @@ public:
         void tickNode() override;
         void processNode (int, int, int, void*, bool) override;
         void initialiseNode (void*) override;
-        std::unique_ptr<juce::Component> createPage (const GUIContext&) override;
+        juce::Component* createPage (const GUIContext&) override;
         void getSignalInfo (float sampleRate, SignalInfo& result) const override;
     };
 
@@ -238,6 +240,26 @@ public:
     // Appends output to input's connections unless it is already there.
     static void connect (InputPort& input, OutputPort& output);
 
+    // Prepares every node upstream of `output` for the candidate rates, with
+    // ring-sized port buffers, and starts the rings and the process ids
+    // afresh. A graph prepared before is released first, so a new rate
+    // builds new node state. Throws std::bad_alloc when a buffer cannot be
+    // had. For the host's thread while no block is processed.
+    void prepare (const std::vector<float>& candidateRates, bool nonRealtime, float sampleRate);
+    void release();
+    bool isPrepared() const noexcept { return output.isPrepared(); }
+
+    // Audio thread. Runs numFrames frames of the caller's channels through
+    // the graph, in place: each piece is copied into the main input's ring,
+    // the output node is pulled for it, and the result is copied back. A
+    // piece never crosses the end of either ring, and the piece that starts
+    // the output ring asks the nodes to refresh their parameters, so they do
+    // so once per ring of frames whatever the callers' block sizes.
+    // `channels` holds numChannels pointers: NumChannels of them, or one,
+    // which then feeds every graph channel and receives their average.
+    // Allocates nothing and never waits.
+    void process (float* const* channels, int numChannels, int numFrames, int sampleRate, void* context = nullptr) noexcept;
+
     // One tick of the whole graph (what the 50 ms timer runs on the message
     // thread; block processing calls it per chunk when rendering offline).
     // The timer's tick and the offline tick share the nodes' tick guards
@@ -246,20 +268,27 @@ public:
     // and false is returned, because the offline caller is the audio thread.
     bool tick();
 
+    // How many ticks have run (the id the next one gets).
+    std::int32_t getTickCount() const noexcept { return tickCounter.load (std::memory_order_relaxed); }
+
     std::int32_t inputRingSize = 512;
     std::int32_t outputRingSize = 512;
+    // Whether a second input is fed. Nothing sets it, and process feeds
+    // mainInput alone.
     bool auxiliaryInputEnabled = false;
     InputNode mainInput;
     InputNode auxiliaryInput;
     OutputNode output;
-    std::int32_t inputPosition = 0;
-    std::int32_t outputPosition = 0;
-    std::int32_t processCounter = 0;
-    std::atomic<std::int32_t> tickCounter { 0 };
 
 private:
     void timerCallback() override;
 
+    // The ring bookkeeping of process: where the next piece starts in each
+    // ring, and the process id of the next pull.
+    std::int32_t inputPosition = 0;
+    std::int32_t outputPosition = 0;
+    std::int32_t processCounter = 0;
+    std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };
 };
 

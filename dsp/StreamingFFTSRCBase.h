@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// The streaming sample-rate converters around the oversampled graph. The
-// processor holds one up/down pair per factor and channel count for its
-// whole life and switches between them by pointer; every pair delays by the
+// The streaming sample-rate converters around the oversampled graph.
+// crv::Oversampling holds one up/down pair per factor and channel count for
+// its whole life and switches between them by pointer; every pair delays by the
 // same 192 base-rate samples, so the latency the host sees never changes.
 //
 // Channel arrays hold one pointer per channel of the converter. The caller

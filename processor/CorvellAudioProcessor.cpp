@@ -11,6 +11,7 @@
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "processor/parameters/CorvellParameterFloat.h"
+#include "processor/parameters/ParameterDefinition.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +22,24 @@ namespace
 // How soon an open editor hears of a colour-scheme or UI-scale change.
 constexpr int broadcastIntervalMs = 20;
 
-// Every common parameter carries version hint 1.
-juce::ParameterID commonId (const char* id)
+constexpr const char* colourSchemes[] = { "CORVELL", "MODERN", "TANDEM GLOW" };
+
+// The parameters every product of ours carries, in the order a product adds
+// them to its layout.
+constexpr ParameterDefinition commonParameters[] = {
+    ParameterDefinition::boolParameter (ProcessorIds::active, "Active", true),
+    ParameterDefinition::boolParameter (ProcessorIds::useOGL, "Use OpenGL", false),
+    ParameterDefinition::boolParameter (ProcessorIds::showMeters, "Show Meters", true),
+    ParameterDefinition::floatParameter (ProcessorIds::meterBrightness, "Animation Brightness", 0.0f, 100.0f, 100.0f, 1.0f, "%"),
+    ParameterDefinition::choiceParameter (ProcessorIds::colorScheme, "Color Scheme", colourSchemes, 1),
+    ParameterDefinition::floatParameter (ProcessorIds::uiScale, "UI Scale", 0.5f, 4.0f, 1.0f, 1.0f, ""),
+};
+
+template <typename Parameter>
+Parameter* createOwned (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& owned, const ParameterDefinition& definition)
 {
-    return { id, 1 };
+    owned.push_back (definition.create());
+    return static_cast<Parameter*> (owned.back().get());
 }
 } // namespace
 
@@ -52,18 +67,20 @@ private:
     CorvellAudioProcessor& owner;
 };
 
-CorvellAudioProcessor::CorvellAudioProcessor (const juce::String& name,
+CorvellAudioProcessor::CorvellAudioProcessor (const ProductIdentity& product,
                                               const BusesProperties& buses,
                                               std::unique_ptr<CorvellPresetManager> givenPresetManager)
     : ManagedOpenGLProcessor (buses),
-      productName (name),
+      productName (product.name),
+      pluginCode (product.pluginCode),
+      productVersion (product.version),
       undoManager (30000, 30),
-      sharedSettings (SharedSettings::getFor (ProductFolders::getSettingsFile (name))),
+      sharedSettings (SharedSettings::getFor (ProductFolders::getSettingsFile (productName))),
       settings (*sharedSettings),
       sessionProperties (false),
       transientProperties (false),
       presetManager (std::move (givenPresetManager)),
-      versionChecker (name,
+      versionChecker (productName,
                       productVersion,
                       (int) wrapperType,
                       CorvellVersionChecker::getProductPrimaryUrl(),
@@ -80,29 +97,12 @@ CorvellAudioProcessor::CorvellAudioProcessor (const juce::String& name,
 
     addListener (this);
 
-    auto active = std::make_unique<CorvellParameterBool> (commonId (ProcessorIds::active), "Active", true);
-    auto useOpenGL = std::make_unique<CorvellParameterBool> (commonId (ProcessorIds::useOGL), "Use OpenGL", false);
-    auto showMeters = std::make_unique<CorvellParameterBool> (commonId (ProcessorIds::showMeters), "Show Meters", true);
-    auto meterBrightness = std::make_unique<CorvellParameterFloat> (commonId (ProcessorIds::meterBrightness),
-                                                                    "Animation Brightness", 0.0f, 100.0f, 100.0f, "%", 1.0f);
-    auto colourScheme = std::make_unique<CorvellParameterChoice> (commonId (ProcessorIds::colorScheme), "Color Scheme",
-                                                                  juce::StringArray { "CORVELL", "MODERN", "TANDEM GLOW" }, 1);
-    auto uiScale = std::make_unique<CorvellParameterFloat> (commonId (ProcessorIds::uiScale),
-                                                            "UI Scale", 0.5f, 4.0f, 1.0f, juce::String(), 1.0f);
-
-    activeParameter = active.get();
-    useOpenGLParameter = useOpenGL.get();
-    showMetersParameter = showMeters.get();
-    meterBrightnessParameter = meterBrightness.get();
-    colourSchemeParameter = colourScheme.get();
-    uiScaleParameter = uiScale.get();
-
-    ownedCommonParameters.push_back (std::move (active));
-    ownedCommonParameters.push_back (std::move (useOpenGL));
-    ownedCommonParameters.push_back (std::move (showMeters));
-    ownedCommonParameters.push_back (std::move (meterBrightness));
-    ownedCommonParameters.push_back (std::move (colourScheme));
-    ownedCommonParameters.push_back (std::move (uiScale));
+    activeParameter = createOwned<CorvellParameterBool> (ownedCommonParameters, commonParameters[0]);
+    useOpenGLParameter = createOwned<CorvellParameterBool> (ownedCommonParameters, commonParameters[1]);
+    showMetersParameter = createOwned<CorvellParameterBool> (ownedCommonParameters, commonParameters[2]);
+    meterBrightnessParameter = createOwned<CorvellParameterFloat> (ownedCommonParameters, commonParameters[3]);
+    colourSchemeParameter = createOwned<CorvellParameterChoice> (ownedCommonParameters, commonParameters[4]);
+    uiScaleParameter = createOwned<CorvellParameterFloat> (ownedCommonParameters, commonParameters[5]);
 
     std::srand ((unsigned int) std::time (nullptr));
 

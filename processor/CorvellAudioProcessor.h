@@ -7,6 +7,7 @@
 #include "presets/PresetStoreHost.h"
 #include "processor/CorvellVersionChecker.h"
 #include "processor/ManagedOpenGLProcessor.h"
+#include "processor/ProductIdentity.h"
 
 #include <atomic>
 #include <map>
@@ -40,14 +41,11 @@ class CorvellAudioProcessor : public ManagedOpenGLProcessor,
 public:
     // Builds the default preset store (XXH3 identities) when `presetManager`
     // is empty. Ends by starting the version check.
-    CorvellAudioProcessor (const juce::String& productName,
+    CorvellAudioProcessor (const ProductIdentity& product,
                            const BusesProperties& buses,
                            std::unique_ptr<CorvellPresetManager> presetManager);
-    ~CorvellAudioProcessor() override;
 
-    // The id and version every state record and preset file carries.
-    static constexpr const char* pluginCode = "zstl";
-    static constexpr const char* productVersion = "1.5.6";
+    ~CorvellAudioProcessor() override;
 
     //==============================================================================
     // Virtual hooks, in the order products know them.
@@ -156,6 +154,9 @@ public:
     CorvellParameterFloat* uiScaleParameter = nullptr;
 
     const juce::String productName;
+    // The id and version every state record carries.
+    const juce::String pluginCode;
+    const juce::String productVersion;
 
     std::unique_ptr<MidiMappingHolder> midiMappings;
 

@@ -12,11 +12,13 @@
 #include "processor/AssistantLink.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/ProcessorIdentifiers.h"
-#include "processor/ProductFolders.h"
+#include "platform/ProductFolders.h"
 #include "processor/VqLibraryBinding.h"
 #include "processor/parameters/CorvellParameter.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
+#include "processor/parameters/ParameterDefinition.h"
+#include "processor/parameters/ParameterLayout.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,6 +36,18 @@ constexpr char nominalLevelId[] = "nomlvl";
 constexpr char sidechainToneOnId[] = "sctoneon";
 constexpr char inputToneOnId[] = "intoneon";
 constexpr char legacyInputToneMixId[] = "intonemix";
+
+// "oversampling": LOW, HIGH and MAX are factors 1, 2 and 4; the default is
+// the middle one.
+constexpr const char* oversamplingChoices[] = { "LOW", "HIGH", "MAX" };
+
+// The parameters only this product has, after the common ones and the
+// effect's.
+constexpr ParameterDefinition productParameters[] = {
+    ParameterDefinition::choiceParameter (oversamplingId, "Oversampling", oversamplingChoices,
+                                          std::min ((int) std::size (oversamplingChoices), 2) - 1),
+    ParameterDefinition::boolParameter (clipId, "Hard Limit", false),
+};
 
 // Older versions kept the detector's band levels on the input tone stage.
 // When such a state used that stage (its mix above half), the levels belong
@@ -54,9 +68,9 @@ std::unique_ptr<CorvellPresetManager> makePresetManager (CorvellAudioProcessor& 
 {
     // The manager only keeps the reference while the processor is built.
     return std::make_unique<CorvellPresetManager> (processor,
-                                                   ProductFolders::getPresetRoot ("Zestrel"),
-                                                   std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
-                                                   std::make_unique<Preset::IdValidator> (CorvellAudioProcessor::pluginCode),
+                                                   ProductFolders::getPresetRoot (ZestrelProcessor::identity.name),
+                                                   std::make_unique<Preset::IdValidator> (ZestrelProcessor::identity.pluginCode),
+                                                   std::make_unique<Preset::IdValidator> (ZestrelProcessor::identity.pluginCode),
                                                    std::make_unique<Preset::Sha256Hasher>());
 }
 
@@ -122,7 +136,7 @@ ZestrelProcessor::ZestrelProcessor()
 }
 
 ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
-    : CorvellAudioProcessor ("Zestrel",
+    : CorvellAudioProcessor (identity,
                              BusesProperties()
                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
@@ -132,15 +146,10 @@ ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
       effect ({}, parameterSet),
       valueTreeState (*this, &undoManager, "PARAMETERS", [this]
                        {
-                           // "oversampling": LOW, HIGH, MAX are factors 1, 2 and 4;
-                           // the default is the middle one.
-                           const juce::StringArray factors { "LOW", "HIGH", "MAX" };
-                           auto oversampling = std::make_unique<CorvellParameterChoice> (juce::ParameterID { oversamplingId, 1 },
-                                                                                         "Oversampling", factors,
-                                                                                         juce::jmin (factors.size(), 2) - 1);
-                           auto clip = std::make_unique<CorvellParameterBool> (juce::ParameterID { clipId, 1 }, "Hard Limit", false);
-                           oversamplingParameter = oversampling.get();
-                           clipParameter = clip.get();
+                           auto oversamplingChoice = productParameters[0].create();
+                           auto clip = productParameters[1].create();
+                           oversamplingParameter = static_cast<CorvellParameterChoice*> (oversamplingChoice.get());
+                           clipParameter = static_cast<CorvellParameterBool*> (clip.get());
 
                            crv::AudioGraph<2>::connect (effect.getInputPort (0), graph.mainInput.getOutputPort (0));
                            crv::AudioGraph<2>::connect (graph.output.getInputPort (0),
@@ -148,8 +157,9 @@ ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
 
                            juce::AudioProcessorValueTreeState::ParameterLayout layout;
                            addCommonParameters (layout);
-                           parameterSet->addParameters (layout);
-                           layout.add (std::move (oversampling));
+                           crv::ParameterLayout effectLayout { layout };
+                           parameterSet->addParameters (effectLayout);
+                           layout.add (std::move (oversamplingChoice));
                            layout.add (std::move (clip));
                            return layout;
                        }())
@@ -210,7 +220,7 @@ void ZestrelProcessor::runDeferredRefresh()
 //==============================================================================
 const juce::String ZestrelProcessor::getName() const
 {
-    return "Zestrel";
+    return identity.name;
 }
 
 double ZestrelProcessor::getTailLengthSeconds() const
@@ -434,7 +444,7 @@ void ZestrelProcessor::assistantVisibilityChanged()
 void ZestrelProcessor::parameterValueChanged (int parameterIndex, float)
 {
     if (parameterIndex == oversamplingParameter->getParameterIndex() || parameterIndex == activeParameter->getParameterIndex())
-        requestedOversamplingFactor.store (computeRequestedFactor(), std::memory_order_relaxed);
+        oversampling.requestFactor (computeRequestedFactor());
 
     if (parameterIndex == clipParameter->getParameterIndex())
         effect.getMeters().clip.store (clipParameter->getValue() >= 0.5f, std::memory_order_relaxed);

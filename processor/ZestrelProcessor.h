@@ -1,14 +1,14 @@
 #pragma once
 
 #include "dsp/AudioGraph.h"
-#include "dsp/StreamingFFTSRC.h"
+#include "dsp/Oversampling.h"
 #include "dsp/ZestrelEffect.h"
-#include "dsp/parameters/ZestrelProcessorParametersDefault.h"
 #include "processor/CorvellAudioProcessor.h"
+#include "processor/ZestrelProcessorIdentity.h"
+#include "processor/ZestrelProcessorParametersDefault.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,17 +42,17 @@ public:
 } // namespace vq
 
 // The product's processor: the effect's parameters, the processing graph
-// around the effect node, the oversampling resamplers and the product's
-// restore hooks on top of the common processor.
+// around the effect node, the oversampling around the graph and the
+// product's restore hooks on top of the common processor.
 //
 // Threads. processBlock runs on the host's audio thread and never waits
-// and never allocates: the work buffer, the bypass delay and everything the
-// graph and the resamplers use are made in prepareToPlay or the
-// constructor, and a factor switch only swaps two pointers between members
-// that exist for the processor's life. The only waits it may meet are the
-// kernel's own lock when the oversampled rate changes (the kernel resets and
-// recalibrates) and the graph tick it runs per chunk while the host renders
-// offline. Parameter callbacks (any thread) only publish atomics.
+// and never allocates: the bypass delay and everything the graph and the
+// oversampling use are made in prepareToPlay or the constructor, and a
+// factor switch only repoints resamplers that exist for the processor's
+// life. The only waits it may meet are the kernel's own lock when the
+// oversampled rate changes (the kernel resets and recalibrates) and the
+// graph tick it runs per chunk while the host renders offline. Parameter
+// callbacks (any thread) only publish atomics.
 class ZestrelProcessor : public CorvellAudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public vq::AssistantVisibilityObserver,
@@ -63,7 +63,10 @@ public:
 
     // The delay of every resampler pair, in host samples. Kept constant at
     // every factor so a factor switch never changes what the host was told.
-    static constexpr int latencySamples = 192;
+    static constexpr int latencySamples = crv::Oversampling::latencySamples;
+
+    // The product's name, plug-in id and version.
+    static constexpr ProductIdentity identity = zestrelIdentity;
 
     ZestrelProcessor();
     ~ZestrelProcessor() override;
@@ -134,38 +137,8 @@ public:
     CorvellParameterBool* clipParameter = nullptr;
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    StreamingFFTSRC<64, 64, 1> monoUpsampler1x;
-    StreamingFFTSRC<64, 64, 1> monoDownsampler1x;
-    StreamingFFTSRC<64, 128, 1> monoUpsampler2x;
-    StreamingFFTSRC<128, 64, 1> monoDownsampler2x;
-    StreamingFFTSRC<64, 256, 1> monoUpsampler4x;
-    StreamingFFTSRC<256, 64, 1> monoDownsampler4x;
-    StreamingFFTSRC<64, 64, 2> stereoUpsampler1x;
-    StreamingFFTSRC<64, 64, 2> stereoDownsampler1x;
-    StreamingFFTSRC<64, 128, 2> stereoUpsampler2x;
-    StreamingFFTSRC<128, 64, 2> stereoDownsampler2x;
-    StreamingFFTSRC<64, 256, 2> stereoUpsampler4x;
-    StreamingFFTSRC<256, 64, 2> stereoDownsampler4x;
-
-    // Written by prepareToPlay and the audio thread only.
-    StreamingFFTSRCBase* currentUpsampler = &stereoUpsampler1x;
-    StreamingFFTSRCBase* currentDownsampler = &stereoDownsampler1x;
-
-    std::unique_ptr<juce::AudioBuffer<float>> workBuffer;
-
-    // The factor in use is written by prepareToPlay and the audio thread;
-    // the requested one by the parameter callbacks and the audio thread,
-    // which also works it out afresh from the parameters at every block (a
-    // host may set values from any thread at any moment, and a request
-    // must never be lost between the two). Each is a self-contained value,
-    // so relaxed order is enough.
-    std::atomic<std::int32_t> oversamplingFactor { 1 };
-    std::atomic<std::int32_t> requestedOversamplingFactor { 1 };
-
-    // The output gain ramp around a factor switch; audio thread only.
-    float fadeTarget = 0.0f;
-    float fadeGain = 0.0f;
-    float fadeStep = 1.0f;
+    // The resampler pairs around the graph, the factor switch and its fade.
+    crv::Oversampling oversampling;
 
     std::vector<std::pair<juce::String, float>> pendingMigratedValues;
     std::uint32_t savedFloatingPointState = 0;
@@ -183,19 +156,15 @@ private:
     // Runs the function now when called on the message thread, else posts
     // it there; a posted call is dropped once the processor is gone.
     void callOnMessageThread (std::function<void (ZestrelProcessor&)> function);
-    void selectResamplers (int numChannels, int factor) noexcept;
     int computeRequestedFactor() const noexcept;
+    void readMidi (juce::MidiBuffer& midi);
     void processAudio (float* const* channels, int numChannels, int numSamples) noexcept;
-    void processChunk (float* const* channels, int numChannels, int numSamples, int factor, int rate) noexcept;
-    void applyOutputGain (float* const* channels, int numChannels, int numSamples) noexcept;
-    void finishFactorSwitch (int numChannels) noexcept;
+    void runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept;
     void feedBypassDelay (const float* const* channels, int numChannels, int numSamples) noexcept;
     void exchangeBypassDelay (float* const* channels, int numChannels, int numSamples) noexcept;
     void setMigratedValue (const juce::String& parameterID, float realValue);
 
     double preparedSampleRate = 44100.0;
-    int preparedBlockSize = 0;
-    int preparedChannels = 0;
 
     // The host's samples, delayed by the latency, for bypassed blocks; fed
     // by every block so a bypass switch neither gaps nor replays old audio.

@@ -1,6 +1,6 @@
-// The audio side of the product processor: preparing, processing in chunks
-// through the resamplers and the graph, the output gain around a factor
-// switch, the hard limit and the time-keeping bypass.
+// The audio side of the product processor: preparing, reading MIDI, running
+// each block through the oversampling and the graph, and the time-keeping
+// bypass.
 
 #include "processor/ZestrelProcessor.h"
 
@@ -57,6 +57,20 @@ int factorForIndex (int index) noexcept
 {
     return 1 << juce::jlimit (0, 2, index);
 }
+
+// The rates of every factor the choice offers, lowest first. The graph is
+// prepared for all of them at once, so a switch never prepares on the
+// audio thread.
+std::vector<float> candidateRates (const CorvellParameterChoice& oversampling, double sampleRate)
+{
+    const auto& range = oversampling.getNormalisableRange();
+    std::vector<float> rates;
+
+    for (int k = (int) std::lround (range.start); k <= (int) std::lround (range.end); ++k)
+        rates.push_back (std::ldexp ((float) sampleRate, k));
+
+    return rates;
+}
 } // namespace
 
 //==============================================================================
@@ -68,98 +82,42 @@ int ZestrelProcessor::computeRequestedFactor() const noexcept
     return factorForIndex (roundedIndex (*oversamplingParameter));
 }
 
-void ZestrelProcessor::selectResamplers (int numChannels, int factor) noexcept
-{
-    StreamingFFTSRCBase* up = nullptr;
-    StreamingFFTSRCBase* down = nullptr;
-
-    if (numChannels == 1)
-    {
-        if (factor == 1) { up = &monoUpsampler1x; down = &monoDownsampler1x; }
-        if (factor == 2) { up = &monoUpsampler2x; down = &monoDownsampler2x; }
-        if (factor == 4) { up = &monoUpsampler4x; down = &monoDownsampler4x; }
-    }
-    else if (numChannels == 2)
-    {
-        if (factor == 1) { up = &stereoUpsampler1x; down = &stereoDownsampler1x; }
-        if (factor == 2) { up = &stereoUpsampler2x; down = &stereoDownsampler2x; }
-        if (factor == 4) { up = &stereoUpsampler4x; down = &stereoDownsampler4x; }
-    }
-
-    if (up != nullptr)
-    {
-        currentUpsampler = up;
-        currentDownsampler = down;
-    }
-}
-
 //==============================================================================
 void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Every buffer first: running out of memory must leave the processor as
-    // it was.
     const int blockSize = std::max ({ 1, maximumExpectedSamplesPerBlock, getBlockSize() });
     const int channels = juce::jlimit (1, 2, getTotalNumInputChannels());
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const int factor = factorForIndex (roundedIndex (*oversamplingParameter));
 
-    auto newWorkBuffer = std::make_unique<juce::AudioBuffer<float>> (channels, 4 * blockSize);
+    // Every buffer first: running out of memory must leave the processor as
+    // it was (the oversampling keeps its own buffer until it has a new one).
     juce::AudioBuffer<float> newBypassDelay (2, latencySamples);
     juce::AudioBuffer<float> newBypassScratch (2, blockSize);
     newBypassDelay.clear();
 
-    workBuffer = std::move (newWorkBuffer);
+    oversampling.prepare (channels, factor, rate, blockSize);
+
     bypassDelay = std::move (newBypassDelay);
     bypassScratch = std::move (newBypassScratch);
     bypassDelayPosition = 0;
-    preparedSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    preparedBlockSize = blockSize;
-    preparedChannels = channels;
+    preparedSampleRate = rate;
 
-    const int factor = factorForIndex (roundedIndex (*oversamplingParameter));
-    oversamplingFactor.store (factor, std::memory_order_relaxed);
-    requestedOversamplingFactor.store (factor, std::memory_order_relaxed);
+    graph.prepare (candidateRates (*oversamplingParameter, preparedSampleRate), isNonRealtime(),
+                   (float) factor * (float) preparedSampleRate);
 
-    selectResamplers (channels, factor);
-    currentUpsampler->reset();
-    currentDownsampler->reset();
-
-    // Every factor's rate is prepared now, so a switch never prepares on the
-    // audio thread.
-    const auto& range = oversamplingParameter->getNormalisableRange();
-    std::vector<float> candidateRates;
-
-    for (int k = (int) std::lround (range.start); k <= (int) std::lround (range.end); ++k)
-        candidateRates.push_back (std::ldexp ((float) preparedSampleRate, k));
-
-    // A prepared graph ignores a second prepare; release it so a new sample
-    // rate builds a kernel for that rate.
-    if (graph.output.isPrepared())
-        graph.output.release();
-
-    graph.inputPosition = 0;
-    graph.outputPosition = 0;
-    graph.processCounter = 0;
-    graph.output.prepare (candidateRates, graph.inputRingSize, isNonRealtime(), (float) factor * (float) preparedSampleRate);
-
-    // Why the latency is the same at every factor: every resampler pair
-    // delays by 96 + 96 host samples (the 1x pair is a plain delay of that
-    // length), so the host is told once and a switch never moves the audio.
-    const int latency = stereoUpsampler1x.getInputLatency() + stereoDownsampler1x.getOutputLatency();
-
-    if (getLatencySamples() != latency)
-        setLatencySamples (latency);
-
-    fadeStep = 20.0f / (float) preparedSampleRate;
-    fadeTarget = 1.0f;
-    fadeGain = 1.0f;
+    // The same at every factor (see crv::Oversampling), so the host is told
+    // once and a switch never moves the audio.
+    if (getLatencySamples() != oversampling.getLatencySamples())
+        setLatencySamples (oversampling.getLatencySamples());
 }
 
 void ZestrelProcessor::releaseResources()
 {
-    workBuffer.reset();
+    oversampling.release();
     bypassDelay.setSize (0, 0);
     bypassScratch.setSize (0, 0);
-    preparedBlockSize = 0;
-    graph.output.release();
+    graph.release();
 }
 
 //==============================================================================
@@ -167,17 +125,16 @@ void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const BlockFloatingPointMode floatingPointMode (savedFloatingPointState);
 
-    if (midiMappings != nullptr)
-        midiMappings->processMidi (midi);
+    readMidi (midi);
 
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-
-    if (workBuffer == nullptr || numChannels <= 0)
+    if (! oversampling.isPrepared() || buffer.getNumChannels() <= 0)
     {
         buffer.clear();
         return;
     }
+
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
 
     feedBypassDelay (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     processAudio (buffer.getArrayOfWritePointers(), numChannels, numSamples);
@@ -190,13 +147,12 @@ void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     const BlockFloatingPointMode floatingPointMode (savedFloatingPointState);
 
-    if (midiMappings != nullptr)
-        midiMappings->processMidi (midi);
+    readMidi (midi);
 
     const int numChannels = std::min (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
 
-    if (workBuffer == nullptr || numChannels <= 0 || bypassDelay.getNumSamples() != latencySamples)
+    if (! oversampling.isPrepared() || numChannels <= 0 || bypassDelay.getNumSamples() != latencySamples)
         return;
 
     // The host hears its own samples, late by the latency it was told, so
@@ -269,141 +225,32 @@ void ZestrelProcessor::exchangeBypassDelay (float* const* channels, int numChann
 }
 
 //==============================================================================
-void ZestrelProcessor::processAudio (float* const* channels, int numChannels, int numSamples) noexcept
+void ZestrelProcessor::readMidi (juce::MidiBuffer& midi)
 {
-    const int factor = oversamplingFactor.load (std::memory_order_relaxed);
-    const int requested = computeRequestedFactor();
-    requestedOversamplingFactor.store (requested, std::memory_order_relaxed);
-
-    if (requested != factor)
-        fadeTarget = 0.0f;
-
-    // The pair and the work buffer were made for preparedChannels; a host
-    // that hands more is processed in those and a mono one feeds both sides.
-    const int used = std::min (numChannels, preparedChannels);
-    const int rate = (int) ((float) preparedSampleRate * (float) factor);
-    const int chunkLimit = preparedBlockSize;
-
-    if (chunkLimit > 0)
-    {
-        for (int position = 0; position < numSamples;)
-        {
-            const int chunk = std::min (numSamples - position, chunkLimit);
-            float* hostChunk[2] = { channels[0] + position, channels[used > 1 ? 1 : 0] + position };
-            processChunk (hostChunk, used, chunk, factor, rate);
-            position += chunk;
-        }
-    }
-
-    for (int channel = used; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::copy (channels[channel], channels[0], numSamples);
-
-    applyOutputGain (channels, numChannels, numSamples);
-    finishFactorSwitch (used);
+    if (midiMappings != nullptr)
+        midiMappings->processMidi (midi);
 }
 
-void ZestrelProcessor::processChunk (float* const* host, int numChannels, int numSamples, int factor, int rate) noexcept
+void ZestrelProcessor::processAudio (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    float* work[2] = { workBuffer->getWritePointer (0), workBuffer->getWritePointer (numChannels > 1 ? 1 : 0) };
+    // Worked out afresh at every block as well as in the parameter callback:
+    // a host may set values from any thread at any moment, and a request
+    // must never be lost between the two.
+    oversampling.requestFactor (computeRequestedFactor());
 
-    currentUpsampler->processUp (host, work, (std::uint32_t) numSamples);
+    oversampling.process (channels, numChannels, numSamples, clipParameter->getValue() >= 0.5f,
+                          [this] (float* const* work, int workChannels, int numFrames, int factor)
+                          {
+                              runGraph (work, workChannels, numFrames, factor);
+                          });
+}
 
-    float* const ringIn = graph.mainInput.getOutputPort (0).buffer;
-    const float* const ringOut = graph.output.getInputPort (0).buffer;
-    const int total = factor * numSamples;
-
-    for (int j = 0; j < total;)
-    {
-        const int k = std::min ({ graph.inputRingSize - graph.inputPosition,
-                                  total - j,
-                                  graph.outputRingSize - graph.outputPosition });
-
-        float* frames = ringIn + 2 * graph.inputPosition;
-        const float* left = work[0] + j;
-        const float* right = work[1] + j;
-
-        for (int i = 0; i < k; ++i)
-        {
-            frames[2 * i] = left[i];
-            frames[2 * i + 1] = right[i];
-        }
-
-        graph.output.processOnce (rate, k, graph.inputPosition, nullptr, graph.processCounter, graph.outputPosition == 0);
-
-        const float* processed = ringOut + 2 * graph.inputPosition;
-
-        if (numChannels == 2)
-        {
-            for (int i = 0; i < k; ++i)
-            {
-                work[0][j + i] = processed[2 * i];
-                work[1][j + i] = processed[2 * i + 1];
-            }
-        }
-        else
-        {
-            for (int i = 0; i < k; ++i)
-                work[0][j + i] = 0.5f * (processed[2 * i] + processed[2 * i + 1]);
-        }
-
-        graph.inputPosition = (graph.inputPosition + k) % graph.inputRingSize;
-        graph.outputPosition = (graph.outputPosition + k) % graph.outputRingSize;
-        graph.processCounter = (graph.processCounter + 1) & 0x7fffffff;
-        j += k;
-    }
+void ZestrelProcessor::runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept
+{
+    graph.process (channels, numChannels, numFrames, (int) ((float) preparedSampleRate * (float) factor));
 
     // Rendering offline there is no wall clock to follow: parameters and
     // meters move with the audio instead.
     if (isNonRealtime())
         graph.tick();
-
-    currentDownsampler->processDown (work, host, (std::uint32_t) numSamples);
-}
-
-void ZestrelProcessor::applyOutputGain (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    const bool limit = clipParameter->getValue() >= 0.5f;
-
-    if (fadeGain == 1.0f && fadeTarget == 1.0f)
-    {
-        if (limit)
-            for (int channel = 0; channel < numChannels; ++channel)
-                juce::FloatVectorOperations::clip (channels[channel], channels[channel], -1.0f, 1.0f, numSamples);
-
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        fadeGain = fadeGain - fadeStep > fadeTarget ? fadeGain - fadeStep
-                                                    : std::min (fadeGain + fadeStep, fadeTarget);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            float sample = channels[channel][i] * fadeGain;
-
-            if (limit)
-                sample = std::clamp (sample, -1.0f, 1.0f);
-
-            channels[channel][i] = sample;
-        }
-    }
-}
-
-void ZestrelProcessor::finishFactorSwitch (int numChannels) noexcept
-{
-    if (fadeTarget != 0.0f || fadeGain != 0.0f)
-        return;
-
-    const int requested = requestedOversamplingFactor.load (std::memory_order_relaxed);
-
-    if (requested != oversamplingFactor.load (std::memory_order_relaxed))
-    {
-        oversamplingFactor.store (requested, std::memory_order_relaxed);
-        selectResamplers (numChannels, requested);
-        currentUpsampler->reset();
-        currentDownsampler->reset();
-    }
-
-    fadeTarget = 1.0f;
 }

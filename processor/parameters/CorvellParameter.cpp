@@ -12,8 +12,26 @@ CorvellParameter::CorvellParameter (const juce::ParameterID& id,
 
 CorvellParameter::~CorvellParameter() = default;
 
-void CorvellParameter::setDefaultValue (float)
+float CorvellParameter::getValue() const
 {
+    return fromStoredValue (value.load (std::memory_order_relaxed));
+}
+
+void CorvellParameter::setValue (float newValue)
+{
+    const float stored = toStoredValue (newValue);
+    value.store (stored, std::memory_order_relaxed);
+    storedValueChanged (stored);
+}
+
+float CorvellParameter::getDefaultValue() const
+{
+    return fromStoredDefault (defaultValue.load (std::memory_order_relaxed));
+}
+
+void CorvellParameter::setDefaultValue (float newDefaultValue)
+{
+    defaultValue.store (toStoredDefault (newDefaultValue), std::memory_order_relaxed);
 }
 
 juce::String CorvellParameter::getName (int maximumStringLength) const

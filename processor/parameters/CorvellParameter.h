@@ -4,10 +4,14 @@
 
 #include "processor/parameters/CorvellParameterExtender.h"
 
-// The base of every parameter the plug-in shows to the host. The kinds
-// (float, bool, choice) keep their current value in an atomic that the
-// audio thread reads without a lock; all conversions between the host's
-// 0..1 value and real units go through `range`.
+#include <atomic>
+
+// The base of every parameter the plug-in shows to the host. Each kind
+// (float, bool, choice) keeps its current value in the atomic `value`, which
+// the audio thread reads without a lock, and its default in `defaultValue`;
+// the host's 0..1 value and the default are moved in and out of them here,
+// once for every kind, through the kind's own conversions. All conversions
+// between the host's 0..1 value and real units go through `range`.
 class CorvellParameter : public juce::RangedAudioParameter,
                          public CorvellParameterExtender
 {
@@ -19,9 +23,11 @@ public:
 
     ~CorvellParameter() override;
 
-    float getValue() const override = 0;
-    void setValue (float newValue) override = 0;
-    float getDefaultValue() const override = 0;
+    // Relaxed ordering throughout: each value stands alone (nothing else is
+    // published through it), so a reader sees either the old or the new one.
+    float getValue() const final;
+    void setValue (float newValue) final;
+    float getDefaultValue() const final;
 
     // Replaces the default (normalised) after construction, so a loaded
     // default preset can become what a reset goes back to.
@@ -41,11 +47,31 @@ public:
     // Fixed at construction, so any thread may read it.
     const juce::NormalisableRange<float> range;
 
+    // The current and the default value, each in the units its kind keeps
+    // it in (see the kinds). The audio thread reads `value` without a lock
+    // while host and message threads set it.
+    std::atomic<float> value { 0.0f };
+    std::atomic<float> defaultValue { 0.0f };
+
 protected:
+    // Each kind sets `value` and `defaultValue` in its own constructor.
     CorvellParameter (const juce::ParameterID& id,
                       const juce::String& parameterName,
                       const juce::String& unitLabel,
                       juce::NormalisableRange<float> normalisableRange);
+
+    // How a kind keeps a host value in `value`, and gives it back.
+    virtual float toStoredValue (float normalised) const noexcept = 0;
+    virtual float fromStoredValue (float stored) const noexcept = 0;
+
+    // How it keeps its default; the same as the value unless a kind says
+    // otherwise.
+    virtual float toStoredDefault (float normalised) const noexcept { return toStoredValue (normalised); }
+    virtual float fromStoredDefault (float stored) const noexcept { return fromStoredValue (stored); }
+
+    // Called at the end of every setValue with what was stored; each kind
+    // turns it into its own valueChanged hook.
+    virtual void storedValueChanged (float stored) = 0;
 
     // The range's 0..1 value of a real value. An empty range (start equal to
     // end) would divide by zero; it has only one value, reported as 0.

@@ -15,8 +15,6 @@ bool leadingIntegerIsNonZero (const juce::String& text)
 
 CorvellParameterBool::CorvellParameterBool (const juce::ParameterID& id, const juce::String& parameterName, bool initialDefault)
     : CorvellParameter (id, parameterName, {}, { 0.0f, 1.0f, 1.0f, 1.0f, false }),
-      value (initialDefault ? 1.0f : 0.0f),
-      defaultValue (initialDefault ? 1.0f : 0.0f),
       valueToText ([] (bool isOn, int) { return juce::String (isOn ? "On" : "Off"); }),
       textToValue ([onWords = juce::StringArray { "on", "yes", "true" },
                     offWords = juce::StringArray { "off", "no", "false" }] (const juce::String& text)
@@ -32,29 +30,22 @@ CorvellParameterBool::CorvellParameterBool (const juce::ParameterID& id, const j
                        return leadingIntegerIsNonZero (text);
                    })
 {
+    value = defaultValue = initialDefault ? 1.0f : 0.0f;
 }
 
-// Relaxed ordering: each value stands alone, nothing else is published
-// through it.
-float CorvellParameterBool::getValue() const
+float CorvellParameterBool::toStoredValue (float normalised) const noexcept
 {
-    return value.load (std::memory_order_relaxed);
+    return normalised;
 }
 
-void CorvellParameterBool::setValue (float newValue)
+float CorvellParameterBool::fromStoredValue (float stored) const noexcept
 {
-    value.store (newValue, std::memory_order_relaxed);
-    valueChanged (newValue >= 0.5f);
+    return stored;
 }
 
-float CorvellParameterBool::getDefaultValue() const
+void CorvellParameterBool::storedValueChanged (float stored)
 {
-    return defaultValue.load (std::memory_order_relaxed);
-}
-
-void CorvellParameterBool::setDefaultValue (float newDefaultValue)
-{
-    defaultValue.store (newDefaultValue, std::memory_order_relaxed);
+    valueChanged (stored >= 0.5f);
 }
 
 int CorvellParameterBool::getNumSteps() const

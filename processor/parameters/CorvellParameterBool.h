@@ -1,21 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 #include "processor/parameters/CorvellParameter.h"
 
 // An on/off parameter. The host may set any value from 0 to 1; the
-// parameter counts as on at 0.5 and above.
+// parameter counts as on at 0.5 and above. `value` and `defaultValue` hold
+// the 0..1 values as set.
 class CorvellParameterBool : public CorvellParameter
 {
 public:
     CorvellParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue);
-
-    float getValue() const override;
-    void setValue (float newValue) override;
-    float getDefaultValue() const override;
-    void setDefaultValue (float newDefaultValue) override;
 
     int getNumSteps() const override;
     bool isDiscrete() const override;
@@ -28,12 +23,11 @@ protected:
     // Called at the end of every setValue with whether the parameter is now on.
     virtual void valueChanged (bool isOn);
 
-public:
-    // Current and default value, 0..1 as set. The audio thread reads
-    // `value` without a lock while host and message threads set it.
-    std::atomic<float> value;
-    std::atomic<float> defaultValue;
+    float toStoredValue (float normalised) const noexcept override;
+    float fromStoredValue (float stored) const noexcept override;
+    void storedValueChanged (float stored) override;
 
+public:
     // "On" or "Off"; the length is not used.
     std::function<juce::String (bool, int)> valueToText;
     // Accepts on/yes/true and off/no/false in any case, else a leading

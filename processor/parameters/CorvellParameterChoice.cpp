@@ -39,10 +39,6 @@ CorvellParameterChoice::CorvellParameterChoice (const juce::ParameterID& id,
                                                 int defaultIndex)
     : CorvellParameter (id, parameterName, {}, makeChoiceRange (choiceTexts.size())),
       choices (choiceTexts),
-      // Snapped so that the index the audio thread reads always names a
-      // choice, even when a caller passes an index outside the list.
-      index (range.snapToLegalValue ((float) defaultIndex)),
-      defaultValue (realToNormalised ((float) defaultIndex)),
       valueToText ([this] (int choiceIndex, int) -> juce::String
                    {
                        if (choiceIndex < 0 || choiceIndex >= choices.size())
@@ -52,30 +48,35 @@ CorvellParameterChoice::CorvellParameterChoice (const juce::ParameterID& id,
                    }),
       textToValue ([this] (const juce::String& text) { return choices.indexOf (text, false); })
 {
+    // Snapped so that the index the audio thread reads always names a
+    // choice, even when a caller passes an index outside the list.
+    value = range.snapToLegalValue ((float) defaultIndex);
+    defaultValue = realToNormalised ((float) defaultIndex);
 }
 
-// Relaxed ordering: each value stands alone, nothing else is published
-// through it.
-float CorvellParameterChoice::getValue() const
+float CorvellParameterChoice::toStoredValue (float normalised) const noexcept
 {
-    return realToNormalised ((float) juce::roundToInt (index.load (std::memory_order_relaxed)));
+    return convertFrom0to1 (normalised);
 }
 
-void CorvellParameterChoice::setValue (float newValue)
+float CorvellParameterChoice::fromStoredValue (float stored) const noexcept
 {
-    const float newIndex = convertFrom0to1 (newValue);
-    index.store (newIndex, std::memory_order_relaxed);
-    valueChanged (juce::roundToInt (newIndex));
+    return realToNormalised ((float) juce::roundToInt (stored));
 }
 
-float CorvellParameterChoice::getDefaultValue() const
+float CorvellParameterChoice::toStoredDefault (float normalised) const noexcept
 {
-    return defaultValue.load (std::memory_order_relaxed);
+    return normalised;
 }
 
-void CorvellParameterChoice::setDefaultValue (float newDefaultValue)
+float CorvellParameterChoice::fromStoredDefault (float stored) const noexcept
 {
-    defaultValue.store (newDefaultValue, std::memory_order_relaxed);
+    return stored;
+}
+
+void CorvellParameterChoice::storedValueChanged (float stored)
+{
+    valueChanged (juce::roundToInt (stored));
 }
 
 int CorvellParameterChoice::getNumSteps() const

@@ -15,11 +15,6 @@ public:
                             const juce::StringArray& choices,
                             int defaultIndex);
 
-    float getValue() const override;
-    void setValue (float newValue) override;
-    float getDefaultValue() const override;
-    void setDefaultValue (float newDefaultValue) override;
-
     int getNumSteps() const override;
     bool isDiscrete() const override;
     bool isBoolean() const override;
@@ -31,13 +26,18 @@ protected:
     // Called at the end of every setValue with the new index.
     virtual void valueChanged (int newIndex);
 
+    // `value` holds the index; `defaultValue` the default as a 0..1 value.
+    float toStoredValue (float normalised) const noexcept override;
+    float fromStoredValue (float stored) const noexcept override;
+    float toStoredDefault (float normalised) const noexcept override;
+    float fromStoredDefault (float stored) const noexcept override;
+    void storedValueChanged (float stored) override;
+
 public:
     const juce::StringArray choices;
 
-    // The current index (the audio thread reads it without a lock) and the
-    // default as a normalised 0..1 value.
-    std::atomic<float> index;
-    std::atomic<float> defaultValue;
+    // The current index: another name for `value`.
+    std::atomic<float>& index { value };
 
     // The text of a choice, or an empty text for an index outside the list;
     // the length is not used.

@@ -34,34 +34,24 @@ CorvellParameterFloat::CorvellParameterFloat (const juce::ParameterID& id,
                                               const juce::String& unitLabel,
                                               float skew)
     : CorvellParameter (id, parameterName, unitLabel, makeFloatRange (minimum, maximum, skew)),
-      value (initialDefault),
-      defaultValue (initialDefault),
       textToValue ([] (const juce::String& text) { return text.getFloatValue(); })
 {
+    value = defaultValue = initialDefault;
 }
 
-// Each value stands alone (nothing else is published through it), so
-// relaxed ordering is enough: a reader sees either the old or the new value.
-float CorvellParameterFloat::getValue() const
+float CorvellParameterFloat::toStoredValue (float normalised) const noexcept
 {
-    return realToNormalised (value.load (std::memory_order_relaxed));
+    return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised));
 }
 
-void CorvellParameterFloat::setValue (float newValue)
+float CorvellParameterFloat::fromStoredValue (float stored) const noexcept
 {
-    const float real = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue));
-    value.store (real, std::memory_order_relaxed);
-    valueChanged (real);
+    return realToNormalised (stored);
 }
 
-float CorvellParameterFloat::getDefaultValue() const
+void CorvellParameterFloat::storedValueChanged (float stored)
 {
-    return realToNormalised (defaultValue.load (std::memory_order_relaxed));
-}
-
-void CorvellParameterFloat::setDefaultValue (float newDefaultValue)
-{
-    defaultValue.store (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newDefaultValue)), std::memory_order_relaxed);
+    valueChanged (stored);
 }
 
 int CorvellParameterFloat::getNumSteps() const

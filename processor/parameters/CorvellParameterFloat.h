@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 #include "processor/parameters/CorvellParameter.h"
 
 // A continuous parameter in real units (dB, ms, Hz, ...) over a skewed range.
+// `value` and `defaultValue` hold real units.
 class CorvellParameterFloat : public CorvellParameter
 {
 public:
@@ -20,11 +20,6 @@ public:
                            const juce::String& label,
                            float skew);
 
-    float getValue() const override;
-    void setValue (float newValue) override;
-    float getDefaultValue() const override;
-    void setDefaultValue (float newDefaultValue) override;
-
     int getNumSteps() const override;
     bool isDiscrete() const override;
     bool isBoolean() const override;
@@ -36,17 +31,16 @@ protected:
     // Called at the end of every setValue with the new real value.
     virtual void valueChanged (float newValue);
 
+    float toStoredValue (float normalised) const noexcept override;
+    float fromStoredValue (float stored) const noexcept override;
+    void storedValueChanged (float stored) override;
+
 public:
     // The read-out of a normalised value: rounded to `decimals` places,
     // printed with exactly that many, cut to `maximumLength` characters when
     // that is 1 or more, then followed by the label when asked. A negative
     // decimal count gives the label alone.
     virtual juce::String formatValue (float normalisedValue, int maximumLength, int decimals, bool appendLabel) const;
-
-    // Current and default value in real units. The audio thread reads
-    // `value` without a lock while host and message threads set it.
-    std::atomic<float> value;
-    std::atomic<float> defaultValue;
 
     // Reads the leading decimal number of a typed text (0 when there is none).
     std::function<float (const juce::String&)> textToValue;

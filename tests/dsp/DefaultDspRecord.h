@@ -5,7 +5,7 @@
 namespace testsupport
 {
 // The DSP record the parameter set writes with every parameter at its
-// default (checked against the real parameter set in parameterset_test).
+// default (checked against the real parameter set in the processor tests).
 // Kernel tests and benchmarks start from it.
 inline crv::Zestrel::DspParameters<2> defaultDspRecord()
 {

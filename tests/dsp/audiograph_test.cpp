@@ -54,10 +54,12 @@ public:
             onTick();
     }
 
-    void processNode (int, int numFrames, int offset, void*, bool) override
+    void processNode (int, int numFrames, int offset, void*, bool refresh) override
     {
         ++processCount;
         note ("process");
+        if (pieces.size() < pieces.capacity())
+            pieces.push_back ({ offset, numFrames, refresh });
         auto* out = outputs[0].buffer + offset * 2;
 
         if (inputs.empty())
@@ -72,7 +74,7 @@ public:
         {
             const auto* in = inputs[0].buffer + offset * 2;
             for (int i = 0; i < 2 * numFrames; ++i)
-                out[i] = gain * in[i];
+                out[i] = gain * in[i] + (i % 2 == 1 ? rightExtra : 0.0f);
         }
     }
 
@@ -83,7 +85,7 @@ public:
         note ("initialise");
     }
 
-    std::unique_ptr<juce::Component> createPage (const GUIContext&) override { return nullptr; }
+    juce::Component* createPage (const GUIContext&) override { return nullptr; }
 
     void getSignalInfo (float, crv::SignalInfo& result) const override
     {
@@ -94,7 +96,16 @@ public:
     std::vector<std::string>* log = nullptr;
     float base = 0.0f;
     float gain = 1.0f;
+    float rightExtra = 0.0f;
     bool throwOnPrepare = false;
+    // What each pull asked for: {offset, frames, refresh}. Room is reserved
+    // up front so recording allocates nothing.
+    struct Piece
+    {
+        int offset, frames;
+        bool refresh;
+    };
+    std::vector<Piece> pieces = [] { std::vector<Piece> v; v.reserve (256); return v; }();
     std::function<void()> onTick;
     int prepareCount = 0, releaseCount = 0, clearCount = 0, tickCount = 0, processCount = 0, initialiseCount = 0;
     void* lastInitialiseArgument = nullptr;
@@ -393,7 +404,7 @@ TEST (AudioGraph, StartsWithItsRingsAndTicksEvery50msOnTheMessageThread)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_GE (wired.node.tickCount, 3);
     EXPECT_TRUE (onMessageThread);
-    EXPECT_EQ (wired.graph.tickCounter.load(), wired.node.tickCount);
+    EXPECT_EQ (wired.graph.getTickCount(), wired.node.tickCount);
 }
 
 TEST (AudioGraph, TickFlushesDenormalsAndRestoresTheCallersMode)
@@ -410,7 +421,7 @@ TEST (AudioGraph, TickFlushesDenormalsAndRestoresTheCallersMode)
     EXPECT_EQ (bitsInsideTick, 0x8040u);
     EXPECT_EQ (denormalBits(), before);
     EXPECT_EQ (wired.node.tickCount, 1);
-    EXPECT_EQ (wired.graph.tickCounter.load(), 1);
+    EXPECT_EQ (wired.graph.getTickCount(), 1);
 }
 
 TEST (AudioGraph, TimerTickAndOfflineTickNeverOverlap)
@@ -447,28 +458,84 @@ TEST (AudioGraph, BlockProcessingRoundTripsThroughTheRing)
     WiredGraph wired;
     auto& graph = wired.graph;
     wired.node.gain = 0.5f;
-    graph.output.prepare (rates, graph.inputRingSize, false, 48000.0f);
+    graph.prepare (rates, false, 48000.0f);
 
-    // Push chunks of odd sizes through the rings the way block processing
-    // does and check every frame comes back scaled, none skipped or repeated.
-    std::vector<float> in (2 * 3000), out (2 * 3000, -1.0f);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = float (i);
-
-    int j = 0;
+    // Blocks of odd sizes through the rings: every frame comes back scaled,
+    // none skipped or repeated.
     const int total = 3000;
-    while (j < total)
+    std::vector<float> left (total), right (total);
+    for (int i = 0; i < total; ++i)
     {
-        const int k = std::min ({ graph.inputRingSize - graph.inputPosition, 333, total - j, graph.outputRingSize - graph.outputPosition });
-        std::copy_n (in.data() + 2 * j, 2 * k, graph.mainInput.getOutputPort (0).buffer + 2 * graph.inputPosition);
-        graph.output.processOnce (48000, k, graph.inputPosition, nullptr, graph.processCounter, graph.outputPosition == 0);
-        std::copy_n (graph.output.getInputPort (0).buffer + 2 * graph.inputPosition, 2 * k, out.data() + 2 * j);
-        graph.inputPosition = (graph.inputPosition + k) % graph.inputRingSize;
-        graph.outputPosition = (graph.outputPosition + k) % graph.outputRingSize;
-        j += k;
-        ++graph.processCounter;
+        left[(size_t) i] = float (2 * i);
+        right[(size_t) i] = float (2 * i + 1);
     }
 
-    for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_FLOAT_EQ (out[i], 0.5f * in[i]) << i;
+    for (int j = 0; j < total; j += 333)
+    {
+        float* channels[] = { left.data() + j, right.data() + j };
+        graph.process (channels, 2, std::min (333, total - j), 48000);
+    }
+
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_FLOAT_EQ (left[(size_t) i], 0.5f * float (2 * i)) << i;
+        ASSERT_FLOAT_EQ (right[(size_t) i], 0.5f * float (2 * i + 1)) << i;
+    }
+
+    // The pulls never cross the end of the ring, follow each other round
+    // it, and ask for a refresh exactly when they start it.
+    int position = 0, frames = 0;
+    for (const auto& piece : wired.node.pieces)
+    {
+        EXPECT_EQ (piece.offset, position);
+        EXPECT_LE (piece.offset + piece.frames, graph.inputRingSize);
+        EXPECT_EQ (piece.refresh, piece.offset == 0);
+        position = (position + piece.frames) % graph.inputRingSize;
+        frames += piece.frames;
+    }
+    EXPECT_EQ (frames, total);
+
+    // Preparing again starts the rings afresh.
+    graph.release();
+    graph.prepare (rates, false, 48000.0f);
+    wired.node.pieces.clear();
+    float one = 1.0f, two = 2.0f;
+    float* single[] = { &one, &two };
+    graph.process (single, 2, 1, 48000);
+    ASSERT_EQ (wired.node.pieces.size(), 1u);
+    EXPECT_EQ (wired.node.pieces[0].offset, 0);
+    EXPECT_TRUE (wired.node.pieces[0].refresh);
+}
+
+TEST (AudioGraph, OneChannelFeedsBothAndHearsTheirAverage)
+{
+    WiredGraph wired;
+    wired.node.gain = 0.5f;
+    wired.node.rightExtra = 0.25f;
+    wired.graph.prepare (rates, false, 48000.0f);
+
+    std::vector<float> mono (700);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = float (i) - 350.0f;
+
+    float* channels[] = { mono.data() };
+    wired.graph.process (channels, 1, (int) mono.size(), 48000);
+
+    // Left 0.5 x, right 0.5 x + 0.25: their average.
+    for (size_t i = 0; i < mono.size(); ++i)
+        ASSERT_FLOAT_EQ (mono[i], 0.5f * (float (i) - 350.0f) + 0.125f) << i;
+}
+
+TEST (AudioGraph, ProcessingThroughTheRingAllocatesNothing)
+{
+    WiredGraph wired;
+    wired.graph.prepare (rates, false, 48000.0f);
+    std::vector<float> left (1000), right (1000);
+    float* channels[] = { left.data(), right.data() };
+    wired.graph.process (channels, 2, 1000, 48000);
+
+    testsupport::AllocationCounter counter;
+    for (int block = 0; block < 20; ++block)
+        wired.graph.process (channels, 2, 1 + 97 * block % 1000, 48000);
+    EXPECT_EQ (counter.count(), 0u);
 }

@@ -6,11 +6,26 @@
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+// The signal-processing layer only names the editor's context record and the
+// processor's parameter layout; it never needs their insides. This test
+// gives them bodies of its own, so it can hand real objects through.
+class GUIContext
+{
+};
+
+namespace crv
+{
+struct ParameterLayout
+{
+};
+} // namespace crv
 
 namespace
 {
@@ -55,7 +70,7 @@ public:
     void addParameters (ParameterLayout& layout) override
     {
         ++addCount;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "fake", 1 }, "Fake", 0.0f, 1.0f, 0.5f));
+        addedTo = &layout;
     }
 
     void fillDspParameters (Params& record, const crv::SignalInfo& info, float sampleRate) override
@@ -66,20 +81,23 @@ public:
         lastSampleRate = sampleRate;
     }
 
-    std::unique_ptr<juce::Component> createParameterPage (const juce::String& name, Meters* meters, const GUIContext&) override
+    juce::Component* createParameterPage (const juce::String& name, Meters* meters, const GUIContext& context) override
     {
         pageName = name;
         pageMeters = meters;
-        auto page = std::make_unique<juce::Component>();
+        pageContext = &context;
+        auto* page = new juce::Component();
         page->setName ("page");
         return page;
     }
 
-    std::unique_ptr<juce::Component> createUIPage (const juce::String&, Meters*, const GUIContext&) override { return nullptr; }
+    juce::Component* createUIPage (const juce::String&, Meters*, const GUIContext&) override { return nullptr; }
 
     int createCount = 0, addCount = 0, fillCount = 0;
     juce::String createdPrefix, pageName;
     Meters* pageMeters = nullptr;
+    const GUIContext* pageContext = nullptr;
+    const ParameterLayout* addedTo = nullptr;
     float lastBandwidth = 0.0f, lastSampleRate = 0.0f;
 };
 
@@ -385,16 +403,19 @@ TEST (AudioEffect, PagesAndInitialiseGoToTheParameterSet)
     auto set = std::make_shared<FakeParameterSet>();
     TestEffect effect (set, "Fx");
 
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    crv::ParameterLayout layout;
     effect.initialise (&layout);
     effect.initialise (&layout);
     EXPECT_EQ (set->addCount, 1);
+    EXPECT_EQ (set->addedTo, &layout);
 
-    auto page = effect.createPage (*reinterpret_cast<const GUIContext*> (&layout));
+    const GUIContext context {};
+    const std::unique_ptr<juce::Component> page (effect.createPage (context));
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->getName(), "page");
     EXPECT_EQ (set->pageName, "Fx");
     EXPECT_EQ (set->pageMeters, &effect.getMeters());
+    EXPECT_EQ (set->pageContext, &context);
 
     crv::SignalInfo info;
     effect.getSignalInfo (48000.0f, info);

@@ -1,9 +1,6 @@
+#include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/ZestrelAlgorithm.h"
 #include "dsp/ZestrelEffect.h"
-#include "dsp/parameters/ZestrelProcessorParametersDefault.h"
-
-#include "processor/parameters/CorvellParameterBool.h"
-#include "processor/parameters/CorvellParameterFloat.h"
 
 #include "support/AllocationCounter.h"
 
@@ -20,7 +17,28 @@ namespace
 using Graph = crv::AudioGraph<2>;
 using Effect = crv::Zestrel::Effect<2>;
 using Kernel = crv::Zestrel::Algorithm<2>;
-using ParameterSet = crv::Zestrel::ProcessorParametersDefault<2, false>;
+
+// A parameter set as the effect sees one: it writes the default record, with
+// a drive that the test (or an automation thread) moves. The processor's
+// real set is tested with the processor.
+class DriveParameterSet : public Effect::ProcessorParameters
+{
+public:
+    void createParameters (const juce::String& prefix) override { createdPrefix = prefix; }
+    void addParameters (ParameterLayout&) override {}
+
+    void fillDspParameters (crv::Zestrel::DspParameters<2>& record, const crv::SignalInfo&, float) override
+    {
+        record = testsupport::defaultDspRecord();
+        record.driveDb = drive.load (std::memory_order_relaxed);
+    }
+
+    juce::Component* createParameterPage (const juce::String&, crv::Zestrel::DspMeters<2>*, const GUIContext&) override { return nullptr; }
+    juce::Component* createUIPage (const juce::String&, crv::Zestrel::DspMeters<2>*, const GUIContext&) override { return nullptr; }
+
+    std::atomic<float> drive { testsupport::defaultDspRecord().driveDb };
+    juce::String createdPrefix { "(none)" };
+};
 
 // The processor's arrangement: parameter set, effect node, graph, wired
 // input -> effect -> output.
@@ -34,60 +52,58 @@ struct Product
 
     void prepare (float rate)
     {
-        graph.inputPosition = graph.outputPosition = graph.processCounter = 0;
-        graph.output.prepare ({ rate, 2 * rate, 4 * rate }, graph.inputRingSize, false, rate);
+        graph.prepare ({ rate, 2 * rate, 4 * rate }, false, rate);
     }
 
     // Feeds n frames of a sine through the graph in chunks of up to 256
-    // frames, the way block processing does, and returns the output frames.
+    // frames, as block processing hands them over, and returns the output
+    // frames.
     std::vector<float> run (int n, float rate)
     {
         std::vector<float> out;
         out.reserve ((size_t) n * 2);
+        std::vector<float> left (256), right (256);
+
         for (int j = 0; j < n;)
         {
-            const int k = std::min ({ graph.inputRingSize - graph.inputPosition, 256, n - j, graph.outputRingSize - graph.outputPosition });
-            auto* in = graph.mainInput.getOutputPort (0).buffer + 2 * graph.inputPosition;
+            const int k = std::min (256, n - j);
             for (int i = 0; i < k; ++i)
             {
-                in[2 * i] = 0.5f * std::sin (0.05f * float (phase));
-                in[2 * i + 1] = 0.4f * std::sin (0.031f * float (phase));
+                left[(size_t) i] = 0.5f * std::sin (0.05f * float (phase));
+                right[(size_t) i] = 0.4f * std::sin (0.031f * float (phase));
                 ++phase;
             }
-            graph.output.processOnce ((int) rate, k, graph.inputPosition, nullptr, graph.processCounter, graph.outputPosition == 0);
-            const auto* o = graph.output.getInputPort (0).buffer + 2 * graph.inputPosition;
-            out.insert (out.end(), o, o + 2 * k);
-            graph.inputPosition = (graph.inputPosition + k) % graph.inputRingSize;
-            graph.outputPosition = (graph.outputPosition + k) % graph.outputRingSize;
-            ++graph.processCounter;
+
+            float* channels[] = { left.data(), right.data() };
+            graph.process (channels, 2, k, (int) rate);
+
+            for (int i = 0; i < k; ++i)
+            {
+                out.push_back (left[(size_t) i]);
+                out.push_back (right[(size_t) i]);
+            }
             j += k;
         }
         return out;
     }
 
-    CorvellParameterBool active { juce::ParameterID { "active", 1 }, "Active", true };
-    std::shared_ptr<ParameterSet> parameterSet = std::make_shared<ParameterSet> (&active);
+    std::shared_ptr<DriveParameterSet> parameterSet = std::make_shared<DriveParameterSet>();
     Effect effect { {}, parameterSet };
     Graph graph;
     long phase = 0;
 };
-
-CorvellParameterFloat& floatParameter (ParameterSet& set, ParameterSet::Index i)
-{
-    return *static_cast<CorvellParameterFloat*> (set.getParameter (i));
-}
 } // namespace
 
-TEST (ZestrelEffect, NamesItselfAndCreatesTheParameters)
+TEST (ZestrelEffect, NamesItselfAndCreatesTheParametersUnderItsName)
 {
     Product product;
     EXPECT_EQ (product.effect.getName(), "Zestrel");
-    EXPECT_EQ (product.parameterSet->getParameter (ParameterSet::gainDB)->getParameterID(), "gainDB");
+    EXPECT_EQ (product.parameterSet->createdPrefix, "");
 
-    auto set = std::make_shared<ParameterSet> (nullptr);
+    auto set = std::make_shared<DriveParameterSet>();
     Effect named ("Bus", set);
     EXPECT_EQ (named.getName(), "Bus");
-    EXPECT_EQ (set->getParameter (ParameterSet::gainDB)->getParameterID(), "BusgainDB");
+    EXPECT_EQ (set->createdPrefix, "Bus");
 }
 
 TEST (ZestrelEffect, OwnsAKernelExactlyWhilePrepared)
@@ -178,7 +194,7 @@ TEST (ZestrelEffect, TickHandsTheRefreshedRecordToTheKernel)
 
     // A new value reaches the kernel only after a chunk has refreshed the
     // record; then the tick recalibrates.
-    floatParameter (*product.parameterSet, ParameterSet::gainDB).value = 20.0f;
+    product.parameterSet->drive = 20.0f;
     product.graph.tick();
     EXPECT_EQ (kernel->getCalibrationCount(), settledCount);
     product.run (512, 48000.0f);
@@ -193,13 +209,12 @@ TEST (ZestrelEffect, ProcessingAllocatesNothing)
     product.prepare (48000.0f);
     product.run (16, 48000.0f); // the out vector inside run allocates; pull directly below
 
+    std::vector<float> left (128, 0.25f), right (128, -0.25f);
+    float* channels[] = { left.data(), right.data() };
+
     testsupport::AllocationCounter counter;
-    auto& graph = product.graph;
     for (int c = 0; c < 64; ++c)
-    {
-        graph.output.processOnce (48000, 128, graph.inputPosition, nullptr, graph.processCounter++, graph.outputPosition == 0);
-        graph.inputPosition = graph.outputPosition = (graph.inputPosition + 128) % 512;
-    }
+        product.graph.process (channels, 2, 128, 48000);
     EXPECT_EQ (counter.count(), 0u);
 }
 
@@ -215,20 +230,20 @@ TEST (ZestrelEffect, TickAgainstProcessing)
     std::atomic<bool> stop { false };
     std::atomic<int> chunks { 0 };
     std::thread audio ([&] {
-        auto& graph = product.graph;
+        std::vector<float> left (128), right (128);
+        float* channels[] = { left.data(), right.data() };
         while (! stop)
         {
-            graph.output.processOnce (48000, 128, graph.inputPosition, nullptr, graph.processCounter++, graph.outputPosition == 0);
-            graph.inputPosition = graph.outputPosition = (graph.inputPosition + 128) % 512;
+            product.graph.process (channels, 2, 128, 48000);
             if (chunks++ % 2 == 0)
-                graph.tick();
+                product.graph.tick();
         }
     });
 
     std::thread automation ([&] {
         for (int i = 0; ! stop; ++i)
         {
-            floatParameter (*product.parameterSet, ParameterSet::gainDB).value = float (i % 36);
+            product.parameterSet->drive = float (i % 36);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -239,7 +254,7 @@ TEST (ZestrelEffect, TickAgainstProcessing)
     automation.join();
 
     EXPECT_GT (chunks.load(), 100);
-    EXPECT_GT (product.graph.tickCounter.load(), 10);
+    EXPECT_GT (product.graph.getTickCount(), 10);
 }
 
 // The host releases and prepares on its own thread while the message
@@ -260,7 +275,9 @@ TEST (ZestrelEffect, ReleaseAgainstTick)
     for (int i = 0; i < 40; ++i)
     {
         product.prepare (i % 2 == 0 ? 48000.0f : 44100.0f);
-        product.graph.output.processOnce (48000, 64, 0, nullptr, i, true);
+        std::vector<float> left (64), right (64);
+        float* channels[] = { left.data(), right.data() };
+        product.graph.process (channels, 2, 64, 48000);
         product.graph.output.release();
     }
 

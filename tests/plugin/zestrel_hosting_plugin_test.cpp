@@ -402,3 +402,17 @@ TEST (ZestrelBinaries, ExportOnlyTheirEntryPoints)
         EXPECT_EQ (exported, c.expected) << c.binary.getFileName();
     }
 }
+
+TEST (ZestrelHostingVst3, HostSeesTheVersionTheStateCarries)
+{
+    // The bundle's version and the one written into every state come from
+    // the same place; a host must never see two different ones. (JUCE's LV2
+    // hosting reports no version, so the VST3 bundle speaks for both.)
+    auto plugin = loadPlugin (Format::vst3, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    ZestrelProcessor reference;
+    const auto stateVersion = reference.getProcessorState()["plugin_version"].toString();
+    EXPECT_EQ (stateVersion, "1.5.6");
+    EXPECT_EQ (plugin->getPluginDescription().version, stateVersion);
+}

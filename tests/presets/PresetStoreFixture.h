@@ -8,6 +8,7 @@
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
 #include "processor/CorvellAudioProcessor.h"
+#include "processor/ZestrelProcessorIdentity.h"
 #include "processor/parameters/CorvellParameterFloat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -96,7 +97,7 @@ class MinimalProcessor : public CorvellAudioProcessor
 {
 public:
     explicit MinimalProcessor (std::unique_ptr<CorvellPresetManager> store)
-        : CorvellAudioProcessor ("Zestrel",
+        : CorvellAudioProcessor (zestrelIdentity,
                                  BusesProperties()
                                      .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                      .withOutput ("Output", juce::AudioChannelSet::stereo(), true),

@@ -1,3 +1,5 @@
+#include "ZestrelParameterTable.h"
+
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "processor/parameters/CorvellParameterFloat.h"
@@ -29,25 +31,13 @@ double referenceFrom0to1 (double minimum, double maximum, double skew, double no
     return minimum + (maximum - minimum) * std::pow (proportion, 1.0 / skew);
 }
 
-struct FloatRow
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue, skew;
-    const char* label;
-};
+using FloatRow = paramtable::Row;
 
 // A spread of the plug-in's own float parameters: skews below, at and above 1,
 // ranges through and away from zero, tiny minimum.
 const FloatRow floatRows[] = {
-    { "gainDB", "Gain", 0.0f, 36.0f, 6.0f, 0.6f, " dB" },
-    { "modemorph", "Morph", 0.0f, 2.0f, 1.0f, 1.0f, "" },
-    { "nomlvl", "Nom. Level", -30.0f, -8.0f, -12.0f, 1.0f, " dB" },
-    { "rmsattack", "Attack", 0.01f, 50.0f, 25.0f, 0.5f, " ms" },
-    { "scfilter", "Anti Pump", 0.0f, 200.0f, 120.0f, 0.9f, " Hz" },
-    { "gate", "Gate", -100.0f, 0.0f, -100.0f, 1.0f, " dB" },
-    { "sclvllow", "Sensitivity Low", -100.0f, 12.0f, 0.0f, 5.0f, " dB" },
-    { "outxfhigh", "Tone Freq High", 1000.0f, 20000.0f, 4000.0f, 1.0f, " Hz" },
+    paramtable::row ("gainDB"), paramtable::row ("modemorph"), paramtable::row ("nomlvl"), paramtable::row ("rmsattack"),
+    paramtable::row ("scfilter"), paramtable::row ("gate"), paramtable::row ("sclvllow"), paramtable::row ("outxfhigh"),
 };
 
 std::unique_ptr<CorvellParameterFloat> makeFloat (const FloatRow& row)
@@ -63,8 +53,7 @@ std::unique_ptr<CorvellParameterFloat> makeGain()
 
 std::unique_ptr<CorvellParameterFloat> makeLinear()
 {
-    return std::make_unique<CorvellParameterFloat> (juce::ParameterID { "inputlevel", 1 }, "Input Level", -24.0f, 24.0f, 0.0f,
-                                                    " dB", 1.0f);
+    return makeFloat (paramtable::row ("inputlevel"));
 }
 
 std::unique_ptr<CorvellParameterChoice> makeOversampling()

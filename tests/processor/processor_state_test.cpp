@@ -304,7 +304,13 @@ TEST (ProcessorState, EveryRestoreClearsUndoAndAnnouncesItself)
 
     EXPECT_FALSE (processor.undoManager.canUndo());
     EXPECT_TRUE (pumpUntil ([&] { return recorder.messages.contains ("processor_state_restored"); }));
-    EXPECT_EQ (recorder.messages.size(), 1);
+
+    // Announced once. (The restore sets the colour scheme and the UI scale
+    // again, whose own broadcasts may or may not have arrived by now.)
+    int announcements = 0;
+    for (const auto& message : recorder.messages)
+        announcements += message == "processor_state_restored" ? 1 : 0;
+    EXPECT_EQ (announcements, 1) << recorder.messages.joinIntoString (",");
 
     processor.removeActionListener (&recorder);
 }

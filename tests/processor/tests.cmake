@@ -39,3 +39,9 @@ if(TARGET processor_corvell_version_checker_service_test)
         "UPDATE_SERVER_PYTHON=\"${CORVELL_TEST_PYTHON3}\""
         "UPDATE_SERVER_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/update_server.py\"")
 endif()
+
+# The block a fresh instance writes, kept as a file beside the tests.
+if(TARGET processor_zestrel_default_state_test)
+    target_compile_definitions(processor_zestrel_default_state_test PRIVATE
+        "ZESTREL_DEFAULT_STATE_FILE=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/data/zestrel-default-state.bin\"")
+endif()

@@ -7,6 +7,7 @@
 
 #include "processor/ZestrelProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/SignalPeaks.h"
 
 #include <cmath>
 #include <random>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace processortest;
+using testsupport::indexOfPeak;
+using testsupport::peakOf;
 
 namespace
 {
@@ -84,27 +87,6 @@ std::vector<float> noise (int length, float amplitude, unsigned seed)
         sample = distribution (generator);
 
     return result;
-}
-
-int indexOfPeak (const std::vector<float>& samples)
-{
-    int best = 0;
-
-    for (int i = 1; i < (int) samples.size(); ++i)
-        if (std::abs (samples[(size_t) i]) > std::abs (samples[(size_t) best]))
-            best = i;
-
-    return best;
-}
-
-float peakOf (const std::vector<float>& samples, int from, int to)
-{
-    float peak = 0.0f;
-
-    for (int i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (samples[(size_t) i]));
-
-    return peak;
 }
 } // namespace
 
@@ -208,16 +190,15 @@ TEST (ZestrelProcessorAudio, FactorChangeFadesOutSwitchesAndFadesBackInAtTheSame
     const int lead = 24000;
     const std::vector<float> first (tone.begin(), tone.begin() + lead);
     const auto before = harness.run ({ first, first }, 64);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 2);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
 
     setReal (harness.processor, "oversampling", 2.0f);
     const std::vector<float> rest (tone.begin() + lead, tone.end());
     const auto after = harness.run ({ rest, rest }, 64);
 
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
     EXPECT_EQ (harness.processor.getLatencySamples(), 192);
-    EXPECT_EQ (harness.processor.currentUpsampler, &harness.processor.stereoUpsampler4x);
-    EXPECT_EQ (harness.processor.currentDownsampler, &harness.processor.stereoDownsampler4x);
+    EXPECT_EQ (harness.processor.oversampling.getNumChannels(), 2);
 
     // Out over 50 ms (the switch comes at the end of the block that reaches
     // silence), back in over the next 50 ms.
@@ -233,29 +214,48 @@ TEST (ZestrelProcessorAudio, FactorChangeFadesOutSwitchesAndFadesBackInAtTheSame
 
 TEST (ZestrelProcessorAudio, ChangingBackBeforeTheFadeEndsSwitchesNothing)
 {
+    // A twin that is never asked to change hears the same tone. Once the
+    // output is back at full gain the two agree sample for sample, which
+    // shows that the fade has ended and that nothing was switched or
+    // cleared on the way.
     Harness harness (2, 64, 1, true);
-    harness.run (harness.silence (4800), 64);
+    Harness twin (2, 64, 1, true);
+    int played = 0;
 
+    auto playBoth = [&] (int length)
+    {
+        std::vector<float> tone ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            tone[(size_t) i] = 0.25f * std::sin (0.05f * (float) (played + i));
+        played += length;
+        return std::make_pair (harness.run ({ tone, tone }, 64), twin.run ({ tone, tone }, 64));
+    };
+
+    playBoth (4800);
     setReal (harness.processor, "oversampling", 2.0f);
-    harness.run (harness.silence (640), 64);
-    setReal (harness.processor, "oversampling", 1.0f);
-    harness.run (harness.silence (9600), 64);
+    const auto [fading, steady] = playBoth (640);
+    EXPECT_LT (peakOf (fading[0], 576, 640), 0.9f * peakOf (steady[0], 576, 640));
 
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 2);
-    EXPECT_EQ (harness.processor.fadeGain, 1.0f);
+    setReal (harness.processor, "oversampling", 1.0f);
+    playBoth (9600);
+    const auto [after, untouched] = playBoth (640);
+
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+    EXPECT_GT (peakOf (untouched[0], 0, 640), 0.05f);
+    EXPECT_EQ (after, untouched);
 
     // "active" off picks factor 1, on again the chosen factor.
     setReal (harness.processor, "oversampling", 2.0f);
     harness.run (harness.silence (9600), 64);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
 
     setReal (harness.processor, "active", 0.0f);
     harness.run (harness.silence (9600), 64);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 1);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 1);
 
     setReal (harness.processor, "active", 1.0f);
     harness.run (harness.silence (9600), 64);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
     EXPECT_EQ (harness.processor.getLatencySamples(), 192);
 }
 
@@ -281,7 +281,7 @@ TEST (ZestrelProcessorAudio, RequestFromAnotherThreadDuringProcessingIsNeverLost
 
     automation.join();
     harness.run (harness.silence (48000), 64);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 1);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 1);
 }
 
 TEST (ZestrelProcessorAudio, MonoFeedsBothSidesAndHearsTheirAverage)
@@ -332,14 +332,14 @@ TEST (ZestrelProcessorAudio, OfflineRenderingTicksTheGraphOncePerChunk)
     Harness harness (2, 100, 1, true);
     harness.processor.setNonRealtime (true);
 
-    const auto before = harness.processor.graph.tickCounter.load();
+    const auto before = harness.processor.graph.getTickCount();
     harness.run (harness.silence (1000), 1000); // ten chunks
-    EXPECT_EQ (harness.processor.graph.tickCounter.load() - before, 10);
+    EXPECT_EQ (harness.processor.graph.getTickCount() - before, 10);
 
     harness.processor.setNonRealtime (false);
-    const auto realtime = harness.processor.graph.tickCounter.load();
+    const auto realtime = harness.processor.graph.getTickCount();
     harness.run (harness.silence (1000), 1000);
-    EXPECT_EQ (harness.processor.graph.tickCounter.load(), realtime);
+    EXPECT_EQ (harness.processor.graph.getTickCount(), realtime);
 }
 
 TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
@@ -352,13 +352,19 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     harness.processor.processBlock (empty, midi);
     EXPECT_EQ (midi.getNumEvents(), 1); // MIDI stays in the buffer
 
-    // A switch whose fade has ended happens even in an empty block.
-    harness.processor.fadeGain = 0.0f;
-    harness.processor.fadeTarget = 0.0f;
-    harness.processor.requestedOversamplingFactor = 4;
+    // A switch whose fade has ended happens even in an empty block. To get
+    // there: ask for "MAX", take the request back just before the fade-out
+    // reaches silence (which then switches nothing and turns to fade in),
+    // and ask again before a sample has played.
+    setReal (harness.processor, "oversampling", 2.0f);
+    harness.run (harness.silence (2000), 64);
+    setReal (harness.processor, "oversampling", 1.0f);
+    harness.run (harness.silence (1000), 1000);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+
     setReal (harness.processor, "oversampling", 2.0f);
     harness.processor.processBlock (empty, midi);
-    EXPECT_EQ (harness.processor.oversamplingFactor.load(), 4);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
 
     harness.processor.releaseResources();
     juce::AudioBuffer<float> buffer (2, 64);
@@ -485,7 +491,7 @@ TEST (ZestrelProcessorAudio, AudioThreadAllocatesNothingAfterTheFirstBlock)
 
             // Over-long blocks are chunked in place.
             harness.processor.processBlock (big, noMidi);
-            const int switchedTo = harness.processor.oversamplingFactor.load();
+            const int switchedTo = harness.processor.oversampling.getFactor();
 
             EXPECT_EQ (counter.count(), 0u) << "factor " << (1 << index) << ", channels " << channels;
             EXPECT_EQ (switchedTo, index == 0 ? 4 : 1);

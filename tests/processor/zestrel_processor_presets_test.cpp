@@ -43,7 +43,7 @@ TEST (ZestrelProcessorPresets, DefaultPresetBecomesTheValuesAndTheDefaults)
 
     // The listeners were in place: the requested factor and the meters'
     // clip flag already follow the preset.
-    EXPECT_EQ (processor.requestedOversamplingFactor.load(), 4);
+    EXPECT_EQ (processor.oversampling.getRequestedFactor(), 4);
     EXPECT_TRUE (processor.effect.getMeters().clip.load());
 
     for (auto* parameter : processor.getParameters())

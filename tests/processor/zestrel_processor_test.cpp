@@ -3,8 +3,8 @@
 // migration of states written by older versions.
 
 #include "ProcessorTestSupport.h"
+#include "ZestrelParameterTable.h"
 
-#include "dsp/parameters/ZestrelProcessorParametersDefault.h"
 #include "platform/BoundedJson.h"
 #include "platform/ObjectProperties.h"
 #include "processor/ProcessorIdentifiers.h"
@@ -46,8 +46,8 @@ TEST (ZestrelProcessor, HostSeesCommonParametersThenTheSetThenOversamplingAndCli
 
     juce::StringArray expected { "active", "useOGL", "showmeters", "meterbrightness", "colorscheme", "uiscale" };
 
-    for (const auto& definition : ZestrelProcessor::ParameterSet::getDefinitions())
-        expected.add (definition.id);
+    for (const auto& row : paramtable::effectParameters())
+        expected.add (row.id);
 
     expected.add ("oversampling");
     expected.add ("clip");
@@ -63,10 +63,9 @@ TEST (ZestrelProcessor, HostSeesCommonParametersThenTheSetThenOversamplingAndCli
     EXPECT_EQ (processor.oversamplingParameter->getName (100), "Oversampling");
     EXPECT_EQ (processor.clipParameter->getName (100), "Hard Limit");
     EXPECT_LT (processor.clipParameter->getValue(), 0.5f);
-    EXPECT_EQ (processor.oversamplingFactor.load(), 1);
-    EXPECT_EQ (processor.currentUpsampler, &processor.stereoUpsampler1x);
-    EXPECT_EQ (processor.currentDownsampler, &processor.stereoDownsampler1x);
-    EXPECT_EQ (processor.workBuffer, nullptr);
+    EXPECT_EQ (processor.oversampling.getFactor(), 1);
+    EXPECT_EQ (processor.oversampling.getNumChannels(), 2);
+    EXPECT_FALSE (processor.oversampling.isPrepared());
     EXPECT_TRUE (processor.graph.auxiliaryInput.getOutputPort (0).buffer == nullptr);
     EXPECT_EQ (processor.midiMappings != nullptr, true);
 }
@@ -130,18 +129,13 @@ TEST (ZestrelProcessor, LatencyIsTheSameAtEveryFactorAndChannelCount)
             processor.prepareToPlay (48000.0, 256);
 
             EXPECT_EQ (processor.getLatencySamples(), 192);
-            EXPECT_EQ (processor.oversamplingFactor.load(), 1 << index);
-            EXPECT_EQ (processor.workBuffer->getNumChannels(), channels);
-            EXPECT_EQ (processor.workBuffer->getNumSamples(), 4 * 256);
-
-            if (channels == 1)
-            {
-                const StreamingFFTSRCBase* expected[] = { &processor.monoUpsampler1x, &processor.monoUpsampler2x, &processor.monoUpsampler4x };
-                EXPECT_EQ (processor.currentUpsampler, expected[index]);
-            }
+            EXPECT_EQ (processor.oversampling.getFactor(), 1 << index);
+            EXPECT_EQ (processor.oversampling.getNumChannels(), channels);
+            EXPECT_EQ (processor.oversampling.getPreparedChannels(), channels);
+            EXPECT_EQ (processor.oversampling.getMaximumBlockSize(), 256);
 
             processor.releaseResources();
-            EXPECT_EQ (processor.workBuffer, nullptr);
+            EXPECT_FALSE (processor.oversampling.isPrepared());
         }
     }
 }

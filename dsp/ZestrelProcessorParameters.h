@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/AudioEffect.h"
 #include "dsp/DspMeters.h"
 #include "dsp/DspParameters.h"
-#include "dsp/AudioEffect.h"
 
 namespace crv::Zestrel
 {

@@ -1,9 +1,13 @@
+#include "ZestrelParameterTable.h"
+
 #include "tests/dsp/DefaultDspRecord.h"
-#include "dsp/parameters/ZestrelProcessorParametersDefault.h"
+#include "dsp/ZestrelEffect.h"
+#include "processor/ZestrelProcessorParametersDefault.h"
 
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "processor/parameters/CorvellParameterFloat.h"
+#include "processor/parameters/ParameterLayout.h"
 
 #include "support/AllocationCounter.h"
 
@@ -22,56 +26,9 @@ namespace
 using ParameterSet = crv::Zestrel::ProcessorParametersDefault<2, false>;
 using Record = crv::Zestrel::DspParameters<2>;
 
-enum class K
-{
-    F,
-    B,
-    C
-};
+using paramtable::Kind;
 
-struct Row
-{
-    const char* id;
-    const char* name;
-    K kind;
-    float minimum, maximum, defaultValue, skew;
-    const char* label;
-};
-
-// The product's parameter table, typed in independently of the code.
-const std::vector<Row> expectedTable {
-    { "gainDB", "Gain", K::F, 0, 36, 6, 0.6f, " dB" },
-    { "modemorph", "Morph", K::F, 0, 2, 1, 1, "" },
-    { "mix", "Mix", K::F, 0, 100, 100, 1, "%" },
-    { "autogain", "Compensate Gain", K::B, 0, 1, 1, 1, "" },
-    { "nomlvl", "Nom. Level", K::F, -30, -8, -12, 1, " dB" },
-    { "nomlvllearn", "Lvl Learn", K::B, 0, 1, 0, 1, "" },
-    { "killdry", "Mute Dry", K::B, 0, 1, 0, 1, "" },
-    { "rmsattack", "Attack", K::F, 0.01f, 50, 25, 0.5f, " ms" },
-    { "rmsrelease", "Release", K::F, 0, 105, 12, 0.5f, " ms" },
-    { "scfilter", "Anti Pump", K::F, 0, 200, 120, 0.9f, " Hz" },
-    { "link", "Link", K::F, 0, 100, 0, 1, "%" },
-    { "shape", "Shape", K::F, 0, 100, 100, 1, " %" },
-    { "gate", "Gate", K::F, -100, 0, -100, 1, " dB" },
-    { "squash", "Squash", K::F, 1, 10, 5, 1, "" },
-    { "outxflow", "Tone Freq Low", K::F, 20, 1000, 120, 1, " Hz" },
-    { "outxfhigh", "Tone Freq High", K::F, 1000, 20000, 4000, 1, " Hz" },
-    { "sctoneon", "Sensitivity On", K::B, 0, 1, 1, 1, "" },
-    { "sclvllow", "Sensitivity Low", K::F, -100, 12, 0, 5, " dB" },
-    { "sclvlmid", "Sensitivity Mid", K::F, -100, 12, 0, 5, " dB" },
-    { "sclvlhigh", "Sensitivity High", K::F, -100, 12, 0, 5, " dB" },
-    { "intoneon", "Exciter On", K::B, 0, 1, 1, 1, "" },
-    { "inlvllow", "Exciter Low", K::F, -100, 12, 0, 5, " dB" },
-    { "inlvlmid", "Exciter Mid", K::F, -100, 12, 0, 5, " dB" },
-    { "inlvlhigh", "Exciter High", K::F, -100, 12, 0, 5, " dB" },
-    { "outtoneon", "Tone On", K::B, 0, 1, 1, 1, "" },
-    { "outlvllow", "Tone Low", K::F, -100, 12, 0, 5, " dB" },
-    { "outlvlmid", "Tone Mid", K::F, -100, 12, 0, 5, " dB" },
-    { "outlvlhigh", "Tone High", K::F, -100, 12, 0, 5, " dB" },
-    { "toneselect", "Tone Page Selector", K::C, 0, 2, 2, 1, "" },
-    { "inputlevel", "Input Level", K::F, -24, 24, 0, 1, " dB" },
-    { "outputlevel", "Output Level", K::F, -24, 24, 0, 1, " dB" },
-};
+const auto& expectedTable = paramtable::effectParameters();
 
 // A parameter set with its own "active" switch, as the processor makes it.
 struct Fixture
@@ -137,7 +94,7 @@ TEST (ParameterSet, CreatesTheTableOfParameters)
 
         switch (row.kind)
         {
-            case K::F:
+            case Kind::floatValue:
             {
                 auto* fp = dynamic_cast<CorvellParameterFloat*> (p);
                 ASSERT_NE (fp, nullptr);
@@ -147,14 +104,14 @@ TEST (ParameterSet, CreatesTheTableOfParameters)
                 EXPECT_EQ (fp->value.load(), row.defaultValue);
                 break;
             }
-            case K::B:
+            case Kind::boolValue:
             {
                 auto* bp = dynamic_cast<CorvellParameterBool*> (p);
                 ASSERT_NE (bp, nullptr);
                 EXPECT_EQ (bp->value.load(), row.defaultValue);
                 break;
             }
-            case K::C:
+            case Kind::choiceValue:
             {
                 auto* cp = dynamic_cast<CorvellParameterChoice*> (p);
                 ASSERT_NE (cp, nullptr);
@@ -177,6 +134,20 @@ TEST (ParameterSet, PrefixGoesBeforeEveryIdAndName)
         EXPECT_EQ (f.set.getParameters()[i]->getParameterID(), juce::String ("Fx") + expectedTable[i].id);
         EXPECT_EQ (f.set.getParameters()[i]->getName (100), juce::String ("Fx ") + expectedTable[i].name);
     }
+}
+
+TEST (ParameterSet, TheEffectNodeCreatesTheParametersUnderItsName)
+{
+    // The product's node has no name: the plain IDs.
+    auto plain = std::make_shared<ParameterSet> (nullptr);
+    crv::Zestrel::Effect<2> product ({}, plain);
+    EXPECT_EQ (product.getName(), "Zestrel");
+    EXPECT_EQ (plain->getParameter (ParameterSet::gainDB)->getParameterID(), "gainDB");
+
+    auto named = std::make_shared<ParameterSet> (nullptr);
+    crv::Zestrel::Effect<2> bus ("Bus", named);
+    EXPECT_EQ (named->getParameter (ParameterSet::gainDB)->getParameterID(), "BusgainDB");
+    EXPECT_EQ (named->getParameter (ParameterSet::gainDB)->getName (100), "Bus Gain");
 }
 
 namespace
@@ -211,8 +182,9 @@ TEST (ParameterSet, HandsItsParametersToTheProcessorInTableOrder)
     const auto created = set->getParameters();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    set->addParameters (layout);
-    set->registerParameters (layout); // nothing left to hand over
+    crv::ParameterLayout handedOn { layout };
+    set->addParameters (handedOn);
+    set->registerParameters (handedOn); // nothing left to hand over
     juce::AudioProcessorValueTreeState tree (processor, nullptr, "PARAMETERS", std::move (layout));
 
     const auto& hosted = processor.getParameters();

@@ -1,33 +1,27 @@
-#include "dsp/parameters/ZestrelProcessorParametersDefault.h"
+#include "processor/ZestrelProcessorParametersDefault.h"
 
 #include "processor/parameters/CorvellParameterBool.h"
-#include "processor/parameters/CorvellParameterChoice.h"
-#include "processor/parameters/CorvellParameterFloat.h"
+#include "processor/parameters/ParameterLayout.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace crv::Zestrel
 {
 namespace
 {
 using Parameters = ProcessorParametersDefault<2, false>;
-using Kind = Parameters::Kind;
 
-const char* const toneSelectChoices[] = { "SENSITIVITY", "EXCITER", "TONE" };
+constexpr const char* toneSelectChoices[] = { "SENSITIVITY", "EXCITER", "TONE" };
 
-constexpr Parameters::Definition floatRow (const char* id, const char* name, float minimum, float maximum, float defaultValue, float skew, const char* label)
-{
-    return { id, name, Kind::floatValue, minimum, maximum, defaultValue, skew, label, nullptr, 0 };
-}
+constexpr auto floatRow = ParameterDefinition::floatParameter;
+constexpr auto boolRow = ParameterDefinition::boolParameter;
 
-constexpr Parameters::Definition boolRow (const char* id, const char* name, bool defaultOn)
-{
-    return { id, name, Kind::boolValue, 0.0f, 1.0f, defaultOn ? 1.0f : 0.0f, 1.0f, "", nullptr, 0 };
-}
-
-const std::array<Parameters::Definition, Parameters::numParameters> definitions {
+// The effect's parameters, in the order of Index: the order in which they
+// are created and join the processor's parameter list.
+constexpr std::array<ParameterDefinition, Parameters::numParameters> definitions {
     floatRow ("gainDB", "Gain", 0.0f, 36.0f, 6.0f, 0.6f, " dB"),
     floatRow ("modemorph", "Morph", 0.0f, 2.0f, 1.0f, 1.0f, ""),
     floatRow ("mix", "Mix", 0.0f, 100.0f, 100.0f, 1.0f, "%"),
@@ -56,10 +50,14 @@ const std::array<Parameters::Definition, Parameters::numParameters> definitions 
     floatRow ("outlvllow", "Tone Low", -100.0f, 12.0f, 0.0f, 5.0f, " dB"),
     floatRow ("outlvlmid", "Tone Mid", -100.0f, 12.0f, 0.0f, 5.0f, " dB"),
     floatRow ("outlvlhigh", "Tone High", -100.0f, 12.0f, 0.0f, 5.0f, " dB"),
-    Parameters::Definition { "toneselect", "Tone Page Selector", Kind::choiceValue, 0.0f, 2.0f, 2.0f, 1.0f, "", toneSelectChoices, 3 },
+    ParameterDefinition::choiceParameter ("toneselect", "Tone Page Selector", toneSelectChoices, 2),
     floatRow ("inputlevel", "Input Level", -24.0f, 24.0f, 0.0f, 1.0f, " dB"),
     floatRow ("outputlevel", "Output Level", -24.0f, 24.0f, 0.0f, 1.0f, " dB"),
 };
+
+static_assert (std::string_view (definitions[Parameters::toneselect].id) == "toneselect"
+               && std::string_view (definitions[Parameters::outputlevel].id) == "outputlevel",
+               "the table follows Index");
 
 // The kernel was tuned with these exact single-precision constants, so they
 // are written as their bit patterns rather than as decimals that a compiler
@@ -86,11 +84,6 @@ inline float bandWeight (float p) noexcept
 }
 } // namespace
 
-const std::array<Parameters::Definition, Parameters::numParameters>& ProcessorParametersDefault<2, false>::getDefinitions()
-{
-    return definitions;
-}
-
 ProcessorParametersDefault<2, false>::ProcessorParametersDefault (CorvellParameterBool* activeParameter)
     : active (activeParameter)
 {
@@ -102,24 +95,7 @@ void ProcessorParametersDefault<2, false>::createParameters (const juce::String&
 {
     for (size_t i = 0; i < definitions.size(); ++i)
     {
-        const auto& row = definitions[i];
-        const juce::ParameterID id { prefix + row.id, 1 };
-        const auto name = prefix.isEmpty() ? juce::String (row.name) : prefix + " " + row.name;
-
-        std::unique_ptr<CorvellParameter> created;
-        switch (row.kind)
-        {
-            case Kind::floatValue:
-                created = std::make_unique<CorvellParameterFloat> (id, name, row.minimum, row.maximum, row.defaultValue, row.label, row.skew);
-                break;
-            case Kind::boolValue:
-                created = std::make_unique<CorvellParameterBool> (id, name, row.defaultValue >= 0.5f);
-                break;
-            case Kind::choiceValue:
-                created = std::make_unique<CorvellParameterChoice> (id, name, juce::StringArray (row.choices, row.numChoices), (int) row.defaultValue);
-                break;
-        }
-
+        auto created = definitions[i].create (prefix);
         parameters[i] = created.get();
         notYetHandedOver[i] = std::move (created);
     }
@@ -129,17 +105,17 @@ void ProcessorParametersDefault<2, false>::addParameters (ParameterLayout& layou
 {
     for (auto& parameter : notYetHandedOver)
         if (parameter != nullptr)
-            layout.add (std::move (parameter));
+            layout.parameters.add (std::move (parameter));
 }
 
 float ProcessorParametersDefault<2, false>::realValue (Index index) const noexcept
 {
-    return static_cast<const CorvellParameterFloat*> (parameters[(size_t) index])->value.load (std::memory_order_relaxed);
+    return parameters[(size_t) index]->value.load (std::memory_order_relaxed);
 }
 
 bool ProcessorParametersDefault<2, false>::isOn (Index index) const noexcept
 {
-    return static_cast<const CorvellParameterBool*> (parameters[(size_t) index])->value.load (std::memory_order_relaxed) >= 0.5f;
+    return realValue (index) >= 0.5f;
 }
 
 void ProcessorParametersDefault<2, false>::fillDspParameters (DspParameters<2>& record, const SignalInfo&, float)
@@ -194,13 +170,13 @@ void ProcessorParametersDefault<2, false>::fillDspParameters (DspParameters<2>& 
     record.toneHighGain = decibelsToGain (realValue (outlvlhigh));
 }
 
-std::unique_ptr<juce::Component> ProcessorParametersDefault<2, false>::createParameterPage (const juce::String&, DspMeters<2>*, const GUIContext&)
+juce::Component* ProcessorParametersDefault<2, false>::createParameterPage (const juce::String&, DspMeters<2>*, const GUIContext&)
 {
     // The editor's pages are not part of this build yet.
     return nullptr;
 }
 
-std::unique_ptr<juce::Component> ProcessorParametersDefault<2, false>::createUIPage (const juce::String&, DspMeters<2>*, const GUIContext&)
+juce::Component* ProcessorParametersDefault<2, false>::createUIPage (const juce::String&, DspMeters<2>*, const GUIContext&)
 {
     return nullptr;
 }

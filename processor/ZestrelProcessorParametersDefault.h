@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dsp/parameters/ZestrelProcessorParameters.h"
+#include "dsp/ZestrelProcessorParameters.h"
+#include "processor/parameters/ParameterDefinition.h"
 
 #include <array>
 #include <memory>
@@ -14,7 +15,8 @@ template <int NumChannels, bool Variant>
 class ProcessorParametersDefault;
 
 // The effect's 31 parameters: creates them for the processor and turns their
-// current values into the DSP record the kernel reads.
+// current values into the DSP record the kernel reads, so the signal
+// processing never sees a parameter object.
 //
 // The parameter objects are created here and owned here only until
 // addParameters moves them into the processor's layout; from then on the
@@ -25,30 +27,6 @@ class ProcessorParametersDefault<2, false> final : public ProcessorParameters<2>
 {
 public:
     static constexpr int numParameters = 31;
-
-    enum class Kind
-    {
-        floatValue,
-        boolValue,
-        choiceValue
-    };
-
-    // One row of the parameter table. Float rows give the range in real
-    // units; Bool rows give the default as 0 or 1; the Choice row gives the
-    // default index and its texts.
-    struct Definition
-    {
-        const char* id;
-        const char* name;
-        Kind kind;
-        float minimum;
-        float maximum;
-        float defaultValue;
-        float skew;
-        const char* label;
-        const char* const* choices;
-        int numChoices;
-    };
 
     // Positions in the table, which is also the order of creation, of the
     // processor's parameter list and of getParameters.
@@ -87,8 +65,6 @@ public:
         outputlevel
     };
 
-    static const std::array<Definition, numParameters>& getDefinitions();
-
     // activeParameter: the processor's common on/off switch, read when the
     // record is filled; it may be null, which counts as on.
     explicit ProcessorParametersDefault (CorvellParameterBool* activeParameter);
@@ -97,8 +73,8 @@ public:
     void createParameters (const juce::String& prefix) override;
     void addParameters (ParameterLayout& layout) override;
     void fillDspParameters (DspParameters<2>& record, const SignalInfo& signalInfo, float sampleRate) override;
-    std::unique_ptr<juce::Component> createParameterPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
-    std::unique_ptr<juce::Component> createUIPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
+    juce::Component* createParameterPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
+    juce::Component* createUIPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
 
     // The created parameters in table order (null before createParameters).
     const std::array<CorvellParameter*, numParameters>& getParameters() const noexcept { return parameters; }

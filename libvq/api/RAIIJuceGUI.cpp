@@ -46,6 +46,17 @@ struct Signal
     bool done = false;
 };
 
+// Ends the loop a moment after the last holder went. One timer, restarted
+// by every release, so that nothing is left queued when the loop ends.
+struct ShutdownTimer : public juce::Timer
+{
+    void timerCallback() override
+    {
+        stopTimer();
+        RAIIJuceGUI::shutdownIfNoneLive (nullptr);
+    }
+};
+
 // Orders start and teardown of the loop. Never destroyed: the loop's thread
 // may still be finishing while the process exits.
 struct Loop
@@ -53,6 +64,7 @@ struct Loop
     std::mutex lock;
     LoopState state = LoopState::idle;
     std::shared_ptr<Signal> finished;
+    ShutdownTimer shutdownTimer;
 };
 
 // Set on the loop's own thread. Thread ids are no use here: a new thread
@@ -196,7 +208,7 @@ RAIIJuceGUI::~RAIIJuceGUI()
     // away keeps its loop.
     try
     {
-        juce::Timer::callAfterDelay (teardownDelayMs, [] { shutdownIfNoneLive (nullptr); });
+        loop.shutdownTimer.startTimer (teardownDelayMs);
     }
     catch (...)
     {

@@ -49,9 +49,17 @@ void releaseApi (vq::Api* api)
     entry<ReleaseFunction> ("ReleaseApi") (api);
 }
 
-size_t threadCount()
+// Threads other than the library's message loop and its JUCE timer: the
+// request pools, whose threads Linux shows under their creator's name.
+size_t poolAndOtherThreads()
 {
-    return vqtest::processThreads().size();
+    size_t count = 0;
+
+    for (const auto& task : vqtest::processThreads())
+        if (task.name != "vq::messages" && task.name != "JUCE Timer")
+            ++count;
+
+    return count;
 }
 
 std::vector<int> messageThreads()
@@ -139,7 +147,7 @@ TEST (VqLibraryAbi, CreatesForVersionsTwoToFourOnly)
 TEST (VqLibraryAbi, OneMessageThreadAndSixPoolThreadsPerObject)
 {
     ASSERT_TRUE (messageLoopEndsWithinASecond());
-    const auto before = threadCount();
+    const auto before = poolAndOtherThreads();
 
     auto* first = createApi (nullptr, 4);
     auto* second = createApi (nullptr, 4);
@@ -147,14 +155,15 @@ TEST (VqLibraryAbi, OneMessageThreadAndSixPoolThreadsPerObject)
     ASSERT_NE (second, nullptr);
 
     EXPECT_EQ (messageThreads().size(), 1u);
-    EXPECT_EQ (threadCount(), before + 1 + 2 * 6);
+    EXPECT_EQ (poolAndOtherThreads(), before + 2 * 6);
 
     releaseApi (first);
-    EXPECT_EQ (threadCount(), before + 1 + 6) << "the released object's pool is still there";
+    EXPECT_EQ (poolAndOtherThreads(), before + 6) << "the released object's pool is still there";
 
     releaseApi (second);
     EXPECT_TRUE (messageLoopEndsWithinASecond());
-    EXPECT_EQ (threadCount(), before);
+    EXPECT_EQ (poolAndOtherThreads(), before);
+    EXPECT_TRUE (vqtest::threadsNamed ("JUCE Timer").empty());
 }
 
 TEST (VqLibraryAbi, ReleaseAndImmediateRecreateKeepTheMessageThread)
@@ -186,19 +195,19 @@ TEST (VqLibraryAbi, ReleaseAndImmediateRecreateKeepTheMessageThread)
 TEST (VqLibraryAbi, TheProcessorsOwnerReleasesItsObjectOnce)
 {
     ASSERT_TRUE (messageLoopEndsWithinASecond());
-    const auto before = threadCount();
+    const auto before = poolAndOtherThreads();
 
     auto owner = library().createApi();
     ASSERT_NE (owner, nullptr);
-    EXPECT_EQ (threadCount(), before + 7);
+    EXPECT_EQ (poolAndOtherThreads(), before + 6);
 
     auto secondOwner = owner;
     owner.reset();
-    EXPECT_EQ (threadCount(), before + 7) << "released while still owned";
+    EXPECT_EQ (poolAndOtherThreads(), before + 6) << "released while still owned";
 
     secondOwner.reset();
+    EXPECT_EQ (poolAndOtherThreads(), before);
     EXPECT_TRUE (messageLoopEndsWithinASecond());
-    EXPECT_EQ (threadCount(), before);
 }
 
 TEST (VqLibraryAbi, CreatedOnOneHostThreadReleasedOnAnother)

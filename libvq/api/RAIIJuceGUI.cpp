@@ -4,7 +4,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -41,6 +43,12 @@ struct Signal
         wake.wait (guard, [this] { return done; });
     }
 
+    void waitFor (int milliseconds)
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        wake.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return done; });
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
@@ -70,6 +78,8 @@ struct Loop
 // Set on the loop's own thread. Thread ids are no use here: a new thread
 // may get the id of the loop's thread that has just ended.
 thread_local bool isLoopThread = false;
+
+constexpr int exitWaitMs = 2000;
 
 Loop& theLoop()
 {
@@ -118,6 +128,37 @@ void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, st
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
     finished->set();
+}
+
+// A host that quits right after releasing its last object would otherwise
+// destroy the library's statics while the loop, its timer thread included,
+// is still winding down. Registered once the loop has JUCE's statics in
+// use, so that it runs before they go. A loop still serving objects is left
+// alone.
+void endLoopAtExit()
+{
+    auto& loop = theLoop();
+    std::shared_ptr<Signal> finished;
+
+    {
+        const std::lock_guard<std::mutex> guard (loop.lock);
+
+        if (RAIIJuceGUI::liveCount() != 0)
+            return;
+
+        if (loop.state == LoopState::running)
+        {
+            loop.state = LoopState::exiting;
+            juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
+        }
+
+        if (loop.state != LoopState::exiting)
+            return;
+
+        finished = loop.finished;
+    }
+
+    finished->waitFor (exitWaitMs);
 }
 
 alignas (std::max_align_t) unsigned char objectStorage[sizeof (std::max_align_t)];
@@ -208,6 +249,9 @@ RAIIJuceGUI::~RAIIJuceGUI()
     // away keeps its loop.
     try
     {
+        static const bool endsAtExit = (std::atexit (endLoopAtExit) == 0);
+        juce::ignoreUnused (endsAtExit);
+
         loop.shutdownTimer.startTimer (teardownDelayMs);
     }
     catch (...)

@@ -157,22 +157,25 @@ TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
 TEST (RequestScheduler, LastOwnerLetGoInsideABody)
 {
     auto scheduler = std::make_shared<RequestScheduler>();
-    auto* raw = scheduler.get();
-    std::atomic<bool> afterRelease { false };
+    std::atomic<bool> othersLetGo { false }, afterRelease { false };
     std::atomic<int> neighbours { 0 };
 
     for (int i = 0; i < 3; ++i)
-        raw->post ([&neighbours] (Context&) { ++neighbours; });
+        scheduler->post ([&neighbours] (Context&) { ++neighbours; });
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return neighbours == 3; }, 10000));
 
-    auto holder = std::make_shared<std::shared_ptr<RequestScheduler>> (std::move (scheduler));
-    ASSERT_TRUE (raw->post ([holder, &afterRelease] (Context& context)
+    // The body holds an owner and, once everybody else has let go, drops
+    // it: the scheduler is destroyed on its own pool thread.
+    ASSERT_TRUE (scheduler->post ([owner = scheduler, &othersLetGo, &afterRelease] (Context& context) mutable
     {
-        holder->reset();   // the scheduler is destroyed here, on its own thread
+        vqtest::waitUntil ([&] { return othersLetGo.load(); }, 10000);
+        owner.reset();
         afterRelease = context.isCancelled();
     }));
-    holder.reset();
+
+    scheduler.reset();
+    othersLetGo = true;
 
     EXPECT_TRUE (vqtest::waitUntil ([&] { return afterRelease.load(); }, 5000))
         << "the body did not come back from destroying its scheduler";

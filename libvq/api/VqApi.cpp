@@ -1,6 +1,7 @@
 #include "libvq/api/VqApi.h"
 
 #include "libvq/api/RequestScheduler.h"
+#include "libvq/signin/Auth.h"
 
 #include <juce_events/juce_events.h>
 
@@ -79,10 +80,18 @@ VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
         return nullptr;
 
     const auto settings = settingsFrom (config);
+
+    // The environment names the session file; a name that could lead out of
+    // the data folder is refused.
+    if (! Auth::isValidEnvironmentName (settings.environment))
+        return nullptr;
+
     auto api = std::make_shared<VqApi> (abiVersion, settings.accountApiBaseUrl, settings.assistantApiBaseUrl);
 
     try
     {
+        api->auth = std::make_shared<Auth> (api->scheduler, juce::URL (settings.loginBaseUrl),
+                                            settings.oauthClientId, settings.environment);
         api->self = api;
     }
     catch (...)

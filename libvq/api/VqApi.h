@@ -9,10 +9,11 @@
 
 namespace vq
 {
+class Auth;
 class RequestScheduler;
 
 // The service client object that CreateApi hands to a host: the request
-// pool, the base URLs of the services and, later, the sign-in state and the
+// pool, the base URLs of the services, the sign-in state and, later, the
 // caches. It owns itself from CreateApi to ReleaseApi; code inside the
 // library takes further owners from its weak self reference.
 class VqApi : public std::enable_shared_from_this<VqApi>
@@ -25,8 +26,9 @@ public:
     // Shuts the request pool down before anything else goes.
     ~VqApi();
 
-    // CreateApi: null for an ABI version other than 2 to 4; otherwise a new
-    // object. Throws when it cannot be built, after releasing what was.
+    // CreateApi: null for an ABI version other than 2 to 4 or an environment
+    // name Auth refuses; otherwise a new object. Throws when it cannot be
+    // built, after releasing what was.
     static VqApi* create (const ApiConfig* config, int abiVersion);
 
     // ReleaseApi: drops the object's own reference. The destruction runs on
@@ -48,6 +50,7 @@ public:
     const int abiVersion;
     const juce::String accountApiBaseUrl;
     const juce::String assistantApiBaseUrl;
+    std::shared_ptr<Auth> auth;
     std::shared_ptr<VqApi> self;
 
 private:

@@ -5,20 +5,57 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <mutex>
 #include <cstdlib>
 #include <iostream>
 #include <new>
 
 // CreateApi with every one of its allocations failing in turn. The global
 // operator new of this program fails the n-th allocation of the calling
-// thread when asked to, and keeps a count of the allocations not yet freed.
+// thread when asked to, and remembers every allocation that thread makes
+// until it is freed (by any thread). Threads the library starts are not
+// followed: JUCE keeps a slot per thread for good, and how many it needs
+// depends on timing.
 // Sanitizers bring their own operator new; under them this test is left out.
 #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
 
 namespace
 {
 thread_local long allocationsUntilFailure = -1;
-std::atomic<long> outstanding { 0 };
+thread_local bool remembering = false;
+
+std::mutex rememberedLock;
+void* remembered[1 << 14];
+size_t rememberedCount = 0;
+
+void remember (void* p)
+{
+    const std::lock_guard<std::mutex> guard (rememberedLock);
+
+    if (rememberedCount < std::size (remembered))
+        remembered[rememberedCount++] = p;
+}
+
+void forget (void* p)
+{
+    const std::lock_guard<std::mutex> guard (rememberedLock);
+
+    for (size_t i = 0; i < rememberedCount; ++i)
+    {
+        if (remembered[i] == p)
+        {
+            remembered[i] = remembered[--rememberedCount];
+            return;
+        }
+    }
+}
+
+size_t stillAllocated()
+{
+    const std::lock_guard<std::mutex> guard (rememberedLock);
+    return rememberedCount;
+}
 
 void* allocate (std::size_t size)
 {
@@ -27,7 +64,9 @@ void* allocate (std::size_t size)
 
     if (auto* p = std::malloc (size != 0 ? size : 1))
     {
-        ++outstanding;
+        if (remembering)
+            remember (p);
+
         return p;
     }
 
@@ -38,7 +77,7 @@ void release (void* p) noexcept
 {
     if (p != nullptr)
     {
-        --outstanding;
+        forget (p);
         std::free (p);
     }
 }
@@ -70,11 +109,11 @@ TEST (CreateApiAllocation, EachFailingAllocationGivesNullAndLeavesNothing)
 
     for (long n = 0;; ++n)
     {
-        const auto before = outstanding.load();
-
+        remembering = true;
         allocationsUntilFailure = n;
         auto* api = CreateApi (nullptr, 4);
         allocationsUntilFailure = -1;
+        remembering = false;
 
         if (api != nullptr)
         {
@@ -84,8 +123,8 @@ TEST (CreateApiAllocation, EachFailingAllocationGivesNullAndLeavesNothing)
 
         ++failures;
         EXPECT_EQ (vq::RAIIJuceGUI::liveCount().load(), 0) << "allocation " << n;
-        EXPECT_TRUE (vqtest::waitUntil ([&] { return outstanding.load() == before; }, 5000))
-            << "allocation " << n << " leaked " << (outstanding.load() - before);
+        EXPECT_TRUE (vqtest::waitUntil ([] { return stillAllocated() == 0; }, 5000))
+            << "allocation " << n << " leaked " << stillAllocated();
 
         ASSERT_LT (n, 100000) << "CreateApi never succeeded";
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -72,6 +74,27 @@ std::vector<int> messageThreads()
 bool messageLoopEndsWithinASecond()
 {
     return vqtest::waitUntil ([] { return messageThreads().empty(); }, 1000);
+}
+
+// /proc lists a thread a moment longer than it runs, and a thread the loop
+// starts carries the loop's name until it names itself: counts are read
+// once they have settled.
+bool settlesAt (const std::function<size_t()>& count, size_t expected)
+{
+    return vqtest::waitUntil ([&] { return count() == expected; }, 2000);
+}
+
+size_t messageThreadCount()
+{
+    return messageThreads().size();
+}
+
+// The loop's own thread: the oldest of that name (threads it starts are
+// younger and only carry its name for a moment).
+int loopThread()
+{
+    const auto threads = messageThreads();
+    return threads.empty() ? 0 : *std::min_element (threads.begin(), threads.end());
 }
 } // namespace
 
@@ -154,15 +177,15 @@ TEST (VqLibraryAbi, OneMessageThreadAndSixPoolThreadsPerObject)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    EXPECT_EQ (messageThreads().size(), 1u);
-    EXPECT_EQ (poolAndOtherThreads(), before + 2 * 6);
+    EXPECT_TRUE (settlesAt (messageThreadCount, 1));
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before + 2 * 6));
 
     releaseApi (first);
-    EXPECT_EQ (poolAndOtherThreads(), before + 6) << "the released object's pool is still there";
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before + 6)) << "the released object's pool is still there";
 
     releaseApi (second);
     EXPECT_TRUE (messageLoopEndsWithinASecond());
-    EXPECT_EQ (poolAndOtherThreads(), before);
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before));
     EXPECT_TRUE (vqtest::threadsNamed ("JUCE Timer").empty());
 }
 
@@ -170,15 +193,15 @@ TEST (VqLibraryAbi, ReleaseAndImmediateRecreateKeepTheMessageThread)
 {
     auto* api = createApi (nullptr, 4);
     ASSERT_NE (api, nullptr);
-    const auto loop = messageThreads();
-    ASSERT_EQ (loop.size(), 1u);
+    ASSERT_TRUE (settlesAt (messageThreadCount, 1));
+    const auto loop = loopThread();
 
     for (int i = 0; i < 20; ++i)
     {
         releaseApi (api);
         api = createApi (nullptr, 4);
         ASSERT_NE (api, nullptr);
-        EXPECT_EQ (messageThreads(), loop) << "cycle " << i;
+        EXPECT_EQ (loopThread(), loop) << "cycle " << i;
     }
 
     releaseApi (api);
@@ -187,7 +210,7 @@ TEST (VqLibraryAbi, ReleaseAndImmediateRecreateKeepTheMessageThread)
     // A new object after the loop has ended gets a new one.
     api = createApi (nullptr, 4);
     ASSERT_NE (api, nullptr);
-    EXPECT_EQ (messageThreads().size(), 1u);
+    EXPECT_TRUE (settlesAt (messageThreadCount, 1));
     releaseApi (api);
     EXPECT_TRUE (messageLoopEndsWithinASecond());
 }
@@ -199,14 +222,14 @@ TEST (VqLibraryAbi, TheProcessorsOwnerReleasesItsObjectOnce)
 
     auto owner = library().createApi();
     ASSERT_NE (owner, nullptr);
-    EXPECT_EQ (poolAndOtherThreads(), before + 6);
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before + 6));
 
     auto secondOwner = owner;
     owner.reset();
-    EXPECT_EQ (poolAndOtherThreads(), before + 6) << "released while still owned";
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before + 6)) << "released while still owned";
 
     secondOwner.reset();
-    EXPECT_EQ (poolAndOtherThreads(), before);
+    EXPECT_TRUE (settlesAt (poolAndOtherThreads, before));
     EXPECT_TRUE (messageLoopEndsWithinASecond());
 }
 
@@ -220,5 +243,22 @@ TEST (VqLibraryAbi, CreatedOnOneHostThreadReleasedOnAnother)
         std::thread ([api] { releaseApi (api); }).join();
     }
 
+    EXPECT_TRUE (messageLoopEndsWithinASecond());
+}
+
+TEST (VqLibraryAbi, AnUnreadableSessionFileIsSetAsideAndCreationSucceeds)
+{
+    const auto folder = vqtest::testHome().getChildFile (".config/VQ");
+    const auto sessionFile = folder.getChildFile (".production.session");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (sessionFile.replaceWithText ("\x01\x02 not json"));
+
+    auto* api = createApi (nullptr, 4);
+    EXPECT_NE (api, nullptr);
+    releaseApi (api);
+
+    EXPECT_FALSE (sessionFile.exists());
+    EXPECT_EQ (folder.getChildFile (".production.session.corrupt").loadFileAsString(), "\x01\x02 not json");
+    folder.deleteRecursively();
     EXPECT_TRUE (messageLoopEndsWithinASecond());
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plug-in in Release, installs the VST3
-# and LV2 bundles for the current user and starts the Standalone.
+# Installs what is missing, builds the plug-in and libvq in Release,
+# installs the VST3 and LV2 bundles for the current user and libvq into
+# /usr/local/lib (where the plug-in looks for it), and starts the Standalone.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -9,7 +10,7 @@ corvell_install_packages
 
 BUILD_DIR="${BUILD_DIR:-build-release}"
 corvell_configure "$BUILD_DIR" Release
-cmake --build "$BUILD_DIR" --target Zestrel_All
+cmake --build "$BUILD_DIR" --target Zestrel_All vq
 
 artefacts="$BUILD_DIR/plugin/Zestrel_artefacts/Release"
 
@@ -22,7 +23,22 @@ install_bundle()
     echo "Installed $destination/$(basename "$bundle")"
 }
 
+# libvq.so.4 and the link libvq.so; a library already loaded by a running
+# host keeps its old file, since install replaces rather than overwrites.
+install_libvq()
+{
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo install -d /usr/local/lib
+    $sudo install -m 0755 "$BUILD_DIR/libvq/libvq.so.4" /usr/local/lib/libvq.so.4
+    $sudo ln -sfn libvq.so.4 /usr/local/lib/libvq.so
+    echo "Installed /usr/local/lib/libvq.so.4"
+}
+
 install_bundle "$artefacts/VST3/Zestrel.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Zestrel.lv2" "$HOME/.lv2"
+install_libvq
 
 exec "$artefacts/Standalone/Zestrel" "$@"

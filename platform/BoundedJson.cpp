@@ -131,9 +131,9 @@ bool isSafeToParse (const juce::String& text, int limit) noexcept
     return true;
 }
 
-juce::var parse (const juce::String& text)
+juce::var parse (const juce::String& text, int limit)
 {
-    if (! isSafeToParse (text))
+    if (! isSafeToParse (text, limit))
         return {};
 
     auto result = juce::JSON::parse (text);

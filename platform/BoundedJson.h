@@ -23,12 +23,12 @@ inline constexpr int maxDepth = 64;
 bool isSafeToParse (const juce::String& text, int limit = maxDepth) noexcept;
 
 // juce::JSON::parse of the text, or a void value when the text is nested
-// deeper than maxDepth or does not parse. JUCE's parser turns the escape of
+// deeper than `limit` or does not parse. JUCE's parser turns the escape of
 // a character beyond U+FFFF ("\ud83d\ude00", as every JSON writer escapes
 // an emoji) into two lone surrogate halves, which is no valid text; such
 // pairs are joined into the one character here, in values and in names
 // alike, and a lone half becomes U+FFFD.
-juce::var parse (const juce::String& text);
+juce::var parse (const juce::String& text, int limit = maxDepth);
 
 // The whole file into `data`, reading at most maxBytes + 1 bytes so that a
 // file that grew after any size check is still caught. False, with `data`

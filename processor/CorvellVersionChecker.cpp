@@ -2,15 +2,11 @@
 
 #include "platform/LinkLauncher.h"
 #include "platform/BoundedJson.h"
+#include "platform/Watchdog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
 #include <climits>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #ifndef ZESTREL_UPDATE_HOST
  #define ZESTREL_UPDATE_HOST ""
@@ -25,51 +21,6 @@ namespace
 constexpr const char* bothFailedText        = "Both primary and fallback URL failed";
 constexpr const char* corruptedJsonText     = "Server returned corrupted JSON";
 constexpr const char* unsupportedFormatText = "Server returned unsupported message format";
-
-// Calls its action once the time is up unless it is destroyed first. A
-// request that trickles its headers or its body keeps libcurl's own
-// low-speed limit happy for ever, and JUCE offers no overall time-out, so
-// the only way to bound it is to cancel it from outside.
-class Watchdog
-{
-public:
-    Watchdog (int milliseconds, std::function<void()> onExpiry)
-    {
-        try
-        {
-            worker = std::thread ([this, milliseconds, action = std::move (onExpiry)]
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-
-                if (! wake.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return finished; }))
-                    action();
-            });
-        }
-        catch (const std::system_error&)
-        {
-            // Without a thread the request only has libcurl's own limits.
-        }
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-
-        wake.notify_all();
-
-        if (worker.joinable())
-            worker.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool finished = false;
-    std::thread worker;
-};
 
 juce::StringArray splitVersion (const juce::String& version)
 {

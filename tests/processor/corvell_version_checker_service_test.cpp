@@ -1,10 +1,8 @@
-#include "support/TempFolder.h"
-
 #include "processor/CorvellVersionChecker.h"
+#include "support/FakeService.h"
+#include "support/Waiting.h"
 
 #include <juce_events/juce_events.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +11,7 @@
 #include <memory>
 
 // The checker talks real HTTP to a stand-in for the update service
-// (update_server.py), started for each test on 127.0.0.1 and told how to
+// (the fake service), started for each test on 127.0.0.1 and told how to
 // behave. Nothing here reaches further than the loopback interface.
 namespace
 {
@@ -24,134 +22,28 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-// Runs the message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using testsupport::pumpUntil;
 
 void pumpFor (int milliseconds)
 {
     pumpUntil ([] { return false; }, milliseconds);
 }
 
-class UpdateServer
+// The update service: the fake service, answering on the update path.
+class UpdateServer : public testsupport::FakeService
 {
 public:
-    UpdateServer()
+    juce::URL url() const { return FakeService::url ("/pluginVersion.php"); }
+
+    void behave (std::initializer_list<std::pair<const char*, juce::var>> behaviour)
     {
-        replyWith ("{}");
-
-        const juce::StringArray arguments {
-            UPDATE_SERVER_PYTHON, UPDATE_SERVER_SCRIPT,
-            "--port-file", portFile().getFullPathName(),
-            "--log-file", logFile().getFullPathName(),
-            "--behaviour-file", behaviourFile().getFullPathName(),
-            "--parent-pid", juce::String ((int) ::getpid())
-        };
-
-        started = process.start (arguments, 0);
-        const auto ready = juce::Time::getMillisecondCounter() + 15000;
-
-        while (started && ! portFile().existsAsFile() && juce::Time::getMillisecondCounter() < ready)
-            juce::Thread::sleep (10);
-
-        port = portFile().loadFileAsString().trim().getIntValue();
+        reset (FakeService::behaviour (behaviour));
     }
-
-    ~UpdateServer()
-    {
-        process.kill();
-        process.waitForProcessToFinish (5000);
-    }
-
-    bool isRunning() const { return started && port > 0; }
-
-    juce::URL url() const
-    {
-        return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/pluginVersion.php");
-    }
-
-    void behave (const juce::String& behaviourJson)
-    {
-        const auto temporary = folder.child ("behaviour.tmp");
-        temporary.replaceWithText (behaviourJson);
-        temporary.moveFileTo (behaviourFile());
-    }
-
-    void replyWith (const juce::String& body, int status = 200)
-    {
-        auto* behaviour = new juce::DynamicObject();
-        behaviour->setProperty ("mode", "reply");
-        behaviour->setProperty ("body", body);
-        behaviour->setProperty ("status", status);
-        behave (juce::JSON::toString (juce::var (behaviour)));
-    }
-
-    juce::Array<juce::var> events (const juce::String& kind) const
-    {
-        juce::Array<juce::var> found;
-        juce::StringArray lines;
-        lines.addLines (logFile().loadFileAsString());
-
-        for (const auto& line : lines)
-        {
-            const auto event = juce::JSON::parse (line);
-
-            if (event["event"].toString() == kind)
-                found.add (event);
-        }
-
-        return found;
-    }
-
-    juce::Array<juce::var> requests() const { return events ("request"); }
-
-    bool waitForEvents (const juce::String& kind, int count, int timeoutMs) const
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (events (kind).size() < count)
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return true;
-    }
-
-private:
-    juce::File portFile() const      { return folder.child ("port"); }
-    juce::File logFile() const       { return folder.child ("log.jsonl"); }
-    juce::File behaviourFile() const { return folder.child ("behaviour.json"); }
-
-    // Removed after the server has gone (members go after the destructor).
-    testsupport::TempFolder folder { "updateserver" };
-    juce::ChildProcess process;
-    bool started = false;
-    int port = 0;
 };
 
-// A loopback port nobody listens on: connecting is refused at once.
 juce::URL refusedUrl()
 {
-    juce::StreamingSocket socket;
-    socket.createListener (0, "127.0.0.1");
-    const auto port = socket.getBoundPort();
-    socket.close();
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/pluginVersion.php");
+    return juce::URL (testsupport::FakeService::refusedBaseUrl() + "/pluginVersion.php");
 }
 
 juce::String replyJson (const juce::var& shouldShowAlert, const juce::String& tooltip,
@@ -199,13 +91,6 @@ struct MessageCounter : juce::ChangeListener
 class VersionCheckerService : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A proxy configured in the environment must not see loopback traffic.
-        ::setenv ("no_proxy", "*", 1);
-        ::setenv ("NO_PROXY", "*", 1);
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE (primary.isRunning());
@@ -226,7 +111,7 @@ TEST_F (VersionCheckerService, PostsTheFormToThePrimaryHost)
     ASSERT_EQ (requests.size(), 1);
     EXPECT_EQ (requests[0]["method"].toString(), "POST");
     EXPECT_EQ (requests[0]["path"].toString(), "/pluginVersion.php");
-    EXPECT_EQ (requests[0]["content_type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_EQ (requests[0]["headers"]["Content-Type"].toString(), "application/x-www-form-urlencoded");
     EXPECT_EQ (requests[0]["body"].toString(),
                "product=Zestrel&version=1.5.6&operatingSystem=" + juce::SystemStats::getOperatingSystemName()
                    + "&hostType=Unknown&pluginType=VST3&cmd=CheckForUpdate");
@@ -319,7 +204,7 @@ TEST_F (VersionCheckerService, FallbackAnswersWhenThePrimaryRefuses)
 
 TEST_F (VersionCheckerService, FallbackAnswersWhenThePrimaryDropsTheConnection)
 {
-    primary.behave (R"({"mode": "drop"})");
+    primary.behave ({ { "drop", true } });
     fallback.replyWith (replyJson (false, "", ""));
     auto checker = makeChecker (primary.url(), fallback.url());
     checker->run();
@@ -341,8 +226,8 @@ TEST_F (VersionCheckerService, BothHostsUnreachable)
     EXPECT_FALSE (checker->isUpdateAvailable());
     EXPECT_LT (secondsSince (start), 8.0) << "two refused connections should fail fast";
 
-    primary.behave (R"({"mode": "drop"})");
-    fallback.behave (R"({"mode": "drop"})");
+    primary.behave ({ { "drop", true } });
+    fallback.behave ({ { "drop", true } });
     auto dropped = makeChecker (primary.url(), fallback.url());
     dropped->run();
     EXPECT_EQ (dropped->getState(), CorvellVersionChecker::failed);
@@ -351,10 +236,10 @@ TEST_F (VersionCheckerService, BothHostsUnreachable)
 
 TEST_F (VersionCheckerService, StallingPrimaryGivesWayToTheFallback)
 {
-    for (auto* stall : { R"({"mode": "hold", "seconds": 30})", R"({"mode": "trickle", "seconds": 30})" })
+    for (auto* stall : { "stall", "trickle" })
     {
         SCOPED_TRACE (stall);
-        primary.behave (stall);
+        primary.behave ({ { stall, 30 } });
         fallback.replyWith (replyJson (true, offering ("1.6.0"), ""));
 
         const auto start = Clock::now();
@@ -371,8 +256,8 @@ TEST_F (VersionCheckerService, TricklingServersCannotHoldTheCheckOpen)
 {
     // Enough bytes arrive to keep libcurl's own low-speed limit happy, so only
     // the checker's time limit ends this.
-    primary.behave (R"({"mode": "trickle", "seconds": 60})");
-    fallback.behave (R"({"mode": "trickle", "seconds": 60})");
+    primary.behave ({ { "trickle", 60 } });
+    fallback.behave ({ { "trickle", 60 } });
 
     const auto start = Clock::now();
     auto checker = makeChecker (primary.url(), fallback.url());
@@ -402,8 +287,8 @@ TEST_F (VersionCheckerService, ChangeMessagesOnTheMessageThread)
 
 TEST_F (VersionCheckerService, RetryRunsOnTheCheckersOwnThread)
 {
-    primary.behave (R"({"mode": "drop"})");
-    fallback.behave (R"({"mode": "drop"})");
+    primary.behave ({ { "drop", true } });
+    fallback.behave ({ { "drop", true } });
     auto checker = makeChecker (primary.url(), fallback.url());
     MessageCounter listener (*checker);
     checker->addChangeListener (&listener);
@@ -413,7 +298,7 @@ TEST_F (VersionCheckerService, RetryRunsOnTheCheckersOwnThread)
     EXPECT_EQ (checker->getStatusText(), bothFailed);
 
     // The retry returns at once, while the server still sits on the request.
-    primary.behave (R"({"mode": "hold", "seconds": 0.8})");
+    primary.behave ({ { "stall", 0.8 } });
     fallback.replyWith (replyJson (true, offering ("1.6.0"), ""));
     ASSERT_TRUE (checker->startCheck());
     EXPECT_NE (checker->getState(), CorvellVersionChecker::done);
@@ -428,8 +313,8 @@ TEST_F (VersionCheckerService, RetryRunsOnTheCheckersOwnThread)
 
 TEST_F (VersionCheckerService, DestroyingDuringASlowRequest)
 {
-    primary.behave (R"({"mode": "hold", "seconds": 60})");
-    fallback.behave (R"({"mode": "hold", "seconds": 60})");
+    primary.behave ({ { "stall", 60 } });
+    fallback.behave ({ { "stall", 60 } });
 
     auto checker = makeChecker (primary.url(), fallback.url());
     MessageCounter listener (*checker);

@@ -30,16 +30,6 @@ if(TARGET processor_vq_library_binding_test)
     add_dependencies(processor_vq_library_binding_test ${_vqtest_libraries})
 endif()
 
-# The stand-in for the update service that the version checker talks to,
-# run by the system's Python 3 (only its standard library is used). The
-# system one is preferred: version-manager shims take seconds to start.
-if(TARGET processor_corvell_version_checker_service_test)
-    find_program(CORVELL_TEST_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
-    target_compile_definitions(processor_corvell_version_checker_service_test PRIVATE
-        "UPDATE_SERVER_PYTHON=\"${CORVELL_TEST_PYTHON3}\""
-        "UPDATE_SERVER_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/update_server.py\"")
-endif()
-
 # The block a fresh instance writes, kept as a file beside the tests.
 if(TARGET processor_zestrel_default_state_test)
     target_compile_definitions(processor_zestrel_default_state_test PRIVATE

@@ -31,9 +31,9 @@ inline void noteAllocation() noexcept
 
 #define CORVELL_EXPORT __attribute__ ((visibility ("default")))
 
-// ThreadSanitizer brings its own allocator interceptors; under it nothing is
-// counted.
-#if ! defined (__SANITIZE_THREAD__)
+// The sanitizers bring their own allocator interceptors; under them nothing
+// is counted.
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
 extern "C"
 {
 CORVELL_EXPORT void* malloc (std::size_t size)

@@ -1,0 +1,287 @@
+#include "libvq/api/RAIIJuceGUI.h"
+
+#include <juce_events/juce_events.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace vq
+{
+namespace
+{
+enum class LoopState
+{
+    idle,      // no loop
+    running,   // our thread serves the loop
+    exiting,   // our thread has been told to end and will tear down
+    foreign    // somebody else's message manager serves the library
+};
+
+// Set once by the loop's thread.
+struct Signal
+{
+    void set()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            done = true;
+        }
+
+        wake.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        wake.wait (guard, [this] { return done; });
+    }
+
+    void waitFor (int milliseconds)
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        wake.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return done; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+};
+
+// Ends the loop a moment after the last holder went. One timer, restarted
+// by every release, so that nothing is left queued when the loop ends.
+struct ShutdownTimer : public juce::Timer
+{
+    void timerCallback() override
+    {
+        stopTimer();
+        RAIIJuceGUI::shutdownIfNoneLive (nullptr);
+    }
+};
+
+// Orders start and teardown of the loop. Never destroyed: the loop's thread
+// may still be finishing while the process exits.
+struct Loop
+{
+    std::mutex lock;
+    LoopState state = LoopState::idle;
+    std::shared_ptr<Signal> finished;
+    ShutdownTimer shutdownTimer;
+};
+
+// Set on the loop's own thread. Thread ids are no use here: a new thread
+// may get the id of the loop's thread that has just ended.
+thread_local bool isLoopThread = false;
+
+constexpr int exitWaitMs = 2000;
+
+Loop& theLoop()
+{
+    static auto* loop = new Loop();
+    return *loop;
+}
+
+void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, std::shared_ptr<Signal> finished)
+{
+    ::pthread_setname_np (::pthread_self(), RAIIJuceGUI::threadName);
+    isLoopThread = true;
+
+    juce::MessageManager* messageManager = nullptr;
+
+    try
+    {
+        // The thread that creates the message manager is its message thread.
+        messageManager = juce::MessageManager::getInstance();
+    }
+    catch (...)
+    {
+    }
+
+    *started = messageManager != nullptr;
+    ready->set();
+
+    if (messageManager == nullptr)
+    {
+        finished->set();
+        return;
+    }
+
+    for (;;)
+    {
+        try
+        {
+            messageManager->runDispatchLoop();
+            break;
+        }
+        catch (...)
+        {
+            // A callback that throws must not end the library's loop.
+        }
+    }
+
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    finished->set();
+}
+
+// A host that quits right after releasing its last object would otherwise
+// destroy the library's statics while the loop, its timer thread included,
+// is still winding down. Registered once the loop has JUCE's statics in
+// use, so that it runs before they go. A loop still serving objects is left
+// alone.
+void endLoopAtExit()
+{
+    auto& loop = theLoop();
+    std::shared_ptr<Signal> finished;
+
+    {
+        const std::lock_guard<std::mutex> guard (loop.lock);
+
+        if (RAIIJuceGUI::liveCount() != 0)
+            return;
+
+        if (loop.state == LoopState::running)
+        {
+            loop.state = LoopState::exiting;
+            juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
+        }
+
+        if (loop.state != LoopState::exiting)
+            return;
+
+        finished = loop.finished;
+    }
+
+    finished->waitFor (exitWaitMs);
+}
+
+alignas (std::max_align_t) unsigned char objectStorage[sizeof (std::max_align_t)];
+} // namespace
+
+std::atomic<std::int32_t>& RAIIJuceGUI::liveCount() noexcept
+{
+    static std::atomic<std::int32_t> count { 0 };
+    return count;
+}
+
+void* RAIIJuceGUI::operator new (std::size_t) noexcept
+{
+    static_assert (sizeof (RAIIJuceGUI) <= sizeof (objectStorage));
+    return objectStorage;
+}
+
+void RAIIJuceGUI::operator delete (void*) noexcept
+{
+}
+
+RAIIJuceGUI::RAIIJuceGUI() noexcept
+{
+    ++liveCount();
+
+    auto& loop = theLoop();
+    const std::lock_guard<std::mutex> guard (loop.lock);
+
+    try
+    {
+        if (loop.state == LoopState::exiting)
+        {
+            // The old loop has been told to end; it tears down without this
+            // lock. On its own thread nobody can wait for that: the object
+            // is then built without a loop and refused.
+            if (isLoopThread)
+                return;
+
+            loop.finished->wait();
+            loop.state = LoopState::idle;
+        }
+
+        if (loop.state != LoopState::idle)
+            return;
+
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            loop.state = LoopState::foreign;
+            return;
+        }
+
+        auto ready = std::make_shared<Signal>();
+        auto started = std::make_shared<bool> (false);
+        auto finished = std::make_shared<Signal>();
+
+        std::thread (serveLoop, ready, started, finished).detach();
+        ready->wait();
+
+        if (*started)
+        {
+            loop.finished = finished;
+            loop.state = LoopState::running;
+        }
+    }
+    catch (...)
+    {
+        // No loop: hasMessageLoop reports it and the object is not built.
+    }
+}
+
+RAIIJuceGUI::~RAIIJuceGUI()
+{
+    --liveCount();
+
+    auto& loop = theLoop();
+    const std::lock_guard<std::mutex> guard (loop.lock);
+
+    if (loop.state == LoopState::foreign)
+    {
+        loop.state = LoopState::idle;
+        return;
+    }
+
+    if (loop.state != LoopState::running)
+        return;
+
+    // Not at once: a host that releases its object and makes a new one right
+    // away keeps its loop.
+    try
+    {
+        static const bool endsAtExit = (std::atexit (endLoopAtExit) == 0);
+        juce::ignoreUnused (endsAtExit);
+
+        loop.shutdownTimer.startTimer (teardownDelayMs);
+    }
+    catch (...)
+    {
+        // Out of memory: the loop stays, idle.
+    }
+}
+
+void RAIIJuceGUI::shutdownIfNoneLive (void*)
+{
+    auto& loop = theLoop();
+
+    {
+        const std::lock_guard<std::mutex> guard (loop.lock);
+
+        if (liveCount() != 0 || loop.state != LoopState::running || ! isLoopThread)
+            return;
+
+        loop.state = LoopState::exiting;
+    }
+
+    // The loop's thread deletes what JUCE keeps until shutdown and the
+    // message manager once its loop has returned.
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+}
+
+bool RAIIJuceGUI::hasMessageLoop()
+{
+    auto& loop = theLoop();
+    const std::lock_guard<std::mutex> guard (loop.lock);
+    return loop.state == LoopState::running || loop.state == LoopState::foreign;
+}
+} // namespace vq

@@ -1,0 +1,345 @@
+#include "libvq/api/RequestScheduler.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace vq
+{
+namespace
+{
+class RequestJob;
+}
+
+// Shared by the scheduler, its jobs and its threads, so that a job still
+// running after the scheduler has gone (it was released on one of its own
+// threads, or a job outlasted every wait) still has its list and locks.
+struct RequestScheduler::Core
+{
+    std::atomic<bool> stopFlag { false };
+
+    // Guards liveJobs. Taken before a job's stream lock, never after it.
+    juce::CriticalSection lock;
+    std::vector<RequestJob*> liveJobs;
+
+    // Guards the queue, the running count and workersExit.
+    std::mutex queueMutex;
+    std::condition_variable work;
+    std::condition_variable jobFinished;
+    std::deque<RequestJob*> queue;
+    int running = 0;
+    bool workersExit = false;
+};
+
+namespace
+{
+using Core = RequestScheduler::Core;
+
+class RequestJob final : public RequestScheduler::RequestContext
+{
+public:
+    RequestJob (std::shared_ptr<Core> coreToUse, RequestScheduler::Body bodyToRun)
+        : core (std::move (coreToUse)), body (std::move (bodyToRun))
+    {
+        const juce::ScopedLock sl (core->lock);
+        core->liveJobs.push_back (this);
+    }
+
+    ~RequestJob() override
+    {
+        const juce::ScopedLock sl (core->lock);
+        const auto found = std::find (core->liveJobs.begin(), core->liveJobs.end(), this);
+
+        if (found != core->liveJobs.end())
+            core->liveJobs.erase (found);
+    }
+
+    void run()
+    {
+        try
+        {
+            body (*this);
+        }
+        catch (abi::__forced_unwind&)
+        {
+            throw;
+        }
+        catch (...)
+        {
+            // A body must not take a pool thread down with it.
+        }
+
+        const juce::ScopedLock sl (streamLock);
+        stream.reset();
+    }
+
+    juce::WebInputStream* open (const juce::URL& url, const juce::URL::InputStreamOptions& options) override
+    {
+        juce::WebInputStream* opened = nullptr;
+
+        {
+            const juce::ScopedLock sl (streamLock);
+
+            if (isCancelled() || wasCutOff)
+                return nullptr;
+
+            const bool parametersInBody = options.getParameterHandling() == juce::URL::ParameterHandling::inPostData;
+            stream = std::make_unique<juce::WebInputStream> (url, parametersInBody);
+
+            if (options.getExtraHeaders().isNotEmpty())
+                stream->withExtraHeaders (options.getExtraHeaders());
+
+            if (options.getConnectionTimeoutMs() != 0)
+                stream->withConnectionTimeout (options.getConnectionTimeoutMs());
+
+            if (options.getHttpRequestCmd().isNotEmpty())
+                stream->withCustomRequestCommand (options.getHttpRequestCmd());
+
+            stream->withNumRedirectsToFollow (options.getNumRedirectsToFollow());
+            opened = stream.get();
+        }
+
+        // JUCE's connect reports a refused connection as success with status
+        // 0 and an error; only a real response counts.
+        if (! opened->connect (nullptr) || opened->isError() || opened->getStatusCode() <= 0 || isCancelled())
+            return nullptr;
+
+        return opened;
+    }
+
+    bool isCancelled() const override
+    {
+        return shouldStop.load() || core->stopFlag.load();
+    }
+
+    void cutOff() override
+    {
+        const juce::ScopedLock sl (streamLock);
+        wasCutOff = true;
+
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
+    // From shutdown, under the scheduler lock.
+    void stop()
+    {
+        shouldStop = true;
+
+        const juce::ScopedLock sl (streamLock);
+
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
+private:
+    const std::shared_ptr<Core> core;
+    juce::CriticalSection streamLock;
+    std::unique_ptr<juce::WebInputStream> stream;
+    RequestScheduler::Body body;
+    std::atomic<bool> shouldStop { false };
+    bool wasCutOff = false;
+};
+} // namespace
+
+class RequestScheduler::Worker final : public juce::Thread
+{
+public:
+    explicit Worker (std::shared_ptr<Core> coreToUse)
+        : juce::Thread (RequestScheduler::threadName), core (std::move (coreToUse))
+    {
+    }
+
+    void run() override
+    {
+        for (;;)
+        {
+            RequestJob* job = nullptr;
+
+            {
+                std::unique_lock<std::mutex> lock (core->queueMutex);
+                core->work.wait (lock, [this] { return core->workersExit || ! core->queue.empty(); });
+
+                if (core->queue.empty())
+                    return;
+
+                job = core->queue.front();
+                core->queue.pop_front();
+                ++core->running;
+            }
+
+            job->run();
+            delete job;
+
+            {
+                const std::lock_guard<std::mutex> lock (core->queueMutex);
+                --core->running;
+            }
+
+            core->jobFinished.notify_all();
+        }
+    }
+
+private:
+    const std::shared_ptr<Core> core;
+};
+
+namespace
+{
+// Pools whose threads could not be waited for. Their threads are never
+// killed and their objects never destroyed; they stay reachable here.
+void setAside (std::vector<std::unique_ptr<RequestScheduler::Worker>>& workers)
+{
+    static std::mutex lock;
+    static auto* setAsidePools = new std::vector<std::unique_ptr<RequestScheduler::Worker>>();
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& worker : workers)
+        setAsidePools->push_back (std::move (worker));
+
+    workers.clear();
+}
+
+void askWorkersToExit (Core& core)
+{
+    {
+        const std::lock_guard<std::mutex> lock (core.queueMutex);
+        core.workersExit = true;
+    }
+
+    core.work.notify_all();
+}
+
+// True when every worker has ended within the time.
+bool waitForWorkers (const std::vector<std::unique_ptr<RequestScheduler::Worker>>& workers, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (const auto& worker : workers)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto remaining = deadline > now ? (int) (deadline - now) : 0;
+
+        if (! worker->waitForThreadToExit (remaining))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+RequestScheduler::RequestScheduler()
+    : core (std::make_shared<Core>())
+{
+    try
+    {
+        workers.reserve (numThreads);
+        threads.reserve (numThreads);
+
+        for (int i = 0; i < numThreads; ++i)
+        {
+            workers.push_back (std::make_unique<Worker> (core));
+            threads.push_back (workers.back().get());
+        }
+
+        for (auto& worker : workers)
+            if (! worker->startThread())
+                throw std::runtime_error ("the request threads could not be started");
+    }
+    catch (...)
+    {
+        // The threads that did start are idle; they leave at once.
+        askWorkersToExit (*core);
+
+        if (! waitForWorkers (workers, shutdownWaitMs))
+            setAside (workers);
+
+        throw;
+    }
+}
+
+RequestScheduler::~RequestScheduler()
+{
+    shutdown();
+
+    if (workers.empty())
+        return;
+
+    askWorkersToExit (*core);
+
+    // On one of our own threads nobody may wait: that thread is running the
+    // body that let the scheduler go. Idle threads leave by themselves, the
+    // calling one once its body returns.
+    if (isPoolThread() || ! waitForWorkers (workers, destroyWaitMs))
+        setAside (workers);
+
+    workers.clear();
+}
+
+bool RequestScheduler::post (Body body)
+{
+    if (core->stopFlag || workers.empty())
+        return false;
+
+    auto job = std::make_unique<RequestJob> (core, std::move (body));
+
+    {
+        // Checked again under the queue's lock: shutdown empties the queue
+        // under it after setting the flag, so a job is either refused here
+        // or dropped there, never left behind.
+        const std::lock_guard<std::mutex> lock (core->queueMutex);
+
+        if (core->stopFlag)
+            return false;
+
+        core->queue.push_back (job.release());
+    }
+
+    core->work.notify_one();
+    return true;
+}
+
+void RequestScheduler::shutdown()
+{
+    core->stopFlag = true;
+
+    if (workers.empty() || isPoolThread())
+        return;
+
+    {
+        const juce::ScopedLock sl (core->lock);
+
+        for (auto* job : core->liveJobs)
+            static_cast<RequestJob*> (job)->stop();
+    }
+
+    std::deque<RequestJob*> dropped;
+
+    {
+        const std::lock_guard<std::mutex> lock (core->queueMutex);
+        dropped.swap (core->queue);
+    }
+
+    // Never started: destroyed without running. Their destructors take the
+    // scheduler lock, which is free again here.
+    for (auto* job : dropped)
+        delete job;
+
+    std::unique_lock<std::mutex> lock (core->queueMutex);
+    core->jobFinished.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this] { return core->running == 0; });
+}
+
+bool RequestScheduler::isPoolThread() const
+{
+    const auto* current = juce::Thread::getCurrentThread();
+    return current != nullptr && std::find (threads.begin(), threads.end(), current) != threads.end();
+}
+} // namespace vq

@@ -1,0 +1,146 @@
+#include "libvq/api/VqApi.h"
+
+#include "libvq/api/RequestScheduler.h"
+#include "libvq/signin/Auth.h"
+
+#include <juce_events/juce_events.h>
+
+#include <stdexcept>
+
+#ifndef VQ_DEFAULT_ASSISTANT_API_BASE_URL
+ #define VQ_DEFAULT_ASSISTANT_API_BASE_URL ""
+#endif
+#ifndef VQ_DEFAULT_ACCOUNT_API_BASE_URL
+ #define VQ_DEFAULT_ACCOUNT_API_BASE_URL ""
+#endif
+#ifndef VQ_DEFAULT_LOGIN_BASE_URL
+ #define VQ_DEFAULT_LOGIN_BASE_URL ""
+#endif
+#ifndef VQ_DEFAULT_OAUTH_CLIENT_ID
+ #define VQ_DEFAULT_OAUTH_CLIENT_ID ""
+#endif
+
+namespace vq
+{
+namespace
+{
+// One byte per character: a byte above 127 is the Latin-1 character of
+// that value.
+juce::String latin1 (const char* text)
+{
+    juce::String result;
+
+    if (text != nullptr)
+        for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0; ++p)
+            result += juce::String::charToString ((juce::juce_wchar) *p);
+
+    return result;
+}
+
+struct Settings
+{
+    juce::String assistantApiBaseUrl, accountApiBaseUrl, loginBaseUrl, oauthClientId, environment;
+};
+
+Settings settingsFrom (const ApiConfig* config)
+{
+    if (config == nullptr)
+        return { VQ_DEFAULT_ASSISTANT_API_BASE_URL, VQ_DEFAULT_ACCOUNT_API_BASE_URL, VQ_DEFAULT_LOGIN_BASE_URL,
+                 VQ_DEFAULT_OAUTH_CLIENT_ID, "production" };
+
+    return { latin1 (config->assistantApiBaseUrl), latin1 (config->accountApiBaseUrl), latin1 (config->loginBaseUrl),
+             latin1 (config->oauthClientId), latin1 (config->environment) };
+}
+
+std::shared_ptr<RequestScheduler> makeScheduler()
+{
+    if (! RAIIJuceGUI::hasMessageLoop())
+        throw std::runtime_error ("the library has no message loop");
+
+    return std::make_shared<RequestScheduler>();
+}
+} // namespace
+
+VqApi::VqApi (int abiVersionToUse, const juce::String& accountUrl, const juce::String& assistantUrl)
+    : scheduler (makeScheduler()),
+      abiVersion (abiVersionToUse),
+      accountApiBaseUrl (accountUrl),
+      assistantApiBaseUrl (assistantUrl)
+{
+}
+
+VqApi::~VqApi()
+{
+    scheduler->shutdown();
+}
+
+VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
+{
+    if (abiVersion < minAbiVersion || abiVersion > maxAbiVersion)
+        return nullptr;
+
+    const auto settings = settingsFrom (config);
+
+    // The environment names the session file; a name that could lead out of
+    // the data folder is refused.
+    if (! Auth::isValidEnvironmentName (settings.environment))
+        return nullptr;
+
+    auto api = std::make_shared<VqApi> (abiVersion, settings.accountApiBaseUrl, settings.assistantApiBaseUrl);
+
+    try
+    {
+        api->auth = std::make_shared<Auth> (api->scheduler, juce::URL (settings.loginBaseUrl),
+                                            settings.oauthClientId, settings.environment);
+        api->self = api;
+    }
+    catch (...)
+    {
+        releaseOnMessageThread (std::move (api));
+        throw;
+    }
+
+    return api.get();
+}
+
+void VqApi::release (VqApi* api)
+{
+    if (api == nullptr)
+        return;
+
+    releaseOnMessageThread (std::move (api->self));
+}
+
+void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
+{
+    struct Parcel
+    {
+        std::shared_ptr<VqApi> owner;
+        juce::WaitableEvent done;
+    };
+
+    auto parcel = std::make_shared<Parcel>();
+    parcel->owner = std::move (owner);
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        parcel->owner.reset();
+        return;
+    }
+
+    if (! juce::MessageManager::callAsync ([parcel]
+                                           {
+                                               parcel->owner.reset();
+                                               parcel->done.signal();
+                                           }))
+    {
+        parcel->owner.reset();
+        return;
+    }
+
+    // After the wait the closure still lets go when it runs.
+    parcel->done.wait (destructionWaitMs);
+}
+} // namespace vq

@@ -1,0 +1,286 @@
+#include "libvq/signin/Auth.h"
+
+#include "libvq/api/ServiceJson.h"
+#include "libvq/api/VqDataDirectory.h"
+#include "libvq/signin/AuthCallbackServer.h"
+#include "libvq/signin/PrivateFiles.h"
+#include "libvq/signin/Session.h"
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
+
+#include <unistd.h>
+
+// GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
+// calls listeners for a dangling pointer.
+#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+namespace vq
+{
+namespace
+{
+// The session file's form: the keys in this order, indented on several lines.
+juce::String sessionFileText (const Session& s)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("id_token", s.idToken);
+    object->setProperty ("access_token", s.accessToken);
+    object->setProperty ("refresh_token", s.refreshToken);
+    object->setProperty ("token_type", s.tokenType);
+    object->setProperty ("expires_in", s.expiresIn);
+    object->setProperty ("issued_on", s.issuedOn);
+    return JsonWriter::toText (juce::var (object), false);
+}
+
+// Whether the text is JSON at all. A file caught half-written by another
+// process is not; one nested too deep counts as JSON here, so that the
+// session parser rejects it and it is set aside.
+bool parsesAsJson (const juce::String& text)
+{
+    if (! BoundedJson::isSafeToParse (text, maxServiceJsonDepth))
+        return true;
+
+    juce::var parsed;
+    return juce::JSON::parse (text, parsed).wasOk();
+}
+} // namespace
+
+Auth::Auth (std::shared_ptr<RequestScheduler> schedulerToUse,
+            const juce::URL& loginBase,
+            const juce::String& clientId,
+            const juce::String& environmentName)
+    : scheduler (std::move (schedulerToUse)),
+      loginBaseUrl (loginBase),
+      oauthClientId (clientId),
+      environment (environmentName),
+      sessionFile (sessionFileFor (environmentName))
+{
+    if (PrivateFiles::stateOf (sessionFile).exists)
+    {
+        juce::String reason;
+
+        if (auto stored = Session::tryParse (sessionFile.loadFileAsString(), reason))
+            replaceSession (std::move (stored));
+        else
+            setAsideCorruptSessionFile (reason);
+    }
+
+    recordFileState();
+    startTimer (filePollIntervalMs);
+}
+
+Auth::~Auth()
+{
+    stopTimer();
+}
+
+bool Auth::isValidEnvironmentName (const juce::String& name)
+{
+    return name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+}
+
+juce::File Auth::sessionFileFor (const juce::String& name)
+{
+    return VqDataDirectory::get().getChildFile ("." + name + ".session");
+}
+
+void Auth::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void Auth::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+int Auth::getSessionState() const
+{
+    bool held = false;
+
+    {
+        const std::lock_guard<std::mutex> guard (sessionLock);
+        held = session != nullptr;
+    }
+
+    if (held)
+        return signedInState;
+
+    if (signingIn)
+        return signingInState;
+
+    if (signingOut)
+        return signingOutState;
+
+    return signedOutState;
+}
+
+juce::String Auth::getCurrentUserId() const
+{
+    std::shared_ptr<Session> current;
+
+    {
+        const std::lock_guard<std::mutex> guard (sessionLock);
+        current = session;
+    }
+
+    return current != nullptr ? current->userName : juce::String();
+}
+
+void Auth::signOut (bool showProgress)
+{
+    replaceSession (nullptr);
+    sendSessionChanged();
+    storeSession();
+
+    if (! showProgress)
+    {
+        sendSessionChanged();
+        return;
+    }
+
+    signingOut.exchange (true);
+    sendSessionChanged();
+
+    // "Signing out" shows until the message loop next turns.
+    const auto posted = juce::MessageManager::callAsync ([weak = weak_from_this()]
+    {
+        if (auto self = weak.lock())
+            self->finishSignOut();
+    });
+
+    if (! posted)
+        finishSignOut();
+}
+
+void Auth::finishSignOut()
+{
+    signingOut.exchange (false);
+    replaceSession (nullptr);
+    sendSessionChanged();
+    storeSession();
+    sendSessionChanged();
+}
+
+void Auth::storeSession()
+{
+    // Only the message thread writes the session, so it reads it unlocked.
+    if (const auto current = session)
+    {
+        if (! PrivateFiles::replaceWithText (sessionFile, sessionFileText (*current)))
+        {
+            error = saveFailureText;
+            sendErrorChanged();
+        }
+    }
+    else if (PrivateFiles::stateOf (sessionFile).exists)
+    {
+        // A folder of that name is nobody's session: it stays.
+        sessionFile.deleteFile();
+    }
+
+    // What this object wrote is not news to its own watcher.
+    recordFileState();
+}
+
+void Auth::sendSessionChanged()
+{
+    listeners.call ([] (Listener& l) { l.authSessionChanged(); });
+}
+
+void Auth::sendErrorChanged()
+{
+    listeners.call ([] (Listener& l) { l.authErrorChanged(); });
+}
+
+void Auth::setAsideCorruptSessionFile (const juce::String& reason)
+{
+    const auto target = sessionFile.getSiblingFile (sessionFile.getFileName() + ".corrupt");
+
+    // Only the latest unreadable file is kept, as private as the original.
+    if (target.existsAsFile())
+        target.deleteFile();
+
+    if (::rename (sessionFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        PrivateFiles::makeOwnerOnly (target);
+
+    error = "Your saved sign-in could not be read (" + reason + ") and was set aside. Please sign in again.";
+    sendErrorChanged();
+}
+
+void Auth::timerCallback()
+{
+    // A sign-in, a shown sign-out or a renewal is about to decide the file
+    // itself; changes are looked at on the first tick afterwards.
+    if (callbackServer != nullptr || signingIn || signingOut || refreshing)
+        return;
+
+    const PrivateFiles::FileState recorded { lastFileExists, lastFileModifiedMs, lastFileSize };
+
+    if (PrivateFiles::stateOf (sessionFile) == recorded)
+        return;
+
+    const auto noted = PrivateFiles::stateOf (sessionFile);
+
+    if (! noted.exists)
+    {
+        lastFileExists = false;
+        lastFileModifiedMs = lastFileSize = 0;
+
+        if (session != nullptr)
+        {
+            replaceSession (nullptr);
+            sendSessionChanged();
+        }
+
+        return;
+    }
+
+    const auto text = sessionFile.loadFileAsString();
+
+    // Another process may be in the middle of writing it: look again on the
+    // next tick, without noting anything.
+    if (! parsesAsJson (text))
+        return;
+
+    lastFileExists = noted.exists;
+    lastFileModifiedMs = noted.modifiedMs;
+    lastFileSize = noted.size;
+
+    juce::String reason;
+
+    if (auto adopted = Session::tryParse (text, reason))
+    {
+        replaceSession (std::move (adopted));
+        sendSessionChanged();
+        return;
+    }
+
+    setAsideCorruptSessionFile (reason);
+
+    if (session != nullptr)
+    {
+        replaceSession (nullptr);
+        sendSessionChanged();
+    }
+}
+
+void Auth::recordFileState()
+{
+    const auto state = PrivateFiles::stateOf (sessionFile);
+    lastFileExists = state.exists;
+    lastFileModifiedMs = state.modifiedMs;
+    lastFileSize = state.size;
+}
+
+void Auth::replaceSession (std::shared_ptr<Session> newSession)
+{
+    std::shared_ptr<Session> old;
+
+    {
+        const std::lock_guard<std::mutex> guard (sessionLock);
+        old = std::exchange (session, std::move (newSession));
+    }
+}
+} // namespace vq

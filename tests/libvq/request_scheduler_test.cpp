@@ -1,0 +1,194 @@
+#include "libvq/api/RequestScheduler.h"
+#include "libvq/LibvqTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+
+// The pool without the network: bodies that only wait, count and look at
+// their threads. Network cancellation is in the exchange's service tests.
+namespace
+{
+using vq::RequestScheduler;
+using Context = RequestScheduler::RequestContext;
+
+// Notes its destruction: a body holding one is dropped when it goes.
+struct DropCounter
+{
+    explicit DropCounter (std::atomic<int>& c) : count (c) {}
+    ~DropCounter() { ++count; }
+    std::atomic<int>& count;
+};
+
+// Runs until the job is told to stop.
+void runUntilCancelled (Context& context)
+{
+    while (! context.isCancelled())
+        juce::Thread::sleep (1);
+}
+
+double millisecondsSince (juce::uint32 start)
+{
+    return (double) (juce::Time::getMillisecondCounter() - start);
+}
+} // namespace
+
+TEST (RequestScheduler, RefusesBodiesOnceStopped)
+{
+    RequestScheduler scheduler;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    scheduler.shutdown();
+    scheduler.shutdown();
+    EXPECT_LT (millisecondsSince (start), 1000.0) << "an idle scheduler waited";
+
+    std::atomic<int> called { 0 }, dropped { 0 };
+    auto counter = std::make_shared<DropCounter> (dropped);
+
+    EXPECT_FALSE (scheduler.post ([&called, counter] (Context&) { ++called; }));
+    counter.reset();
+
+    EXPECT_EQ (dropped, 1) << "the refused body was kept";
+    EXPECT_EQ (called, 0);
+}
+
+TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
+{
+    RequestScheduler first, second;
+
+    std::mutex lock;
+    std::set<const juce::Thread*> threads;
+    std::set<juce::String> names;
+    std::atomic<int> arrived { 0 }, onPoolThread { 0 };
+
+    // Every body waits until all twelve have arrived: six run at once on
+    // each scheduler, or the wait fails.
+    const auto body = [&] (RequestScheduler& owner)
+    {
+        return [&] (Context&)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                threads.insert (juce::Thread::getCurrentThread());
+                names.insert (juce::Thread::getCurrentThread()->getThreadName());
+            }
+
+            if (owner.isPoolThread())
+                ++onPoolThread;
+
+            ++arrived;
+            vqtest::waitUntil ([&] { return arrived == 12; }, 10000);
+        };
+    };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE (first.post (body (first)));
+        ASSERT_TRUE (second.post (body (second)));
+    }
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return arrived == 12; }, 10000)) << arrived;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    EXPECT_EQ (threads.size(), 12u);
+    EXPECT_EQ (names, (std::set<juce::String> { "vq::RequestScheduler" }));
+    EXPECT_EQ (onPoolThread, 12);
+    EXPECT_FALSE (first.isPoolThread());
+}
+
+TEST (RequestScheduler, ShutdownStopsRunningBodiesAndDropsQueuedOnes)
+{
+    RequestScheduler scheduler;
+    std::atomic<int> running { 0 }, finished { 0 }, queuedRan { 0 }, dropped { 0 };
+
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (scheduler.post ([&] (Context& context)
+        {
+            ++running;
+            runUntilCancelled (context);
+            ++finished;
+        }));
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return running == 6; }, 10000));
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto counter = std::make_shared<DropCounter> (dropped);
+        ASSERT_TRUE (scheduler.post ([&queuedRan, counter] (Context&) { ++queuedRan; }));
+    }
+
+    const auto start = juce::Time::getMillisecondCounter();
+    scheduler.shutdown();
+    EXPECT_LT (millisecondsSince (start), 10000.0);
+
+    EXPECT_EQ (finished, 6) << "shutdown returned before the running bodies ended";
+    EXPECT_EQ (queuedRan, 0);
+    EXPECT_EQ (dropped, 100);
+}
+
+TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
+{
+    std::atomic<bool> started { false }, release { false }, done { false };
+    auto scheduler = std::make_unique<RequestScheduler>();
+
+    ASSERT_TRUE (scheduler->post ([&] (Context&)
+    {
+        started = true;
+        vqtest::waitUntil ([&] { return release.load(); }, 60000);
+        done = true;
+    }));
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return started.load(); }, 10000));
+
+    // Destruction waits 10 s for the body and 5 s for the threads, then
+    // sets the pool aside.
+    const auto start = juce::Time::getMillisecondCounter();
+    scheduler.reset();
+    EXPECT_LT (millisecondsSince (start), 20000.0);
+
+    EXPECT_FALSE (done);
+    release = true;
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return done.load(); }, 5000)) << "the body's thread was killed";
+}
+
+TEST (RequestScheduler, LastOwnerLetGoInsideABody)
+{
+    auto scheduler = std::make_shared<RequestScheduler>();
+    std::atomic<bool> othersLetGo { false }, afterRelease { false };
+    std::atomic<int> neighbours { 0 };
+
+    for (int i = 0; i < 3; ++i)
+        scheduler->post ([&neighbours] (Context&) { ++neighbours; });
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return neighbours == 3; }, 10000));
+
+    // The body holds an owner and, once everybody else has let go, drops
+    // it: the scheduler is destroyed on its own pool thread.
+    ASSERT_TRUE (scheduler->post ([owner = scheduler, &othersLetGo, &afterRelease] (Context& context) mutable
+    {
+        vqtest::waitUntil ([&] { return othersLetGo.load(); }, 10000);
+        owner.reset();
+        afterRelease = context.isCancelled();
+    }));
+
+    scheduler.reset();
+    othersLetGo = true;
+
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return afterRelease.load(); }, 5000))
+        << "the body did not come back from destroying its scheduler";
+}
+
+TEST (RequestScheduler, ABodyThatThrowsLeavesThePoolWorking)
+{
+    RequestScheduler scheduler;
+    std::atomic<int> ran { 0 };
+
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE (scheduler.post ([&ran] (Context&) { ++ran; throw std::runtime_error ("body failed"); }));
+
+    ASSERT_TRUE (scheduler.post ([&ran] (Context&) { ++ran; }));
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return ran == 13; }, 10000));
+}

@@ -1,0 +1,56 @@
+#include "libvq/api/HttpExchange.h"
+#include "libvq/api/RequestScheduler.h"
+#include "libvq/LibvqTestSupport.h"
+#include "libvq/VqApiTestSupport.h"
+#include "support/FakeService.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// An object made on one host thread and released on another while its
+// requests are still on the wire. Run under ASan and TSan as well.
+TEST (VqApiService, ReleasedOnAnotherThreadWithRequestsInFlight)
+{
+    testsupport::FakeService service;
+    ASSERT_TRUE (service.isRunning());
+    service.reset (testsupport::FakeService::behaviour ({ { "stall", 60 } }));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        vq::VqApi* api = nullptr;
+        std::atomic<int> cancelled { 0 }, otherOutcomes { 0 };
+        const auto requestsBefore = service.requests().size();
+
+        std::thread creator ([&]
+        {
+            api = CreateApi (nullptr, 4);
+
+            if (api == nullptr)
+                return;
+
+            for (int i = 0; i < 10; ++i)
+                vq::sendRequest (api->scheduler, service.url(), "rounds/" + juce::String (i), "GET", {}, {},
+                                 [&] (int, const juce::String&) { ++otherOutcomes; },
+                                 [&] (const juce::String& message)
+                                 {
+                                     if (message == "Could not reach 127.0.0.1 (request cancelled)")
+                                         ++cancelled;
+                                     else
+                                         ++otherOutcomes;
+                                 });
+        });
+        creator.join();
+        ASSERT_NE (api, nullptr);
+        ASSERT_TRUE (service.waitForEvents ("request", requestsBefore + 6, 10000));
+
+        std::atomic<bool> released { false };
+        std::thread releaser ([&] { ReleaseApi (api); released = true; });
+        EXPECT_TRUE (vqtest::pumpUntil ([&] { return released.load(); }, 15000));
+        releaser.join();
+
+        EXPECT_EQ (cancelled, 6);
+        EXPECT_EQ (otherOutcomes, 0);
+    }
+}

@@ -1,5 +1,13 @@
 #include "platform/BoundedJson.h"
 
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 namespace BoundedJson
 {
 namespace
@@ -67,98 +75,281 @@ juce::var withSurrogatesJoined (const juce::var& value)
 
     return value;
 }
-} // namespace
 
-bool isSafeToParse (const juce::String& text, int limit) noexcept
+//==============================================================================
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The digits of a run with its leading zeros dropped.
+std::string_view significant (const char* begin, const char* end) noexcept
 {
-    // The structural characters are all ASCII and UTF-8 continuation bytes
-    // never are, so walking bytes is exact.
-    int depth = 0;
-    char quote = 0;
+    while (begin != end && *begin == '0')
+        ++begin;
 
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    return { begin, (size_t) (end - begin) };
+}
+
+// One number as the text has it: -?digits(.digits)?([eE][+-]?digits)?
+struct NumberToken
+{
+    const char* begin;
+    const char* end;
+    bool negative = false;
+    std::string_view integerDigits, fractionDigits, exponentDigits;
+    bool negativeExponent = false;
+
+    explicit NumberToken (const char* start) : begin (start)
     {
-        const char c = *p;
+        auto* p = start;
 
-        if (quote != 0)
+        if (*p == '-')
         {
-            if (c == '\\')
-            {
-                if (p[1] == 0)
-                    break;
+            negative = true;
+            ++p;
+        }
 
+        auto* run = p;
+        while (isDigit (*p))
+            ++p;
+        integerDigits = { run, (size_t) (p - run) };
+
+        if (*p == '.')
+        {
+            run = ++p;
+            while (isDigit (*p))
                 ++p;
-            }
-            else if (c == quote)
-            {
-                quote = 0;
-            }
-
-            continue;
+            fractionDigits = { run, (size_t) (p - run) };
         }
 
-        switch (c)
+        if (*p == 'e' || *p == 'E')
         {
-            case '"':
-            case '\'':
-                quote = c;
-                break;
+            auto* mark = p++;
 
-            case '[':
-            case '{':
-                if (++depth > limit)
-                    return false;
-                break;
+            if (*p == '+' || *p == '-')
+                negativeExponent = *p++ == '-';
 
-            case '-':
-                if (p[1] < '0' || p[1] > '9')
-                    return false;
-                break;
+            run = p;
+            while (isDigit (*p))
+                ++p;
 
-            case ']':
-            case '}':
-                // A stray closer is a syntax error the parser reports; it
-                // must not buy extra depth for what follows.
-                if (depth > 0)
-                    --depth;
-                break;
-
-            default:
-                break;
+            if (p == run)
+                p = mark; // no exponent after all; the parser stops at the 'e' too
+            else
+                exponentDigits = { run, (size_t) (p - run) };
         }
+
+        end = p;
     }
 
-    return true;
+    // JUCE reads the integer digits into an int64 with no overflow check,
+    // and the exponent digits into an int.
+    bool overflowsJuce() const noexcept
+    {
+        static constexpr std::string_view int64Max = "9223372036854775807";
+        const auto integer = significant (integerDigits.data(), integerDigits.data() + integerDigits.size());
+        const auto exponent = significant (exponentDigits.data(), exponentDigits.data() + exponentDigits.size());
+
+        return integer.size() > int64Max.size()
+            || (integer.size() == int64Max.size() && integer > int64Max)
+            || exponent.size() > 4;
+    }
+
+    // The same number as d.ddde[-]x: one digit before the point and an
+    // exponent clamped where doubles end anyway, up to 18 significant digits.
+    std::string normalised() const
+    {
+        std::string digits (integerDigits);
+        digits.append (fractionDigits);
+
+        const auto first = digits.find_first_not_of ('0');
+        std::string text (negative ? "-" : "");
+
+        if (first == std::string::npos)
+            return text + "0.0";
+
+        // The power of ten of the first significant digit.
+        long long power = (long long) integerDigits.size() - 1 - (long long) first;
+
+        long long exponent = 0;
+        for (const auto c : exponentDigits)
+            exponent = std::min (exponent * 10 + (c - '0'), 1000000LL);
+
+        power = std::clamp (power + (negativeExponent ? -exponent : exponent), -9999LL, 9999LL);
+
+        const auto mantissa = digits.substr (first, 18);
+        text += mantissa[0];
+        text += '.';
+        text += mantissa.size() > 1 ? mantissa.substr (1) : std::string ("0");
+        text += 'e';
+        text += std::to_string (power);
+        return text;
+    }
+};
+
+// The flat measuring walk over a text on its way to JUCE's parser.
+class Scanner
+{
+public:
+    enum Outcome
+    {
+        refused,
+        asItStands,
+        rewritten
+    };
+
+    Scanner (const char* textToScan, int depthLimit) : text (textToScan), limit (depthLimit) {}
+
+    // `out` receives the rewritten text when the outcome says so.
+    Outcome scan (std::string& out)
+    {
+        const char* copiedUpTo = text;
+        bool rewrote = false;
+
+        for (auto* p = text; *p != 0; ++p)
+        {
+            switch (*p)
+            {
+                case '"':
+                case '\'':
+                {
+                    const auto quote = *p;
+                    auto* begin = ++p;
+
+                    while (*p != 0 && *p != quote)
+                    {
+                        if (*p == '\\' && p[1] != 0)
+                            ++p;
+
+                        ++p;
+                    }
+
+                    // An unterminated string is an error the parser reports.
+                    if (*p == 0)
+                        return rewrote ? finish (out, copiedUpTo) : asItStands;
+
+                    auto* after = p + 1;
+                    while (isSpace (*after))
+                        ++after;
+
+                    if (*after == ':')
+                    {
+                        keys.emplace (begin, (size_t) (p - begin));
+
+                        if ((int) keys.size() > maxDistinctKeys)
+                            return refused;
+                    }
+
+                    break;
+                }
+
+                case '[':
+                case '{':
+                    if ((int) open.size() >= limit || ++values > maxValues)
+                        return refused;
+
+                    open.push_back ({ *p, 0 });
+                    break;
+
+                case ']':
+                case '}':
+                    // A stray closer is a syntax error the parser reports; it
+                    // must not buy extra depth for what follows.
+                    if (! open.empty())
+                        open.pop_back();
+                    break;
+
+                case ',':
+                    if (++values > maxValues)
+                        return refused;
+
+                    if (! open.empty())
+                    {
+                        auto& container = open.back();
+
+                        // n commas separate n + 1 members.
+                        if (++container.commas >= (container.kind == '{' ? maxKeysPerObject : maxElementsPerArray))
+                            return refused;
+                    }
+                    break;
+
+                case '-':
+                    if (! isDigit (p[1]))
+                        return refused;
+                    [[fallthrough]];
+
+                case '0': case '1': case '2': case '3': case '4':
+                case '5': case '6': case '7': case '8': case '9':
+                {
+                    const NumberToken number (p);
+
+                    if (number.overflowsJuce())
+                    {
+                        out.append (copiedUpTo, number.begin);
+                        out.append (number.normalised());
+                        copiedUpTo = number.end;
+                        rewrote = true;
+                    }
+
+                    p = number.end - 1;
+                    break;
+                }
+
+                default:
+                    break;
+            }
+        }
+
+        return rewrote ? finish (out, copiedUpTo) : asItStands;
+    }
+
+private:
+    Outcome finish (std::string& out, const char* copiedUpTo) const
+    {
+        out.append (copiedUpTo);
+        return rewritten;
+    }
+
+    struct Container
+    {
+        char kind;
+        int commas;
+    };
+
+    const char* const text;
+    const int limit;
+    int values = 0;
+    std::vector<Container> open;
+    std::unordered_set<std::string_view> keys;
+};
+} // namespace
+
+bool isSafeToParse (const juce::String& text, int limit)
+{
+    std::string rewritten;
+    return Scanner (text.toRawUTF8(), limit).scan (rewritten) == Scanner::asItStands;
 }
 
 juce::var parse (const juce::String& text, int limit)
 {
-    if (! isSafeToParse (text, limit))
+    std::string rewritten;
+    const auto outcome = Scanner (text.toRawUTF8(), limit).scan (rewritten);
+
+    if (outcome == Scanner::refused)
         return {};
 
-    auto result = juce::JSON::parse (text);
+    const auto parsed = outcome == Scanner::asItStands ? juce::JSON::parse (text)
+                                                       : juce::JSON::parse (juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()));
 
     // Only an escaped surrogate can produce one; most texts have none.
     if (text.containsIgnoreCase ("\\ud"))
-        return withSurrogatesJoined (result);
+        return withSurrogatesJoined (parsed);
 
-    return result;
+    return parsed;
 }
 
 bool readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    // A file already too large is refused without being opened.
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    data.reset();
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-    return (juce::int64) data.getSize() <= maxBytes;
+    return RegularFile::readAll (file, maxBytes, data);
 }
 
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes)

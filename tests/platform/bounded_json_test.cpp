@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::TempFolder;
 
 namespace
@@ -112,6 +115,132 @@ TEST (BoundedJson, FilesAreReadUpToTheirLimit)
     EXPECT_TRUE (BoundedJson::parseFile (file, 18).isVoid());
     EXPECT_TRUE (BoundedJson::parseFile (folder.child ("missing.json"), 100).isVoid());
     EXPECT_TRUE (BoundedJson::parseFile (folder.get(), 100).isVoid());
+}
+
+// A named pipe where a file should be: opening it the usual way waits for a
+// writer for ever. It counts as missing, at once.
+TEST (BoundedJson, ANamedPipeIsNoFile)
+{
+    TempFolder folder;
+    const auto pipe = folder.child ("pipe.json");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::MemoryBlock data;
+    EXPECT_FALSE (BoundedJson::readFile (pipe, 1000, data));
+    EXPECT_TRUE (BoundedJson::parseFile (pipe, 1000).isVoid());
+
+    // A link to a regular file is followed; a link to the pipe is not.
+    const auto real = folder.write ("real.json", "[1]");
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), folder.child ("toReal.json").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (pipe.getFullPathName().toRawUTF8(), folder.child ("toPipe.json").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (BoundedJson::parseFile (folder.child ("toReal.json"), 1000).size(), 1);
+    EXPECT_TRUE (BoundedJson::parseFile (folder.child ("toPipe.json"), 1000).isVoid());
+}
+
+// JUCE's parser reads an integer into a signed 64-bit value with no overflow
+// check and a number's exponent into an int: such numbers reach it rewritten
+// and read as the double they are; everything JUCE reads safely is left as
+// it stands (an int64 stays an int64).
+TEST (BoundedJson, NumbersJuceWouldOverflowOnReadAsDoubles)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* number;
+        double expected;
+        bool untouched;
+    };
+
+    const Case cases[] = {
+        { "9223372036854775807", 9223372036854775807.0, true },
+        { "-9223372036854775807", -9223372036854775807.0, true },
+        { "000000000000000000000000000001", 1.0, true },
+        { "9223372036854775808", 9223372036854775808.0, false },
+        { "-9223372036854775808", -9223372036854775808.0, false },
+        { "123456789012345678901234567890", 1.2345678901234568e29, false },
+        { "12345678901234567890.5e-10", 1234567890.1234567, false },
+        { "1e99999999999", inf, false },
+        { "-1e+99999999999", -inf, false },
+        { "1e-99999999999", 0.0, false },
+        { "0.000001e00000000000000000003", 0.001, true },
+        { "0e99999999999", 0.0, false },
+        { "2.5e1000", inf, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = "[" + juce::String (c.number) + ", 1]";
+        EXPECT_EQ (BoundedJson::isSafeToParse (text), c.untouched) << c.number;
+
+        const auto value = BoundedJson::parse (text);
+        ASSERT_TRUE (value.isArray()) << c.number;
+        EXPECT_EQ (value.size(), 2) << c.number;
+
+        if (std::isinf (c.expected))
+            EXPECT_EQ ((double) value[0], c.expected) << c.number;
+        else
+            EXPECT_NEAR ((double) value[0], c.expected, std::abs (c.expected) * 1.0e-15) << c.number;
+    }
+
+    EXPECT_TRUE (BoundedJson::parse ("[9223372036854775807]")[0].isInt64());
+    EXPECT_TRUE (BoundedJson::parse ("[12345678901234567890]")[0].isDouble());
+
+    // Inside strings nothing is rewritten; around them nothing moves.
+    const auto mixed = BoundedJson::parse (R"({"a": "12345678901234567890", "b": 12345678901234567890, "c": [-1e-99999999999]})");
+    EXPECT_EQ (mixed["a"].toString(), "12345678901234567890");
+    EXPECT_DOUBLE_EQ ((double) mixed["b"], 1.2345678901234567e19);
+    EXPECT_EQ ((double) mixed["c"][0], 0.0);
+}
+
+// JUCE builds an object by looking every new key up among the ones before
+// it and pools every name process-wide: hundreds of thousands of keys took
+// minutes. Counts far above anything written here are refused unparsed.
+TEST (BoundedJson, KeyAndElementCountsAreBounded)
+{
+    // Built in streams: a juce::String grown by << copies itself each time.
+    const auto objectOf = [] (int keys, const juce::String& prefix)
+    {
+        juce::MemoryOutputStream text;
+        text << "{";
+        for (int i = 0; i < keys; ++i)
+            text << (i > 0 ? "," : "") << "\"" << prefix << i << "\":" << i;
+        text << "}";
+        return text.toString();
+    };
+
+    const auto arrayOf = [] (int elements, const juce::String& element)
+    {
+        juce::MemoryOutputStream text;
+        text << "[";
+        for (int i = 0; i < elements; ++i)
+            text << (i > 0 ? "," : "") << element;
+        text << "]";
+        return text.toString();
+    };
+
+    EXPECT_TRUE (BoundedJson::parse (objectOf (BoundedJson::maxKeysPerObject, "k")).isObject());
+    EXPECT_TRUE (BoundedJson::parse (objectOf (BoundedJson::maxKeysPerObject + 1, "k")).isVoid());
+    EXPECT_TRUE (BoundedJson::parse (objectOf (300000, "k")).isVoid());
+    EXPECT_FALSE (BoundedJson::isSafeToParse (objectOf (BoundedJson::maxKeysPerObject + 1, "k")));
+
+    // Distinct names count over the whole text; the same names in many
+    // records (a list from a service) do not add up.
+    juce::StringArray manyNames, sameNames;
+    for (int i = 0; i < 5; ++i)
+        manyNames.add (objectOf (4000, "n" + juce::String (i) + "_"));
+    for (int i = 0; i < 2000; ++i)
+        sameNames.add (R"({"id": 1, "name": "x", "tags": []})");
+
+    EXPECT_TRUE (BoundedJson::parse ("[" + manyNames.joinIntoString (",") + "]").isVoid());
+    EXPECT_EQ (BoundedJson::parse ("[" + sameNames.joinIntoString (",") + "]").size(), 2000);
+
+    EXPECT_EQ (BoundedJson::parse (arrayOf (BoundedJson::maxElementsPerArray, "0")).size(), BoundedJson::maxElementsPerArray);
+    EXPECT_TRUE (BoundedJson::parse (arrayOf (BoundedJson::maxElementsPerArray + 1, "0")).isVoid());
+    EXPECT_TRUE (BoundedJson::parse (arrayOf (6, arrayOf (BoundedJson::maxValues / 5, "0"))).isVoid());
+
+    // Commas inside strings are text.
+    EXPECT_TRUE (BoundedJson::parse ("[\"" + juce::String::repeatedString (",", 300000) + "\"]").isArray());
 }
 
 TEST (JsonWriter, BellIsWrittenAsAJsonEscape)

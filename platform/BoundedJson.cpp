@@ -347,6 +347,32 @@ juce::var parse (const juce::String& text, int limit)
     return parsed;
 }
 
+double readNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    std::string token;
+
+    if (*p == '-' || *p == '+')
+        if (p.getAndAdvance() == '-')
+            token = "-";
+
+    // ".5" reads as 0.5, as JUCE has it.
+    if (*p == '.')
+        token += '0';
+
+    if (! isDigit ((char) *p) && (token.empty() || token.back() != '0'))
+        return text.getDoubleValue(); // no digits: "inf", "nan" or nothing, which JUCE reads safely
+
+    // The number's own characters are ASCII; anything after them ends it.
+    for (; (*p >= '0' && *p <= 'z') || *p == '.' || *p == '+' || *p == '-'; ++p)
+        token += (char) *p;
+
+    const NumberToken number (token.c_str());
+    const auto safe = number.overflowsJuce() ? number.normalised() : std::string (number.begin, number.end);
+    auto reader = juce::CharPointer_ASCII (safe.c_str());
+    return juce::CharacterFunctions::readDoubleValue (reader);
+}
+
 bool readFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     return RegularFile::readAll (file, maxBytes, data);

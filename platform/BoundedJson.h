@@ -50,6 +50,12 @@ bool isSafeToParse (const juce::String& text, int limit = maxDepth);
 // names alike, and a lone half becomes U+FFFD.
 juce::var parse (const juce::String& text, int limit = maxDepth);
 
+// The number at the start of the text, read as juce::String::getDoubleValue
+// reads it (white space, a sign, digits, a point, an exponent; "inf" and
+// "nan" too; 0 for no number), but safe for any digits: JUCE's reader keeps
+// the exponent in an int without an overflow check.
+double readNumber (const juce::String& text);
+
 // The whole file into `data` (see RegularFile::readAll: only a regular file,
 // opened without blocking, of at most maxBytes). Shared by every reader of
 // files that lie where anybody can write.

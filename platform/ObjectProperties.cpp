@@ -1,5 +1,7 @@
 #include "platform/ObjectProperties.h"
 
+#include "platform/BoundedJson.h"
+
 juce::var getObjectProperty (const juce::var& object, const juce::String& name, const juce::var& fallback)
 {
     // An empty name is no valid identifier, and no object can hold it.
@@ -42,4 +44,12 @@ juce::var flattenObject (const juce::var& object)
         flattenInto (*result.getDynamicObject(), *source, {});
 
     return result;
+}
+
+double numberOf (const juce::var& value)
+{
+    if (value.isString())
+        return BoundedJson::readNumber (value.toString());
+
+    return static_cast<double> (value);
 }

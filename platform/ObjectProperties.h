@@ -14,6 +14,12 @@ juce::var getObjectProperty (const juce::var& object, const juce::String& name, 
 // value holds no object.
 void setObjectProperty (juce::var& object, const juce::String& name, const juce::var& value);
 
+// The value as a number, as juce::var reads it (text is read as a number,
+// true is 1, anything else 0), but safe for text of any digits (see
+// BoundedJson::readNumber). Values from a file or a host's project are read
+// through this.
+double numberOf (const juce::var& value);
+
 // A new object with every non-object value of the object and of its nested
 // objects. A nested value is named by the name of its nearest enclosing
 // object followed directly by its own name ({"g": {"h": {"y": 3}}} gives

@@ -169,8 +169,9 @@ private:
 
 public:
     // The product's settings file (XML). It saves itself 3000 ms after a
-    // change, merged with what other processes wrote meanwhile; a direct
-    // save() would skip the merge, so leave saving to it.
+    // change, merged with what other processes wrote meanwhile. JUCE's own
+    // reading and saving never see the file (see SharedSettings): getFile()
+    // answers an empty File, and save() or reload() do nothing.
     juce::PropertiesFile& settings;
 
     // Saved with the host's project under "prop"; keys case-sensitive.

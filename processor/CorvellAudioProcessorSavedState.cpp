@@ -5,6 +5,7 @@
 #include "processor/CorvellAudioProcessor.h"
 
 #include "platform/BoundedJson.h"
+#include "platform/PropertiesXml.h"
 #include "presets/CorvellPresetManager.h"
 #include "platform/JsonWriter.h"
 #include "platform/ObjectProperties.h"
@@ -20,70 +21,13 @@ constexpr char propKey[] = "prop";
 constexpr char dawmKey[] = "dawm";
 constexpr char propertiesTag[] = "properties";
 
-// The property set is written two levels deep. JUCE's XML reader recurses
-// once per nested element without a limit, so a damaged or hostile project
-// could overflow the stack of the host's thread; text nested deeper than
-// this is refused unread, as the JSON around it is.
-constexpr int maxXmlDepth = 16;
+// No state of ours comes near this; a larger block is somebody else's, and
+// reading it would hold the state lock for as long as it takes.
+constexpr int maxStateBytes = 16 * 1024 * 1024;
 
-bool isXmlShallowEnough (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-        const auto first = *p;
-
-        if (first == '/')
-        {
-            --depth;
-            continue;
-        }
-
-        if (first == '?' || first == '!')
-            continue;
-
-        // An element: find the end of its tag outside quoted values, and see
-        // whether it closes itself.
-        juce::juce_wchar quote = 0;
-        juce::juce_wchar previous = 0;
-
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-
-            previous = c;
-            ++p;
-        }
-
-        if (previous != '/' && ++depth > maxXmlDepth)
-            return false;
-    }
-
-    return true;
-}
+// A preset name is a file name without its extension; a longer text is
+// damage and is not kept (it would go into every later save).
+constexpr int maxPresetNameBytes = 1024;
 } // namespace
 
 //==============================================================================
@@ -140,10 +84,10 @@ juce::MemoryBlock CorvellAudioProcessor::writeSavedState()
 
 void CorvellAudioProcessor::readSavedState (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock sl (stateLock);
-
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateBytes)
         return;
+
+    const juce::ScopedLock sl (stateLock);
 
     // The text ends at the first zero byte, which drops the padding.
     const auto text = juce::MemoryInputStream (data, (size_t) sizeInBytes, false).readEntireStreamAsString();
@@ -175,27 +119,29 @@ void CorvellAudioProcessor::readSavedState (const void* data, int sizeInBytes)
         setMidiMappings (object->getProperty (PresetKeys::midiMappings), false);
 
     if (object->hasProperty (ProcessorIds::presetName))
-        presetManager->restoredPresetName = object->getProperty (ProcessorIds::presetName).toString();
+        if (const auto name = object->getProperty (ProcessorIds::presetName).toString(); (int) name.getNumBytesAsUTF8() <= maxPresetNameBytes)
+            presetManager->restoredPresetName = name;
 
     if (object->hasProperty (schnKey))
         setSchnState ((bool) object->getProperty (schnKey));
 
     if (object->hasProperty (propKey))
     {
-        const auto xmlText = object->getProperty (propKey).toString();
+        // Only the exact shape a property set is written in is read; any
+        // other text is no property set and leaves the one we have alone.
+        juce::StringPairArray entries;
 
-        // Text that is no XML document leaves the property set as it was.
-        if (isXmlShallowEnough (xmlText))
+        if (PropertiesXml::read (object->getProperty (propKey).toString(), propertiesTag, entries))
         {
-            if (auto xml = juce::parseXML (xmlText))
             {
-                {
-                    const juce::ScopedLock propertiesLock (sessionProperties.getLock());
-                    sessionProperties.restoreFromXml (*xml);
-                }
+                const juce::ScopedLock propertiesLock (sessionProperties.getLock());
+                sessionProperties.clear();
 
-                restoreFilters();
+                for (int i = 0; i < entries.size(); ++i)
+                    sessionProperties.setValue (entries.getAllKeys()[i], entries.getAllValues()[i]);
             }
+
+            restoreFilters();
         }
     }
 

@@ -10,6 +10,7 @@
 #include "processor/parameters/CorvellParameter.h"
 #include "processor/parameters/CorvellParameterBool.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -39,10 +40,16 @@ float toNormalised (const juce::NormalisableRange<float>& range, float realValue
     return std::isnan (normalised) ? 0.0f : juce::jlimit (0.0f, 1.0f, normalised);
 }
 
-// Numbers as they are, text parsed, true as 1, anything else 0.
+// Numbers as they are, text parsed, true as 1, anything else 0. A double
+// beyond float's range has no float value; it becomes the largest one.
 float toFloat (const juce::var& value)
 {
-    return (float) static_cast<double> (value);
+    const auto number = numberOf (value);
+
+    if (std::isfinite (number))
+        return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, number);
+
+    return (float) number;
 }
 
 juce::String getIdOf (juce::AudioProcessorParameter* parameter)
@@ -185,7 +192,7 @@ void CorvellAudioProcessor::setProcessorState (const juce::var& state, bool keep
 
         if (legacyFormat)
         {
-            auto normalised = static_cast<double> (property.value);
+            auto normalised = numberOf (property.value);
 
             if (std::isnan (normalised))
                 normalised = 0.0;

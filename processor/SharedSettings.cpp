@@ -1,5 +1,7 @@
 #include "processor/SharedSettings.h"
 
+#include "platform/PropertiesXml.h"
+#include "platform/RegularFile.h"
 #include "platform/UserProcessLock.h"
 
 #include <map>
@@ -14,6 +16,12 @@ namespace
 // Another process holds the lock only while it reads and writes one small
 // file; a save that cannot get it in this time is retried by the timer.
 constexpr int lockTimeoutMs = 1000;
+
+// The element names of JUCE's settings files.
+constexpr char fileTag[] = "PROPERTIES";
+constexpr char valueTag[] = "VALUE";
+constexpr char nameAttribute[] = "name";
+constexpr char valueAttribute[] = "val";
 
 juce::PropertiesFile::Options makeOptions()
 {
@@ -54,17 +62,26 @@ std::shared_ptr<SharedSettings> SharedSettings::getFor (const juce::File& file)
 }
 
 SharedSettings::SharedSettings (const juce::File& file, const Token&)
-    : juce::PropertiesFile (file, makeOptions()),
+    : juce::PropertiesFile (juce::File(), makeOptions()),
+      settingsFile (file),
       lastSynced (false)
 {
+    {
+        const juce::ScopedLock sl (getLock());
+        getAllProperties() = readFromDisk();
+    }
+
     rememberDiskState();
 }
 
 SharedSettings::~SharedSettings()
 {
-    // The base class would write our copy as it stands; merge first.
     if (needsToBeSaved())
         mergeAndSave();
+
+    // What could not be saved is lost rather than handed to the base class,
+    // which would run each value through JUCE's XML parser.
+    setNeedsToBeSaved (false);
 }
 
 bool SharedSettings::saveNow()
@@ -74,7 +91,37 @@ bool SharedSettings::saveNow()
 
 juce::File SharedSettings::getLockFile() const
 {
-    return getFile().getSiblingFile (getFile().getFileName() + ".lock");
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock");
+}
+
+juce::StringPairArray SharedSettings::readFromDisk() const
+{
+    juce::StringPairArray entries (false);
+    juce::MemoryBlock data;
+
+    if (RegularFile::readAll (settingsFile, maxFileBytes, data)
+        && ! PropertiesXml::read (juce::String::createStringFromData (data.getData(), (int) data.getSize()), fileTag, entries))
+        entries.clear();
+
+    return entries;
+}
+
+bool SharedSettings::writeToDisk (const juce::StringPairArray& entries) const
+{
+    // Every value as an attribute: JUCE's own save would store a value that
+    // parses as XML as an element, which no strict reader reads back.
+    juce::XmlElement document (fileTag);
+
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        auto* element = document.createNewChildElement (valueTag);
+        element->setAttribute (nameAttribute, entries.getAllKeys()[i]);
+        element->setAttribute (valueAttribute, entries.getAllValues()[i]);
+    }
+
+    // Written to a temporary file and moved over the old one, so a reader
+    // never sees half of it.
+    return settingsFile.getParentDirectory().createDirectory() && document.writeTo (settingsFile);
 }
 
 void SharedSettings::timerCallback()
@@ -100,13 +147,8 @@ bool SharedSettings::mergeAndSave()
 
     const juce::ScopedLock sl (getLock());
 
-    auto readOptions = makeOptions();
-    readOptions.doNotSave = true;
-    readOptions.millisecondsBeforeSaving = -1;
-    juce::PropertiesFile onDisk (getFile(), readOptions);
-
     juce::StringPairArray merged (false);
-    merged.addArray (onDisk.getAllProperties());
+    merged.addArray (readFromDisk());
 
     auto& current = getAllProperties();
 
@@ -127,8 +169,14 @@ bool SharedSettings::mergeAndSave()
 
     current = merged;
 
-    if (! juce::PropertiesFile::save())
+    if (! writeToDisk (current))
         return false;
+
+    setNeedsToBeSaved (false);
+
+    // The base's timer (a private base) stops only in its save(), which,
+    // having no file, stops it and writes nothing.
+    juce::PropertiesFile::save();
 
     lastSynced = current;
     return true;

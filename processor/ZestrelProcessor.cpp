@@ -82,7 +82,9 @@ bool hasKey (const juce::var& state, const char* key)
 
 float getKeyValue (const juce::var& state, const char* key)
 {
-    return (float) static_cast<double> (getObjectProperty (state, key, {}));
+    // Only compared with 0.5: anything beyond float's range is as good as
+    // the largest float.
+    return (float) juce::jlimit (-1.0e30, 1.0e30, numberOf (getObjectProperty (state, key, {})));
 }
 
 // The leading decimal number of a version part, as atoi reads it, kept

@@ -193,6 +193,20 @@ TEST (BoundedJson, NumbersJuceWouldOverflowOnReadAsDoubles)
     EXPECT_EQ ((double) mixed["c"][0], 0.0);
 }
 
+// Text read as a number (a state record may hold "0.5" where a number
+// belongs) reads as JUCE reads it, but an exponent of any length is safe.
+TEST (BoundedJson, TextReadsAsANumberSafely)
+{
+    for (const char* plain : { "0.5", " -3.25e2x", "+7", ".5", "-.25", "12abc", "1e5", "  42  ", "", "abc", "1e", "-", "inf", "-inf" })
+        EXPECT_EQ (BoundedJson::readNumber (plain), juce::String (plain).getDoubleValue()) << plain;
+
+    EXPECT_TRUE (std::isnan (BoundedJson::readNumber ("nan")));
+    EXPECT_EQ (BoundedJson::readNumber ("1e99999999999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (BoundedJson::readNumber ("-1e99999999999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (BoundedJson::readNumber ("5e-99999999999"), 0.0);
+    EXPECT_DOUBLE_EQ (BoundedJson::readNumber ("123456789012345678901234567890"), 1.2345678901234568e29);
+}
+
 // JUCE builds an object by looking every new key up among the ones before
 // it and pools every name process-wide: hundreds of thousands of keys took
 // minutes. Counts far above anything written here are refused unparsed.

@@ -2,7 +2,11 @@
 
 #include "processor/SharedSettings.h"
 
+#include <chrono>
+#include <future>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +80,52 @@ TEST_F (SettingsFixture, ReadsAnExistingFileAndSurvivesAGarbledOne)
     settings->setValue ("y", 2);
     EXPECT_TRUE (settings->saveNow());
     EXPECT_EQ (readFromDisk()["y"], "2");
+}
+
+// The file lies in the user's folder, where anything may be put. A named
+// pipe there waited for a writer for ever (the host froze loading the
+// plug-in); crafted XML sent JUCE's reader into an endless loop or a stack
+// overflow. Each counts as a missing file, and the next save writes a real
+// one.
+TEST_F (SettingsFixture, WhatIsNoSettingsFileCountsAsMissing)
+{
+    folder.createDirectory();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto opened = std::async (std::launch::async, [this] { return SharedSettings::getFor (file); });
+
+    if (opened.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "opening a pipe as the settings file blocked";
+        // A writer lets the stuck reader go, so the test can end.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    auto settings = opened.get();
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    settings->setValue ("k", "v");
+    ASSERT_TRUE (settings->saveNow());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (readFromDisk()["k"], "v");
+    settings.reset();
+
+    for (const char* crafted : { "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><?x?>b</PROPERTIES>",
+                                 "<!DOCTYPE r [<!ENTITY a \"&a;\">]><PROPERTIES><VALUE name=\"a\" val=\"&a;\"/></PROPERTIES>",
+                                 "<PROPERTIES><VALUE name=\"a\" val=\"1\"><VALUE name=\"b\" val=\"2\"/></VALUE></PROPERTIES>" })
+    {
+        ASSERT_TRUE (file.replaceWithText (crafted));
+        EXPECT_EQ (SharedSettings::getFor (file)->getAllProperties().size(), 0) << crafted;
+    }
+
+    // A value that reads as XML is still written as a value, and comes back.
+    auto again = SharedSettings::getFor (file);
+    again->setValue ("markup", "<b>bold</b>");
+    ASSERT_TRUE (again->saveNow());
+    again.reset();
+    EXPECT_EQ (SharedSettings::getFor (file)->getValue ("markup"), "<b>bold</b>");
+    EXPECT_EQ (readFromDisk()["markup"], "<b>bold</b>");
 }
 
 TEST_F (SettingsFixture, SaveKeepsWhatAnotherProcessWroteAndOwnChangesWin)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace crv
 {
@@ -543,15 +544,40 @@ void AudioGraph<N>::OutputNode::getSignalInfo (float, SignalInfo& result) const
 
 //==============================================================================
 template <int N>
-AudioGraph<N>::AudioGraph()
-{
-    startTimer (50);
-}
+AudioGraph<N>::AudioGraph() = default;
 
 template <int N>
 AudioGraph<N>::~AudioGraph()
 {
+    stopTicking();
+}
+
+template <int N>
+void AudioGraph<N>::startTicking()
+{
+    if (! tickingStopped.load (std::memory_order_acquire))
+        startTimer (50);
+}
+
+template <int N>
+void AudioGraph<N>::stopTicking() noexcept
+{
     stopTimer();
+
+    if (tickingStopped.exchange (true, std::memory_order_acq_rel))
+        return;
+
+    // The tick guard is taken and never given back: a tick in flight ends
+    // first, and every later one (a timer callback that was already on its
+    // way, an offline tick) finds it taken and returns without touching a
+    // node. The wait is one tick at most.
+    bool expected = false;
+
+    while (! tickInProgress.compare_exchange_weak (expected, true, std::memory_order_acquire, std::memory_order_relaxed))
+    {
+        expected = false;
+        std::this_thread::yield();
+    }
 }
 
 template <int N>

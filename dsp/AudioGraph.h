@@ -234,8 +234,24 @@ public:
     };
 
     //==========================================================================
+    // The timer is not started here: a tick walks the connections, which
+    // the owner makes after construction. See startTicking.
     AudioGraph();
+    // Stops ticking (see stopTicking) before the nodes go.
     ~AudioGraph() override;
+
+    // Starts the 50 ms tick on the message thread. The owner calls it once
+    // the graph is wired, since a tick walks the connections. Does nothing
+    // once ticking has been stopped.
+    void startTicking();
+
+    // Stops the tick for good, from any thread, and waits for a tick in
+    // flight to end: juce::Timer::stopTimer called on another thread returns
+    // while a callback may still be running. When it returns no tick runs
+    // (the timer's or an offline one) and none ever starts again, so the
+    // owner may destroy whatever a tick reaches. It must not be called from
+    // inside a tick.
+    void stopTicking() noexcept;
 
     // Appends output to input's connections unless it is already there.
     static void connect (InputPort& input, OutputPort& output);
@@ -290,6 +306,7 @@ private:
     std::int32_t processCounter = 0;
     std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };
+    std::atomic<bool> tickingStopped { false };
 };
 
 extern template class AudioGraph<2>;

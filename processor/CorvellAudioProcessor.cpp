@@ -4,6 +4,7 @@
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetXxHasher.h"
 #include "processor/AssistantLink.h"
+#include "processor/MessageThreadPause.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/ProcessorIdentifiers.h"
 #include "platform/ProductFolders.h"
@@ -16,11 +17,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace
 {
 // How soon an open editor hears of a colour-scheme or UI-scale change.
 constexpr int broadcastIntervalMs = 20;
+
+// How long teardown on another thread waits for the message thread to
+// pause; a message thread busy for longer is most likely waiting for the
+// thread that tears down.
+constexpr int teardownPauseLimitMs = 1000;
 
 constexpr const char* colourSchemes[] = { "CORVELL", "MODERN", "TANDEM GLOW" };
 
@@ -67,10 +74,40 @@ private:
     CorvellAudioProcessor& owner;
 };
 
+//==============================================================================
+// The mutex makes cancel wait for a call that is already running, so no
+// call ever sees a half-destroyed processor. Recursive: a call may post
+// another, which then runs at once on the same thread.
+class CorvellAudioProcessor::LifetimeGuard
+{
+public:
+    explicit LifetimeGuard (CorvellAudioProcessor& owner) : processor (&owner) {}
+
+    void runIfAlive (const std::function<void (CorvellAudioProcessor&)>& function)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+        if (processor != nullptr)
+            function (*processor);
+    }
+
+    void cancel()
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        processor = nullptr;
+    }
+
+private:
+    std::recursive_mutex mutex;
+    CorvellAudioProcessor* processor;
+};
+
+//==============================================================================
 CorvellAudioProcessor::CorvellAudioProcessor (const ProductIdentity& product,
                                               const BusesProperties& buses,
                                               std::unique_ptr<CorvellPresetManager> givenPresetManager)
     : ManagedOpenGLProcessor (buses),
+      lifetimeGuard (std::make_shared<LifetimeGuard> (*this)),
       productName (product.name),
       pluginCode (product.pluginCode),
       productVersion (product.version),
@@ -113,8 +150,31 @@ CorvellAudioProcessor::CorvellAudioProcessor (const ProductIdentity& product,
 
 CorvellAudioProcessor::~CorvellAudioProcessor()
 {
+    beginTeardown();
     broadcastTimer.reset();
     removeAllActionListeners();
+}
+
+void CorvellAudioProcessor::beginTeardown()
+{
+    if (teardownPause == nullptr)
+        teardownPause = std::make_unique<MessageThreadPause> (teardownPauseLimitMs);
+
+    lifetimeGuard->cancel();
+}
+
+void CorvellAudioProcessor::callOnMessageThread (std::function<void (CorvellAudioProcessor&)> function)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        lifetimeGuard->runIfAlive (function);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([guard = lifetimeGuard, function = std::move (function)]
+                                     {
+                                         guard->runIfAlive (function);
+                                     });
 }
 
 //==============================================================================

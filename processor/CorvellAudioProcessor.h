@@ -10,6 +10,7 @@
 #include "processor/ProductIdentity.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@ class CorvellParameterBool;
 class CorvellParameterChoice;
 class CorvellParameterFloat;
 class CorvellPresetManager;
+class MessageThreadPause;
 class MidiMappingHolder;
 class SharedSettings;
 
@@ -33,11 +35,25 @@ class SharedSettings;
 // Real-time: the parameter callback may run on the host's audio thread, so
 // it only raises atomic flags; a message-thread timer turns them into the
 // "color_scheme_changed" and "ui_scale_changed" broadcasts.
+//
+// Threads: the undo manager is used on the message thread only (work from
+// another thread is handed to it), and teardown on another thread holds the
+// message thread still until every timer is gone (see beginTeardown).
 class CorvellAudioProcessor : public ManagedOpenGLProcessor,
                               public juce::ActionBroadcaster,
                               public juce::AudioProcessorListener,
                               public PresetStoreHost
 {
+private:
+    // Declared first, so that it is destroyed last: the message thread stays
+    // paused until every member with a timer is gone.
+    std::unique_ptr<MessageThreadPause> teardownPause;
+
+    // Lets work posted to the message thread find out whether its processor
+    // still exists.
+    class LifetimeGuard;
+    std::shared_ptr<LifetimeGuard> lifetimeGuard;
+
 public:
     // Builds the default preset store (XXH3 identities) when `presetManager`
     // is empty. Ends by starting the version check.
@@ -83,6 +99,12 @@ public:
 
     // Re-applies the browser's filters kept in the property set.
     void restoreFilters();
+
+    // Runs the function at once on the message thread, else posts it there.
+    // It runs only while the processor lives: a posted call is dropped once
+    // teardown has begun, and teardown waits for one that is running.
+    // Posted calls run in the order posted.
+    void callOnMessageThread (std::function<void (CorvellAudioProcessor&)> function);
     virtual void restoreParameterValue (juce::RangedAudioParameter* parameter,
                                         const juce::var& currentState,
                                         const juce::var& newState,
@@ -192,6 +214,15 @@ public:
 
     std::vector<int> trackedParameters;
     std::vector<CorvellParameter*> extraStateParameters;
+
+protected:
+    // The first step of teardown, taken by the most derived destructor before
+    // it destroys anything (and by this class's own destructor otherwise).
+    // On a thread other than the message thread it pauses the message thread
+    // until the last member is gone (see MessageThreadPause), so no timer
+    // callback or posted call runs alongside the destruction; and it drops
+    // the calls still posted.
+    void beginTeardown();
 
 private:
     class BroadcastTimer;

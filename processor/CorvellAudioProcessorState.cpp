@@ -208,7 +208,10 @@ void CorvellAudioProcessor::setProcessorState (const juce::var& state, bool keep
     }
 
     processorStateRestored();
-    undoManager.clearUndoHistory();
+
+    // The undo manager is the message thread's (the parameter tree adds its
+    // steps there); a restore on another thread hands the clearing over.
+    callOnMessageThread ([] (CorvellAudioProcessor& processor) { processor.undoManager.clearUndoHistory(); });
     updateHostDisplay();
     sendActionMessage (ProcessorMessages::processorStateRestored);
 }
@@ -292,6 +295,6 @@ void CorvellAudioProcessor::randomiseParameters()
         parameter->endChangeGesture();
     }
 
-    undoManager.clearUndoHistory();
+    callOnMessageThread ([] (CorvellAudioProcessor& processor) { processor.undoManager.clearUndoHistory(); });
     updateHostDisplay();
 }

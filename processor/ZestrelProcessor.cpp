@@ -102,33 +102,33 @@ int readVersionPart (const juce::String& text)
 } // namespace
 
 //==============================================================================
-// Lets the one-shot refresh, and work posted to the message thread, find out
-// whether their processor still exists. The processor cancels it first thing
-// in its destructor; the mutex makes that wait for a callback that is
-// already running, so no callback ever sees a half-destroyed processor.
-class ZestrelProcessor::LifetimeGuard
+// A timer of the processor's own rather than juce::Timer::callAfterDelay,
+// whose callback object outlives a processor destroyed before it fires (and
+// leaks when JUCE shuts down first).
+class ZestrelProcessor::DeferredRefresh : public juce::Timer
 {
 public:
-    explicit LifetimeGuard (ZestrelProcessor& owner) : processor (&owner) {}
-
-    template <typename Function>
-    void runIfAlive (Function&& function)
+    explicit DeferredRefresh (ZestrelProcessor& ownerToRefresh) : owner (ownerToRefresh)
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        if (processor != nullptr)
-            function (*processor);
+        startTimer (deferredRefreshDelayMs);
     }
 
-    void cancel()
+    ~DeferredRefresh() override
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        processor = nullptr;
+        stopTimer();
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        owner.callOnMessageThread ([] (CorvellAudioProcessor& processor)
+                                   {
+                                       static_cast<ZestrelProcessor&> (processor).runDeferredRefresh();
+                                   });
     }
 
 private:
-    std::mutex mutex;
-    ZestrelProcessor* processor;
+    ZestrelProcessor& owner;
 };
 
 //==============================================================================
@@ -197,16 +197,21 @@ ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
 
     // Once the constructor has returned, the tree takes the values set
     // above as its state, and loading the default preset is no undo step.
-    lifetimeGuard = std::make_shared<LifetimeGuard> (*this);
-    juce::Timer::callAfterDelay (deferredRefreshDelayMs, [refresh = lifetimeGuard]
-                                 {
-                                     refresh->runIfAlive ([] (ZestrelProcessor& processor) { processor.runDeferredRefresh(); });
-                                 });
+    deferredRefresh = std::make_unique<DeferredRefresh> (*this);
+
+    // Last: a tick walks the graph's connections and reaches the effect and
+    // the parameters, which are all in place now.
+    graph.startTicking();
 }
 
 ZestrelProcessor::~ZestrelProcessor()
 {
-    lifetimeGuard->cancel();
+    // Before anything goes: the message thread is held still when this runs
+    // on another thread, and neither the refresh nor a tick (which walks the
+    // graph into the effect) can run from here on.
+    beginTeardown();
+    deferredRefresh.reset();
+    graph.stopTicking();
 
     activeParameter->removeListener (this);
     oversamplingParameter->removeListener (this);
@@ -421,20 +426,6 @@ std::string ZestrelProcessor::getPresetList()
 void ZestrelProcessor::loadPreset (const std::string& id)
 {
     presetManager->loadPresetById (juce::String::fromUTF8 (id.data(), (int) id.size()));
-}
-
-void ZestrelProcessor::callOnMessageThread (std::function<void (ZestrelProcessor&)> function)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        function (*this);
-        return;
-    }
-
-    juce::MessageManager::callAsync ([guard = lifetimeGuard, function = std::move (function)]
-                                     {
-                                         guard->runIfAlive (function);
-                                     });
 }
 
 void ZestrelProcessor::assistantVisibilityChanged()

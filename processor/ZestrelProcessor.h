@@ -145,7 +145,7 @@ public:
     std::unique_ptr<AssistantLink> assistantLink;
 
 private:
-    class LifetimeGuard;
+    class DeferredRefresh;
 
     // The public constructor binds libvq first and hands its API object in
     // here, so it exists before the common base is built.
@@ -153,9 +153,6 @@ private:
 
     void runDeferredRefresh();
 
-    // Runs the function now when called on the message thread, else posts
-    // it there; a posted call is dropped once the processor is gone.
-    void callOnMessageThread (std::function<void (ZestrelProcessor&)> function);
     int computeRequestedFactor() const noexcept;
     void readMidi (juce::MidiBuffer& midi);
     void processAudio (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -177,7 +174,9 @@ private:
     // then follows what "intoneon" ends up with once the state is applied.
     bool sidechainToneFollowsInputTone = false;
 
-    std::shared_ptr<LifetimeGuard> lifetimeGuard;
+    // The one-shot refresh of the parameter tree 100 ms after construction;
+    // the destructor cancels it.
+    std::unique_ptr<DeferredRefresh> deferredRefresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZestrelProcessor)
 };

@@ -5,14 +5,14 @@ void ZestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     CorvellAudioProcessor::setStateInformation (data, sizeInBytes);
 
-    // A project that was just opened has nothing to undo. The parameter tree
-    // records the restored values on the message thread, as undo steps of
-    // their own, so they are written into it first and the history cleared
-    // after; from another thread that happens on the message thread.
-    undoManager.clearUndoHistory();
-
-    callOnMessageThread ([] (ZestrelProcessor& processor)
+    // A project that was just opened has nothing to undo. The undo manager
+    // belongs to the message thread, where the parameter tree records the
+    // restored values as undo steps of their own: there they are written
+    // into the tree first and the history cleared after. A restore on
+    // another thread hands this over, posted after its own value writes.
+    callOnMessageThread ([] (CorvellAudioProcessor& base)
                          {
+                             auto& processor = static_cast<ZestrelProcessor&> (base);
                              processor.valueTreeState.copyState();
                              processor.undoManager.clearUndoHistory();
                          });

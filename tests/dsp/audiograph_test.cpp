@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -374,6 +375,7 @@ struct WiredGraph
     {
         Graph::connect (node.getInputPort (0), graph.mainInput.getOutputPort (0));
         Graph::connect (graph.output.getInputPort (0), node.getOutputPort (0));
+        graph.startTicking();
     }
 
     TestNode node { "fx", true };
@@ -388,6 +390,9 @@ std::uint32_t denormalBits()
 
 TEST (AudioGraph, StartsWithItsRingsAndTicksEvery50msOnTheMessageThread)
 {
+    // Nothing ticks before the owner has wired the graph.
+    EXPECT_FALSE (Graph().isTimerRunning());
+
     WiredGraph wired;
     EXPECT_EQ (wired.graph.inputRingSize, 512);
     EXPECT_EQ (wired.graph.outputRingSize, 512);
@@ -451,6 +456,46 @@ TEST (AudioGraph, TimerTickAndOfflineTickNeverOverlap)
     EXPECT_EQ (wired.node.tickCount, 1);
     EXPECT_TRUE (wired.graph.tick());
     EXPECT_EQ (wired.node.tickCount, 2);
+}
+
+// Teardown on a thread other than the message thread: stopTimer alone
+// returns while a tick may still be walking the nodes about to go.
+TEST (AudioGraph, StoppingWaitsForATickInFlightAndNoTickRunsAfter)
+{
+    WiredGraph wired;
+    wired.graph.stopTimer();
+
+    std::atomic<bool> inside { false }, letGo { false }, stopped { false };
+    wired.node.onTick = [&] {
+        inside = true;
+        while (! letGo)
+            std::this_thread::yield();
+    };
+
+    std::thread ticking ([&] { wired.graph.tick(); });
+    while (! inside)
+        std::this_thread::yield();
+
+    std::thread stopping ([&] {
+        wired.graph.stopTicking();
+        stopped = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (stopped) << "stopTicking returned while a tick was running";
+
+    letGo = true;
+    ticking.join();
+    stopping.join();
+    EXPECT_TRUE (stopped);
+
+    wired.node.onTick = nullptr;
+    EXPECT_FALSE (wired.graph.tick());
+    wired.graph.startTicking();
+    EXPECT_FALSE (wired.graph.isTimerRunning());
+    EXPECT_EQ (wired.node.tickCount, 1);
+
+    wired.graph.stopTicking(); // twice is harmless
 }
 
 TEST (AudioGraph, BlockProcessingRoundTripsThroughTheRing)

@@ -31,9 +31,28 @@ inline void noteAllocation() noexcept
 
 #define CORVELL_EXPORT __attribute__ ((visibility ("default")))
 
-// The sanitizers bring their own allocator interceptors; under them nothing
-// is counted.
-#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+// The sanitizers bring their own allocator, which replacing malloc would take
+// away from them (the executables then abort at exit). Their allocation
+// hooks count instead: the sanitizer calls them for every malloc-family call
+// and every operator new. (Their header is not installed with GCC.)
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void countMalloc (const volatile void*, std::size_t) noexcept
+{
+    noteAllocation();
+}
+
+void countFree (const volatile void*) noexcept
+{
+}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countMalloc, countFree);
+} // namespace
+#else
 extern "C"
 {
 CORVELL_EXPORT void* malloc (std::size_t size)

@@ -1,0 +1,135 @@
+// Hosts that create, restore and destroy the processor on threads of their
+// own while the plug-in's message thread runs its timers (JUCE's LV2
+// wrapper does): nothing may run through a half-built or half-destroyed
+// processor, and the undo manager stays the message thread's.
+
+#include "ProcessorTestSupport.h"
+
+#include "processor/ZestrelProcessor.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace processortest;
+
+namespace
+{
+// Runs `work` on a thread of its own while this (the message) thread pumps
+// messages and timers; false when it has not ended within the time.
+template <typename Work>
+bool runOffTheMessageThread (Work&& work, int timeoutMs = 30000)
+{
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        work();
+        done = true;
+    });
+
+    const bool finished = pumpUntil ([&] { return done.load(); }, timeoutMs);
+    worker.join();
+    return finished;
+}
+
+juce::String legacyState (float gain)
+{
+    return "{\"pluginID\": \"zstl\", \"gainDB\": " + juce::String (gain) + ", \"mix\": 0.25, \"meters\": 1}";
+}
+} // namespace
+
+// The graph's tick reaches the effect and the parameters. It must not start
+// before the processor has wired the graph, nor run while the members it
+// reaches are destroyed on the host's thread.
+TEST (ZestrelProcessorThreads, CreatedProcessedAndDestroyedOffTheMessageThreadWhileItTicks)
+{
+    for (int round = 0; round < 12; ++round)
+    {
+        std::atomic<int> ticks { 0 };
+        std::atomic<bool> clean { true };
+
+        const bool finished = runOffTheMessageThread ([&] {
+            ZestrelProcessor processor;
+            processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+            processor.prepareToPlay (48000.0, 256);
+
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+            // Until the message thread has ticked the graph a few times, and
+            // a little differently each round so teardown meets a tick at
+            // different points.
+            for (int block = 0; (processor.graph.getTickCount() < 2 || block < round * 3)
+                                && juce::Time::getMillisecondCounter() < deadline;
+                 ++block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < 256; ++s)
+                        buffer.setSample (c, s, 0.5f * std::sin (0.02f * (float) (block * 256 + s)));
+
+                processor.processBlock (buffer, midi);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < 256; ++s)
+                        if (! std::isfinite (buffer.getSample (c, s)))
+                            clean = false;
+
+                std::this_thread::yield();
+            }
+
+            ticks = processor.graph.getTickCount();
+            processor.releaseResources();
+        });
+
+        ASSERT_TRUE (finished) << "round " << round;
+        EXPECT_GE (ticks.load(), 2) << "round " << round;
+        EXPECT_TRUE (clean) << "round " << round;
+    }
+}
+
+// A restore on the host's thread clears nothing there: the undo manager is
+// the message thread's, where the parameter tree adds its steps. The
+// clearing is handed over and, once it has arrived, nothing can be undone.
+TEST (ZestrelProcessorThreads, ARestoreOnAnotherThreadLeavesTheUndoManagerToTheMessageThread)
+{
+    ZestrelProcessor processor;
+    pump (200); // past the one-shot refresh after construction
+
+    processor.undoManager.beginNewTransaction();
+    processor.valueTreeState.state.setProperty ("marker", 1, &processor.undoManager);
+    ASSERT_TRUE (processor.undoManager.canUndo());
+
+    std::thread host ([&] {
+        const auto text = legacyState (0.4f);
+        processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    });
+    host.join();
+
+    // Nothing has reached the message thread yet: the history is untouched.
+    EXPECT_TRUE (processor.undoManager.canUndo());
+
+    ASSERT_TRUE (presettest::drainMessages());
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_NEAR (processor.findParameter ("gainDB")->getValue(), 0.4f, 1.0e-6f);
+
+    // The parameter tree's own timer has nothing left to record either.
+    pump (300);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    // Many restores from the host's thread while the message thread records
+    // parameter changes: the old clearing there crashed inside the undo
+    // manager.
+    const bool finished = runOffTheMessageThread ([&] {
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto text = legacyState ((float) (i % 10) / 10.0f);
+            processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        }
+    });
+
+    ASSERT_TRUE (finished);
+    ASSERT_TRUE (presettest::drainMessages());
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}

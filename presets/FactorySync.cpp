@@ -4,6 +4,7 @@
 #include "platform/BoundedJson.h"
 #include "presets/PresetCache.h"
 #include "platform/ProductFolders.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,8 @@ namespace
 // payload of ours and is refused unread.
 constexpr juce::int64 maxPayloadBytes = 4 * 1024 * 1024;
 constexpr juce::int64 maxReportBytes = 131072;
+// A stamp holds one version text.
+constexpr juce::int64 maxStampBytes = 4096;
 constexpr int lockPollMs = 50;
 
 const juce::String presetsFolderName ("Presets");
@@ -296,10 +299,12 @@ bool writeAll (int fd, const juce::String& text)
 
 // Writes the whole text into the file through a descriptor that never
 // follows a link at the file's name. `exclusive` refuses a file that
-// already exists; otherwise its content is replaced.
+// already exists; otherwise its content is replaced. Opening never blocks
+// (a named pipe at the name would wait for a reader), and only a regular
+// file is written.
 bool writeWholeFile (const juce::File& file, const juce::String& text, bool exclusive)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (exclusive ? O_EXCL : O_TRUNC);
     int fd;
 
     do
@@ -309,6 +314,14 @@ bool writeWholeFile (const juce::File& file, const juce::String& text, bool excl
 
     if (fd < 0)
         return false;
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return false;
+    }
 
     const bool written = writeAll (fd, text);
 
@@ -346,12 +359,13 @@ juce::String readSyncStamp (const FactorySyncContext& context)
     if (context.presetRoot.getFullPathName().isEmpty())
         return {};
 
-    const auto stamp = getSyncStampFile (context);
+    juce::MemoryBlock data;
 
-    if (! stamp.existsAsFile())
+    // Anything but a small regular file is no stamp of ours.
+    if (! RegularFile::readAll (getSyncStampFile (context), maxStampBytes, data))
         return {};
 
-    return stamp.loadFileAsString().trim();
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize()).trim();
 }
 
 bool writeSyncStamp (FactorySyncContext& context)
@@ -436,7 +450,7 @@ bool copyPayloadFile (FactorySyncContext& context, const juce::File& source, con
     temp.deleteFile();
     errno = 0;
 
-    if (! source.copyFileTo (temp))
+    if (! RegularFile::copy (source, temp))
     {
         keepingErrno ([&] { temp.deleteFile(); });
         reportSyncFailure (context, 6, "copy", destination.getFullPathName(),
@@ -617,10 +631,14 @@ bool copyTree (const juce::File& from, const juce::File& to)
             if (! copyTree (file, target))
                 return false;
         }
-        else if (! file.copyFileTo (target))
+        else if (RegularFile::isRegular (file))
         {
-            return false;
+            if (! RegularFile::copy (file, target))
+                return false;
         }
+
+        // Pipes, sockets and devices hold no presets; reading a pipe would
+        // wait for a writer for ever.
     }
 
     return true;
@@ -794,7 +812,8 @@ int openReport (const juce::File& file)
 
     do
     {
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Without O_NONBLOCK a named pipe at the name would wait for a reader.
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     } while (fd < 0 && errno == EINTR);
 
     if (fd < 0)

@@ -14,6 +14,15 @@ namespace
 constexpr const char* rootHashKey = "root_hash";
 constexpr const char* presetsKey = "presets";
 
+// A cache of ours has two members, records of ten short members each, and a
+// few hundred thousand records would be a library far beyond any real one.
+// A cache that breaks a bound is no cache of ours: unusable, and the store
+// answers that with a full scan.
+constexpr int maxTopLevelKeys = 64;
+constexpr size_t maxRecords = 250000;
+constexpr size_t maxRecordBytes = 65536;
+constexpr int maxKeysPerRecord = 64;
+
 // One record of the cache as read, before it becomes a preset.
 struct CacheRecord
 {
@@ -48,10 +57,13 @@ CacheRecord cacheRecordFromValue (const juce::var& value)
 //==============================================================================
 // Start-up reads the cache before the host sees the plug-in, and JUCE's JSON
 // parser, which builds a tree of values with pooled member names, spends
-// most of that time on a large library. This reader takes the cache in the
-// shape writeCache gives it (strings, a string array, a boolean) straight
-// into a record. On anything else it gives up and the general parser
-// decides, so what a cache means never depends on which reader read it.
+// most of that time on a large library (and minutes on a crafted one: its
+// objects are built in time quadratic in their member count). This reader
+// takes the file in one linear pass, and a record in the shape writeCache
+// gives it (strings, a string array, a boolean) straight into a record. A
+// record in any other shape goes to the general parser once it is known to
+// be small JSON, so what a record means never depends on which reader read
+// it.
 class QuickJsonReader
 {
 public:
@@ -234,7 +246,21 @@ public:
 
     // After '{' of an object whose first member is a key: reads the key and
     // its colon.
-    bool readKey (std::string& key) { return readString (key) && consume (':'); }
+    bool readKey (std::string& key)
+    {
+        ++keysRead;
+        return readString (key) && consume (':');
+    }
+
+    // The member names read so far, at every level.
+    int getKeysRead() const noexcept { return keysRead; }
+
+    // A UTF-8 byte order mark, which a standard reader skips.
+    void skipByteOrderMark()
+    {
+        if (last - p >= 3 && std::memcmp (p, "\xef\xbb\xbf", 3) == 0)
+            p += 3;
+    }
 
 private:
     void skipSpace()
@@ -365,6 +391,7 @@ private:
     const char* p;
     const char* const last;
     std::vector<char> closers;
+    int keysRead = 0;
 };
 
 juce::String utf8Text (const std::string& bytes)
@@ -436,9 +463,9 @@ bool readCacheRecordQuickly (const std::string& text, CacheRecord& record)
             {
                 return false;
             }
-        } while (reader.consume (','));
+        } while (reader.getKeysRead() <= maxKeysPerRecord && reader.consume (','));
 
-        if (! reader.consume ('}'))
+        if (reader.getKeysRead() > maxKeysPerRecord || ! reader.consume ('}'))
             return false;
     }
 
@@ -451,10 +478,13 @@ struct CacheContents
     std::vector<std::string> records; // each the JSON text of one record, UTF-8
 };
 
-bool readCacheQuickly (const juce::MemoryBlock& data, CacheContents& contents)
+// One pass over the whole file, never building more than the record texts;
+// false for anything that is not a cache of ours within the bounds above.
+bool readCacheTexts (const juce::MemoryBlock& data, CacheContents& contents)
 {
     const auto* begin = static_cast<const char*> (data.getData());
     QuickJsonReader reader (begin, begin + data.getSize());
+    reader.skipByteOrderMark();
 
     bool presetsIsArray = false;
     std::string key, value;
@@ -486,10 +516,22 @@ bool readCacheQuickly (const juce::MemoryBlock& data, CacheContents& contents)
                 {
                     do
                     {
+                        if (contents.records.size() >= maxRecords)
+                            return false;
+
                         contents.records.emplace_back();
 
-                        if (! reader.readString (contents.records.back()))
+                        // An element that is no text is a damaged record,
+                        // dropped later like any other.
+                        if (! reader.peek ('"'))
+                        {
+                            if (! reader.skipValue())
+                                return false;
+                        }
+                        else if (! reader.readString (contents.records.back()) || contents.records.back().size() > maxRecordBytes)
+                        {
                             return false;
+                        }
                     } while (reader.consume (','));
 
                     if (! reader.consume (']'))
@@ -504,30 +546,32 @@ bool readCacheQuickly (const juce::MemoryBlock& data, CacheContents& contents)
                 if (! reader.skipValue())
                     return false;
             }
-        } while (reader.consume (','));
+        } while (reader.getKeysRead() <= maxTopLevelKeys && reader.consume (','));
 
-        if (! reader.consume ('}'))
+        if (reader.getKeysRead() > maxTopLevelKeys || ! reader.consume ('}'))
             return false;
     }
 
     return presetsIsArray && reader.atEnd();
 }
 
-bool readCacheGenerally (const juce::MemoryBlock& data, CacheContents& contents)
+// A record the quick reader does not take (a number where text belongs, say)
+// is read by the general reader, but only once it is known to be JSON with
+// few members, so that reading it stays cheap. Anything else is a damaged
+// record: no record at all.
+CacheRecord readCacheRecord (const std::string& text)
 {
-    const auto cache = BoundedJson::parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
-    const auto* records = getObjectProperty (cache, presetsKey, {}).getArray();
+    CacheRecord record;
 
-    if (records == nullptr)
-        return false;
+    if (readCacheRecordQuickly (text, record))
+        return record;
 
-    contents.rootHash = getObjectProperty (cache, rootHashKey, {}).toString();
-    contents.records.clear();
+    QuickJsonReader shape (text.data(), text.data() + text.size());
 
-    for (const auto& record : *records)
-        contents.records.push_back (record.toString().toStdString());
+    if (! shape.skipValue() || ! shape.atEnd() || shape.getKeysRead() > maxKeysPerRecord)
+        return {};
 
-    return true;
+    return cacheRecordFromValue (BoundedJson::parse (utf8Text (text)));
 }
 
 // Is the text a path below the root, made only of plain names? An empty
@@ -606,7 +650,7 @@ bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& 
 
     CacheContents texts;
 
-    if (! readCacheQuickly (data, texts) && ! readCacheGenerally (data, texts))
+    if (! readCacheTexts (data, texts))
         return false;
 
     contents.rootHash = texts.rootHash;
@@ -614,15 +658,8 @@ bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& 
     contents.presets.reserve (texts.records.size());
 
     for (const auto& text : texts.records)
-    {
-        CacheRecord record;
-
-        if (! readCacheRecordQuickly (text, record))
-            record = cacheRecordFromValue (BoundedJson::parse (utf8Text (text)));
-
-        if (auto preset = presetFromCacheRecord (record, presetRoot))
+        if (auto preset = presetFromCacheRecord (readCacheRecord (text), presetRoot))
             contents.presets.push_back (std::move (preset));
-    }
 
     return true;
 }

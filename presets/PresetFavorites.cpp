@@ -46,12 +46,22 @@ void write (const juce::File& presetRoot, const HashSet& favorites)
 
     hashes.sort (false);
 
-    juce::String text;
+    // One pass into a buffer of the final size: a juce::String grown by <<
+    // copies itself each time, which made a long list take seconds.
+    size_t size = 0;
 
     for (const auto& hash : hashes)
-        text << hash << "\r\n";
+        size += hash.getNumBytesAsUTF8() + 2;
 
-    presetRoot.getChildFile (fileName).replaceWithText (text, false, false, nullptr);
+    juce::MemoryOutputStream text (size);
+
+    for (const auto& hash : hashes)
+    {
+        text.write (hash.toRawUTF8(), hash.getNumBytesAsUTF8());
+        text.write ("\r\n", 2);
+    }
+
+    presetRoot.getChildFile (fileName).replaceWithText (text.toString(), false, false, nullptr);
 }
 
 HashSet readFeaturedAuthors (const juce::File& presetRoot)

@@ -31,13 +31,23 @@ std::string realPathOf (const juce::File& folder)
 
 using FileCallback = std::function<void (const juce::File&, const juce::String&)>;
 
+// Is the real path the root's own, or below it?
+bool isWithin (const std::string& path, const std::string& root)
+{
+    if (root.empty() || path.compare (0, root.size(), root) != 0)
+        return false;
+
+    return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
+}
+
 // One walk. It keeps the chain of folders being walked by their real paths,
-// so that a link back up is seen for what it is.
+// so that a link back up is seen for what it is, and follows no link whose
+// target lies outside the root: the walk reads nothing outside it.
 class Walker
 {
 public:
-    Walker (const std::atomic<bool>* stop_, const FileCallback& onFile_, std::unordered_set<juce::String>* foldersRead_)
-        : stop (stop_), onFile (onFile_), foldersRead (foldersRead_)
+    Walker (const juce::File& root, const std::atomic<bool>* stop_, const FileCallback& onFile_, std::unordered_set<juce::String>* foldersRead_)
+        : rootPath (realPathOf (root)), stop (stop_), onFile (onFile_), foldersRead (foldersRead_)
     {
     }
 
@@ -48,7 +58,8 @@ public:
 
         const auto realPath = realPathOf (folder);
 
-        if (realPath.empty() || std::find (ancestors.begin(), ancestors.end(), realPath) != ancestors.end())
+        if (realPath.empty() || ! isWithin (realPath, rootPath)
+            || std::find (ancestors.begin(), ancestors.end(), realPath) != ancestors.end())
             return true;
 
         // A folder that could not be listed was not read: its presets are
@@ -72,7 +83,7 @@ public:
                 if (! walk (file, childPath))
                     return false;
             }
-            else if (PresetTree::isPresetFileName (name))
+            else if (PresetTree::isPresetFileName (name) && (! file.isSymbolicLink() || isWithin (realPathOf (file), rootPath)))
             {
                 onFile (file, childPath);
             }
@@ -83,6 +94,7 @@ public:
     }
 
 private:
+    const std::string rootPath;
     const std::atomic<bool>* stop;
     const FileCallback& onFile;
     std::unordered_set<juce::String>* foldersRead;
@@ -155,7 +167,7 @@ bool walk (const juce::File& root,
     if (! root.isDirectory())
         return ! isStopped (stop);
 
-    Walker walker (stop, onFile, foldersRead);
+    Walker walker (root, stop, onFile, foldersRead);
     return walker.walk (root, {});
 }
 
@@ -195,14 +207,18 @@ juce::String hashOfPaths (std::vector<juce::String> paths)
         for (size_t first = 0; first < paths.size();)
         {
             const auto folder = folderPart (paths[first]);
-            auto text = lastPart (folder);
             auto next = first;
 
+            // Built in a stream: a juce::String grown by += copies itself each
+            // time, which a folder of many thousand presets makes quadratic.
+            juce::MemoryOutputStream text;
+            text << lastPart (folder);
+
             for (; next < paths.size() && folderPart (paths[next]) == folder; ++next)
-                text += lastPart (paths[next]);
+                text << lastPart (paths[next]);
 
             const auto parent = folderPart (folder);
-            const auto hex = hashOfText (text);
+            const auto hex = HexText::ofNumber (XXH3_64bits (text.getData(), text.getDataSize()));
             folded.push_back (parent.isEmpty() ? hex : parent + "/" + hex);
             first = next;
         }

@@ -33,9 +33,10 @@ juce::String relativePath (const juce::File& file, const juce::File& root);
 // Calls `onFile` with every preset file below the root and its relative
 // path, depth-first: the entries of each folder in the order the file
 // system lists them, a subfolder entered where it is listed, hidden files
-// and folders included, excluded paths included (callers decide). Folder
-// links are followed, but never into a folder that is being walked above,
-// so a link pointing back up cannot make the walk endless. `stop`, when
+// and folders included, excluded paths included (callers decide). Links are
+// followed only to what lies inside the root (the walk reads nothing
+// outside it), and never into a folder that is being walked above, so a
+// link pointing back up cannot make the walk endless. `stop`, when
 // given, is checked before every entry; the walk then returns false.
 // `foldersRead`, when given, receives the full path of every folder that
 // could be listed.

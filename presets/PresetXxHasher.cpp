@@ -1,6 +1,7 @@
 #include "presets/PresetXxHasher.h"
 
 #include "presets/HexText.h"
+#include "platform/RegularFile.h"
 
 #include <xxhash.h>
 
@@ -16,14 +17,12 @@ struct StateDeleter
 
 juce::String Preset::XxHasher::hashFile (const juce::File& file) const
 {
-    // A missing file or a folder hashes as no bytes.
-    if (! file.existsAsFile())
-        return HexText::ofNumber (XXH3_64bits (nullptr, 0));
-
-    juce::FileInputStream in (file);
+    // A missing file, a folder or anything else that is no regular file (a
+    // named pipe would block the reader) hashes as no bytes.
+    RegularFile in (file);
     std::unique_ptr<XXH3_state_t, StateDeleter> state (XXH3_createState());
 
-    if (! in.openedOk() || state == nullptr || XXH3_64bits_reset (state.get()) == XXH_ERROR)
+    if (! in.isOpen() || state == nullptr || XXH3_64bits_reset (state.get()) == XXH_ERROR)
         return HexText::ofNumber (XXH3_64bits (nullptr, 0));
 
     juce::HeapBlock<char> buffer (65536);

@@ -3,6 +3,7 @@
 // would drive them. The reference for names and order is the processor
 // itself, built in this process.
 
+#include "PluginHosting.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include "processor/ZestrelProcessor.h"
@@ -18,48 +19,10 @@
 #include <gtest/gtest.h>
 
 using namespace processortest;
+using namespace plugintest;
 
 namespace
 {
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName (const testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "VST3" : "LV2";
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-
-    if (format == Format::vst3)
-    {
-        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        const auto bundle = juce::File (ZESTREL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-        pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
-    }
-    else
-    {
-        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        const auto bundle = juce::File (ZESTREL_LV2_BUNDLE_DIR);
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-        pluginFormat->findAllTypesForFile (found, "urn:corvell-audio:zestrel");
-    }
-
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = pluginFormat->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
 juce::AudioProcessorParameter* findByName (juce::AudioProcessor& processor, const juce::String& name)
 {
     for (auto* parameter : processor.getParameters())

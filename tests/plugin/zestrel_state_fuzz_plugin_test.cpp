@@ -1,0 +1,286 @@
+// Hostile saved states through the built plug-in, the way a host hands a
+// project's state over: JUCE's VST3 and LV2 hosting wrap the plug-in's
+// bytes in their own state formats, and the plug-in's format wrapper
+// unwraps them again. The VST3 wrapper of JUCE 7.0.5 trusted the sizes of
+// its private-data trailer; the shipped plug-in carries a patched one.
+
+#include "PluginHosting.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
+#include "platform/ObjectProperties.h"
+#include "platform/Watchdog.h"
+#include "support/HostileJson.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include <gtest/gtest.h>
+
+using namespace plugintest;
+
+namespace
+{
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+constexpr double restoreLimitMs = 10000.0;
+#else
+constexpr double restoreLimitMs = 1000.0;
+#endif
+
+const juce::String lv2StateKey ("<urn:corvell-audio:zestrel:StateString> \"");
+
+// Where the host's state block carries the plug-in's own bytes, as JUCE's
+// base64 text: the "IComponent" element of the VST3 host's XML, the state
+// string of the LV2 host's Turtle.
+juce::MemoryBlock pluginBytesOf (Format format, const juce::MemoryBlock& hostState)
+{
+    juce::String encoded;
+
+    if (format == Format::vst3)
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                encoded = component->getAllSubText();
+    }
+    else
+    {
+        const auto text = hostState.toString();
+        const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
+        encoded = text.substring (start, text.indexOf (start, "\""));
+    }
+
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (encoded);
+    return bytes;
+}
+
+juce::MemoryBlock hostStateWith (Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBytes)
+{
+    const auto encoded = pluginBytes.toBase64Encoding();
+
+    if (format == Format::vst3)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (encoded);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    auto text = hostState.toString();
+    const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
+    text = text.substring (0, start) + encoded + text.substring (text.indexOf (start, "\""));
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// The processor's JSON text at the head of the plug-in's bytes.
+juce::String jsonTextOf (const juce::MemoryBlock& pluginBytes)
+{
+    const auto* data = static_cast<const char*> (pluginBytes.getData());
+    return juce::String::fromUTF8 (data, (int) strnlen (data, pluginBytes.getSize()));
+}
+
+bool processesFinitely (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 256; ++s)
+                buffer.setSample (c, s, 0.7f * std::sin (0.05f * (float) (block * 256 + s + c)));
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 256; ++s)
+                if (! std::isfinite (buffer.getSample (c, s)))
+                    return false;
+    }
+
+    return true;
+}
+
+juce::StringArray valueTexts (juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray texts;
+
+    for (auto* parameter : plugin.getParameters())
+        texts.add (parameter->getName (100) + "=" + parameter->getCurrentValueAsText());
+
+    return texts;
+}
+
+void scramble (juce::AudioPluginInstance& plugin, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (0.0f, 1.0f);
+
+    // The first parameter ("Active") stays on, and the wrapper's bypass off.
+    for (int i = 1; i < 39; ++i)
+        plugin.getParameters()[i]->setValueNotifyingHost (distribution (generator));
+}
+
+class ZestrelStateFuzzHosting : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (ZestrelStateFuzzHosting, HostileStatesLeaveThePluginSound)
+{
+    // A share of the processor's fuzzing: each case crosses a real format
+    // boundary, which costs far more than a restore.
+    const auto budget = testsupport::FuzzBudget::fromEnvironment (150);
+    const auto format = GetParam();
+
+    auto plugin = loadPlugin (format, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+    scramble (*plugin, 3);
+
+    // With a preset name: a state without one keeps the name the plug-in
+    // remembers, whatever an earlier state set.
+    juce::MemoryBlock valid;
+    plugin->getStateInformation (valid);
+    auto named = BoundedJson::parse (jsonTextOf (pluginBytesOf (format, valid)));
+    ASSERT_TRUE (named.isObject());
+    setObjectProperty (named, "preset_name", "Fuzz Base");
+    const auto namedText = JsonWriter::toText (named, false);
+    const auto namedBlock = hostStateWith (format, valid, { namedText.toRawUTF8(), namedText.getNumBytesAsUTF8() });
+    plugin->setStateInformation (namedBlock.getData(), (int) namedBlock.getSize());
+    plugin->getStateInformation (valid);
+    const auto validText = jsonTextOf (pluginBytesOf (format, valid));
+    ASSERT_TRUE (validText.contains ("Fuzz Base"));
+
+    testsupport::HostileJson generator (budget.seed + (format == Format::vst3 ? 1 : 2), validText, "prop");
+    const auto start = juce::Time::getMillisecondCounter();
+    int count = 0;
+
+    for (int index = 0; budget.more (index, start); ++index, ++count)
+    {
+        const auto hostile = generator.next();
+        const auto where = formatName ({ format, 0 }) + " case " + std::to_string (index) + " (" + hostile.kind.toStdString()
+                           + ", seed " + std::to_string (budget.seed) + ")";
+
+        const Watchdog watchdog ((int) restoreLimitMs * 20, [where]
+        {
+            std::fprintf (stderr, "stuck in %s\n", where.c_str());
+            std::_Exit (1);
+        });
+
+        const auto block = hostStateWith (format, valid, hostile.bytes);
+        const auto before = std::chrono::steady_clock::now();
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+        const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count();
+        ASSERT_LT (elapsed, restoreLimitMs) << where;
+
+        ASSERT_TRUE (processesFinitely (*plugin)) << where;
+
+        juce::MemoryBlock written;
+        plugin->getStateInformation (written);
+        ASSERT_TRUE (BoundedJson::parse (jsonTextOf (pluginBytesOf (format, written))).isObject()) << where;
+
+        plugin->setStateInformation (valid.getData(), (int) valid.getSize());
+        plugin->getStateInformation (written);
+        ASSERT_TRUE (written == valid) << where;
+
+        if (index % 16 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    std::printf ("%d hostile states through %s, seed %llu\n", count, formatName ({ format, 0 }).c_str(), (unsigned long long) budget.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ZestrelStateFuzzHosting, testing::Values (Format::vst3, Format::lv2), formatName);
+
+// The VST3 wrapper finds its private data from a size at the end of the
+// state. A size larger than the block made JUCE 7.0.5 read before and past
+// the buffer, and then restore the processor from a size that had wrapped
+// around. The patched wrapper refuses such a state whole: the plug-in keeps
+// its previous values and works on.
+TEST (ZestrelVst3Trailer, ACraftedTrailerRestoresNothing)
+{
+    auto plugin = loadPlugin (Format::vst3, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+
+    // The state the crafted ones would bring, had they been read.
+    scramble (*plugin, 11);
+    juce::MemoryBlock other;
+    plugin->getStateInformation (other);
+    const auto otherValues = valueTexts (*plugin);
+    const auto otherBytes = pluginBytesOf (Format::vst3, other);
+
+    // The trailer JUCE wrote: [state][zero int64][private data][size int64]["JUCEPrivateData"].
+    ASSERT_GT (otherBytes.getSize(), 23u);
+    const auto* end = static_cast<const char*> (otherBytes.getData()) + otherBytes.getSize();
+    ASSERT_EQ (juce::String (end - 15, 15), "JUCEPrivateData");
+    const auto privateSize = (size_t) juce::ByteOrder::littleEndianInt64 (end - 23);
+    ASSERT_LT (privateSize + 31, otherBytes.getSize());
+    const juce::MemoryBlock body (otherBytes.getData(), otherBytes.getSize() - privateSize - 31);
+    const juce::MemoryBlock privateData (end - 23 - privateSize, privateSize);
+
+    scramble (*plugin, 12);
+    juce::MemoryBlock previous;
+    plugin->getStateInformation (previous);
+    const auto previousValues = valueTexts (*plugin);
+    ASSERT_NE (previousValues, otherValues);
+
+    const auto wellFormed = hostStateWith (Format::vst3, previous, testsupport::HostileJson::withTrailer (body, privateSize, privateData));
+    plugin->setStateInformation (wellFormed.getData(), (int) wellFormed.getSize());
+    EXPECT_EQ (valueTexts (*plugin), otherValues) << "a well-formed trailer is read as before";
+    plugin->setStateInformation (previous.getData(), (int) previous.getSize());
+    ASSERT_EQ (valueTexts (*plugin), previousValues);
+
+    // Private data that is no tree JUCE writes: a child count, a binary
+    // property of 2 GB, an endless property count.
+    juce::MemoryOutputStream children;
+    children.writeString ("JUCEPrivateData");
+    children.writeCompressedInt (0);
+    children.writeCompressedInt (0x7fffffff);
+    juce::MemoryOutputStream binary;
+    binary.writeString ("JUCEPrivateData");
+    binary.writeCompressedInt (1);
+    binary.writeString ("Bypass");
+    binary.writeCompressedInt (0x7fffffff);
+    binary.writeByte (8);
+    juce::MemoryOutputStream endless;
+    endless.writeString ("JUCEPrivateData");
+    endless.writeCompressedInt (0x7fffffff);
+
+    const std::pair<std::uint64_t, juce::MemoryBlock> crafted[] = {
+        { (std::uint64_t) 1 << 63, privateData },
+        { ~std::uint64_t (0), privateData },
+        { body.getSize() + privateSize + 17, privateData },
+        { body.getSize() + 100000, privateData },
+        { 0x7fffffff, privateData },
+        { children.getDataSize(), children.getMemoryBlock() },
+        { binary.getDataSize(), binary.getMemoryBlock() },
+        { endless.getDataSize(), endless.getMemoryBlock() },
+    };
+
+    for (const auto& [claimed, data] : crafted)
+    {
+        const auto block = hostStateWith (Format::vst3, previous, testsupport::HostileJson::withTrailer (body, claimed, data));
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (valueTexts (*plugin), previousValues) << "claimed " << claimed;
+        EXPECT_TRUE (processesFinitely (*plugin)) << "claimed " << claimed;
+    }
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_TRUE (after == previous);
+}

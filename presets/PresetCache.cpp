@@ -557,21 +557,27 @@ bool readCacheTexts (const juce::MemoryBlock& data, CacheContents& contents)
 
 // A record the quick reader does not take (a number where text belongs, say)
 // is read by the general reader, but only once it is known to be JSON with
-// few members, so that reading it stays cheap. Anything else is a damaged
-// record: no record at all.
-CacheRecord readCacheRecord (const std::string& text)
+// few members, so that reading it stays cheap. A record that is no JSON is
+// damaged: it reads as no record at all. False for a record with more
+// members than any record of ours, which makes the cache unusable.
+bool readCacheRecord (const std::string& text, CacheRecord& record)
 {
-    CacheRecord record;
+    record = {};
 
     if (readCacheRecordQuickly (text, record))
-        return record;
+        return true;
 
+    record = {};
     QuickJsonReader shape (text.data(), text.data() + text.size());
+    const bool isJson = shape.skipValue() && shape.atEnd();
 
-    if (! shape.skipValue() || ! shape.atEnd() || shape.getKeysRead() > maxKeysPerRecord)
-        return {};
+    if (shape.getKeysRead() > maxKeysPerRecord)
+        return false;
 
-    return cacheRecordFromValue (BoundedJson::parse (utf8Text (text)));
+    if (isJson)
+        record = cacheRecordFromValue (BoundedJson::parse (utf8Text (text)));
+
+    return true;
 }
 
 // Is the text a path below the root, made only of plain names? An empty
@@ -658,8 +664,18 @@ bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& 
     contents.presets.reserve (texts.records.size());
 
     for (const auto& text : texts.records)
-        if (auto preset = presetFromCacheRecord (readCacheRecord (text), presetRoot))
+    {
+        CacheRecord record;
+
+        if (! readCacheRecord (text, record))
+        {
+            contents.presets.clear();
+            return false;
+        }
+
+        if (auto preset = presetFromCacheRecord (record, presetRoot))
             contents.presets.push_back (std::move (preset));
+    }
 
     return true;
 }

@@ -29,9 +29,8 @@ struct Contents
 // False when there is no usable cache: no such file, one that is no regular
 // file, an unreadable or oversized one, text that is not JSON, "presets"
 // that is no array, or a file beyond the bounds of any cache of ours (more
-// than 64 top-level members, 250,000 records or a record text of 64 KiB);
-// it is read in one linear pass. A record that is no JSON object of at
-// most 64 members is dropped. A
+// than 64 top-level members, 250,000 records, a record text of 64 KiB or a
+// record of 64 members); it is read in one linear pass. A
 // record whose path does not name a file below the root (empty, ".", "..",
 // absolute) is dropped; any other missing member reads as empty. Records
 // are not validated and their files are not opened.

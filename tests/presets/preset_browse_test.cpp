@@ -2,6 +2,9 @@
 #include "PresetStoreTest.h"
 
 #include "platform/BoundedJson.h"
+#include "presets/PresetFavorites.h"
+#include "support/AllocationCounter.h"
+#include "support/TempFolder.h"
 #include "presets/CorvellPresetManager.h"
 #include "processor/CorvellAudioProcessor.h"
 
@@ -312,6 +315,30 @@ TEST_F (PresetBrowseTest, TogglingAFavouriteFollowsTheHashAndRebuildsTheMenu)
     store().toggleFavorite ("other");
     EXPECT_TRUE (store().favorites.empty());
     EXPECT_EQ (listener.joined(), "favorites,favorites,favorites,favorites");
+}
+
+// The file is built in one pass into a buffer of its final size. Grown line
+// by line as a juce::String, which copies itself on every append, a list
+// of 200,000 favourites kept the message thread busy for 30 s: one
+// allocation per line gives that away.
+TEST (PresetFavoritesFile, ALongListIsWrittenInOnePass)
+{
+    testsupport::TempFolder folder;
+    PresetFavorites::HashSet favourites;
+
+    for (int i = 0; i < 200000; ++i)
+        favourites.insert (juce::String::toHexString ((juce::int64) i * 7919).paddedLeft ('0', 64));
+
+    std::size_t allocations = 0;
+    {
+        testsupport::AllocationCounter counter;
+        PresetFavorites::write (folder.get(), favourites);
+        allocations = counter.count();
+    }
+
+    EXPECT_LT (allocations, 20000u);
+    EXPECT_EQ (folder.child (PresetFavorites::fileName).getSize(), (juce::int64) 200000 * 66);
+    EXPECT_EQ (PresetFavorites::read (folder.get()), favourites);
 }
 
 TEST_F (PresetBrowseTest, FavouritesFileRoundTripsWithCrLf)

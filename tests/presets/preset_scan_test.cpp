@@ -495,16 +495,39 @@ TEST_F (PresetScanTest, AnUnusableCacheMeansAFullScan)
 {
     preset ("A.crv", 1.0f);
 
-    for (const char* text : { "", "not json", "{\"root_hash\": \"x\", \"presets\": {}}", "[[[[[[[[[[", "{\"presets\": []}" })
+    // Caches beyond any of ours: JUCE's reader spent seconds to minutes on
+    // them (its objects are built in time quadratic in their member count),
+    // start-up meanwhile showing one preset.
+    const auto build = [] (const juce::String& head, int count, const juce::String& part, const juce::String& tail)
+    {
+        juce::MemoryOutputStream text;
+        text << head;
+        for (int i = 0; i < count; ++i)
+            text << (i > 0 ? ", " : "") << part.replace ("#", juce::String (i));
+        text << tail;
+        return text.toString();
+    };
+
+    const auto good = juce::String ("\"{\\\"path\\\": \\\"A.crv\\\"}\"");
+    const juce::StringArray texts {
+        "", "not json", "{\"root_hash\": \"x\", \"presets\": {}}", "[[[[[[[[[[", "{\"presets\": []}",
+        build ("{\"presets\": [" + good + "], ", 100000, "\"k#\": 1", "}"),
+        build ("{\"presets\": [" + good + ", ", 250001, "\"\"", "]}"),
+        build ("{\"presets\": [" + good + ", \"{", 100000, "\\\"k#\\\": 1", "}\"]}"),
+        build ("{\"presets\": [" + good + ", \"{", 65, "\\\"k#\\\": 1", "}\"]}"),
+        "{\"presets\": [" + good + ", \"" + juce::String::repeatedString ("x", 65537) + "\"]}",
+    };
+
+    for (const auto& text : texts)
     {
         presetTreeVerified = false;
         writeFile (root.getChildFile (".cache"), text);
 
         auto& store = open().store();
-        EXPECT_TRUE (store.allPresets.empty()) << text;
+        EXPECT_TRUE (store.allPresets.empty()) << text.substring (0, 100);
         waitForScan (store);
-        EXPECT_EQ (store.allPresets.size(), 1u) << text;
-        EXPECT_EQ (listenerOf (instances.size() - 1).counts.size(), 1u) << text << ": one completion notice, no skip";
+        EXPECT_EQ (store.allPresets.size(), 1u) << text.substring (0, 100);
+        EXPECT_EQ (listenerOf (instances.size() - 1).counts.size(), 1u) << text.substring (0, 100) << ": one completion notice, no skip";
     }
 }
 

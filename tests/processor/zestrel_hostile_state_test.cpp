@@ -156,6 +156,19 @@ TEST (ZestrelHostileState, OversizedBlocksAndTextsAreRefused)
     EXPECT_FALSE (processor.sessionProperties.containsKey ("big"));
     EXPECT_EQ (processor.sessionProperties.getValue ("small"), "1");
     EXPECT_LT (save (processor).getSize(), (size_t) 100000);
+
+    // 300,000 keys (4.9 MB) kept JUCE's object building busy for minutes
+    // with the state lock held: far beyond any state, refused unread.
+    setReal (processor, "gainDB", 4.0f);
+    const auto beforeKeys = textOf (save (processor));
+    juce::MemoryOutputStream keys;
+    keys << "{\"processor_state\": {\"gainDB\": 9.0";
+    for (int i = 0; i < 300000; ++i)
+        keys << ", \"key" << i << "\": " << i;
+    keys << "}}";
+
+    restoreTimed (processor, keys.toString());
+    EXPECT_EQ (textOf (save (processor)), beforeKeys);
 }
 
 // JUCE's JSON reader overflows a signed integer on 19 or more digits, and

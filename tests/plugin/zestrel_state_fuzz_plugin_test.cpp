@@ -163,7 +163,10 @@ TEST_P (ZestrelStateFuzzHosting, HostileStatesLeaveThePluginSound)
     const auto validText = jsonTextOf (pluginBytesOf (format, valid));
     ASSERT_TRUE (validText.contains ("Fuzz Base"));
 
-    testsupport::HostileJson generator (budget.seed + (format == Format::vst3 ? 1 : 2), validText, "prop");
+    // The host's own wrapping (XML or Turtle around base64) costs far more
+    // than the plug-in's reading of a text of megabytes; the processor's
+    // fuzzing covers those.
+    testsupport::HostileJson generator (budget.seed + (format == Format::vst3 ? 1 : 2), validText, "prop", (size_t) 1 << 20);
     const auto start = juce::Time::getMillisecondCounter();
     int count = 0;
 

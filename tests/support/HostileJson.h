@@ -14,6 +14,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -66,9 +67,10 @@ public:
 
     // `valid` is the document to damage; `propKey`, when not empty, names a
     // member holding XML text (a saved state's property set) that gets
-    // crafted XML of its own.
-    HostileJson (std::uint64_t seed, juce::String validText, juce::String propKey = {})
-        : random (seed), valid (std::move (validText)), prop (std::move (propKey))
+    // crafted XML of its own. Texts put in grow up to `largestText` bytes
+    // (past 16 MiB by default, where a state is refused whole).
+    HostileJson (std::uint64_t seed, juce::String validText, juce::String propKey = {}, size_t largestText = (size_t) 17 << 20)
+        : random (seed), valid (std::move (validText)), prop (std::move (propKey)), largest (largestText)
     {
         findScalars();
     }
@@ -235,7 +237,7 @@ private:
     {
         // Mostly large but well inside a state; now and then past 16 MiB.
         const size_t length = chance (3) ? (size_t) 17 << 20 : (size_t) (1 + pick (6)) << (10 + pick (11));
-        return "\"" + std::string (length, (char) ('a' + pick (26))) + "\"";
+        return "\"" + std::string (std::min (length, largest), (char) ('a' + pick (26))) + "\"";
     }
 
     std::string wrongType()
@@ -383,6 +385,7 @@ private:
 
     std::mt19937_64 random;
     juce::String valid, prop;
+    size_t largest;
     std::vector<std::pair<size_t, size_t>> scalars;
 };
 } // namespace testsupport

@@ -12,6 +12,10 @@
 
 namespace
 {
+// Parameter IDs are short words; a longer text names no parameter and would
+// only ride along into every later save.
+constexpr int maxParameterIdBytes = 256;
+
 // The leading integer of a property name, read the way atoi reads it (0
 // without leading digits), except that a number too large for an int is
 // reported as out of range rather than left undefined.
@@ -62,8 +66,8 @@ void CorvellAudioProcessor::setMidiMappings (const juce::var& mappings, bool fro
 
     // A preset or project file is outside input: only real controller
     // numbers, at most as many parameters per controller as the audio
-    // thread has room for, and no empty IDs (they would stall the control
-    // queue and name no parameter anyway).
+    // thread has room for, and no empty or overlong IDs (an empty one would
+    // stall the control queue, and neither names a parameter).
     MidiMappingHolder::Table table;
 
     for (const auto& property : object->getProperties())
@@ -85,7 +89,7 @@ void CorvellAudioProcessor::setMidiMappings (const juce::var& mappings, bool fro
 
             const auto text = id.toString();
 
-            if (text.isNotEmpty())
+            if (text.isNotEmpty() && (int) text.getNumBytesAsUTF8() <= maxParameterIdBytes)
                 table.emplace ((int) controller, text);
         }
     }

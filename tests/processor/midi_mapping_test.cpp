@@ -282,8 +282,14 @@ TEST_F (MidiFixture, SetMidiMappingsKeepsOnlyWhatTheAudioThreadCanCarry)
         const char* expected;
     };
 
+    const auto longId = juce::String::repeatedString ("p", 257);
+    const auto longestId = juce::String::repeatedString ("q", 256);
+    const auto longIds = "{\"6\": [\"" + longId + "\", \"" + longestId + "\"]}";
+    const auto keptLongest = "{\"6\": [\"" + longestId + "\"]}";
+
     const Case cases[] = {
         { "{\"abc\": [\"mix\"]}", "{\"0\": [\"mix\"]}" },
+        { longIds.toRawUTF8(), keptLongest.toRawUTF8() },
         { "{\" 12x\": [\"mix\"], \"5\": \"gainDB\"}", "{\"12\": [\"mix\"]}" },
         { "{\"128\": [\"mix\"], \"-1\": [\"gainDB\"], \"99999999999999999999\": [\"clip\"], \"127\": [\"rmsattack\"]}",
           "{\"127\": [\"rmsattack\"]}" },

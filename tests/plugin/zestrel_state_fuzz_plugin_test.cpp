@@ -24,14 +24,11 @@
 #include <gtest/gtest.h>
 
 using namespace plugintest;
+using processortest::processesFinitely;
 
 namespace
 {
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-constexpr double restoreLimitMs = 10000.0;
-#else
-constexpr double restoreLimitMs = 1000.0;
-#endif
+constexpr double restoreLimitMs = testsupport::fuzzRestoreLimitMs;
 
 const juce::String lv2StateKey ("<urn:corvell-audio:zestrel:StateString> \"");
 
@@ -87,28 +84,6 @@ juce::String jsonTextOf (const juce::MemoryBlock& pluginBytes)
 {
     const auto* data = static_cast<const char*> (pluginBytes.getData());
     return juce::String::fromUTF8 (data, (int) strnlen (data, pluginBytes.getSize()));
-}
-
-bool processesFinitely (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 2; ++block)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 256; ++s)
-                buffer.setSample (c, s, 0.7f * std::sin (0.05f * (float) (block * 256 + s + c)));
-
-        plugin.processBlock (buffer, midi);
-
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 256; ++s)
-                if (! std::isfinite (buffer.getSample (c, s)))
-                    return false;
-    }
-
-    return true;
 }
 
 juce::StringArray valueTexts (juce::AudioPluginInstance& plugin)

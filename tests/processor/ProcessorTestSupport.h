@@ -16,7 +16,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,44 @@ inline void setReal (CorvellAudioProcessor& processor, const juce::String& id, f
 {
     auto* parameter = processor.findParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// The block the processor gives a host to keep, and the JSON text at its
+// head (the block is padded with zero bytes).
+inline juce::MemoryBlock save (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+inline juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 ((const char*) block.getData(), (int) strnlen ((const char*) block.getData(), block.getSize()));
+}
+
+// Two blocks of a sine through the processor: false when any sample comes
+// out as NaN or infinite.
+inline bool processesFinitely (juce::AudioProcessor& processor, int blockSize = 256)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                buffer.setSample (c, s, 0.7f * std::sin (0.05f * (float) (block * blockSize + s + c)));
+
+        processor.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < blockSize; ++s)
+                if (! std::isfinite (buffer.getSample (c, s)))
+                    return false;
+    }
+
+    return true;
 }
 
 // Runs a block holding the given controller messages (channel 1).

@@ -23,18 +23,6 @@ using namespace processortest;
 
 namespace
 {
-juce::MemoryBlock save (ZestrelProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-juce::String textOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 ((const char*) block.getData(), (int) strnlen ((const char*) block.getData(), block.getSize()));
-}
-
 // Restores the text on another thread and answers how long that took. A
 // restore that has not ended after `limitMs` is stuck for ever: the test
 // executable then ends at once as failed, rather than hang.

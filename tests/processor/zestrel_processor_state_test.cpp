@@ -17,13 +17,6 @@ using namespace processortest;
 
 namespace
 {
-juce::MemoryBlock save (ZestrelProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 void restore (ZestrelProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -32,11 +25,6 @@ void restore (ZestrelProcessor& processor, const juce::MemoryBlock& block)
 void restoreText (ZestrelProcessor& processor, const juce::String& text)
 {
     processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
-}
-
-juce::String textOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 ((const char*) block.getData(), (int) strnlen ((const char*) block.getData(), block.getSize()));
 }
 
 juce::var parse (const juce::MemoryBlock& block)

@@ -24,46 +24,7 @@ using namespace processortest;
 
 namespace
 {
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-// The sanitizers slow everything down several times over.
-constexpr double restoreLimitMs = 10000.0;
-#else
-constexpr double restoreLimitMs = 1000.0;
-#endif
-
-juce::MemoryBlock save (ZestrelProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-juce::String textOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 ((const char*) block.getData(), (int) strnlen ((const char*) block.getData(), block.getSize()));
-}
-
-bool processesFinitely (ZestrelProcessor& processor)
-{
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 2; ++block)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 256; ++s)
-                buffer.setSample (c, s, 0.7f * std::sin (0.05f * (float) (block * 256 + s + c)));
-
-        processor.processBlock (buffer, midi);
-
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 256; ++s)
-                if (! std::isfinite (buffer.getSample (c, s)))
-                    return false;
-    }
-
-    return true;
-}
+constexpr double restoreLimitMs = testsupport::fuzzRestoreLimitMs;
 
 // A state with every part filled in: parameters away from their defaults, a
 // preset name, a MIDI binding and a property set.

@@ -24,6 +24,14 @@
 
 namespace testsupport
 {
+// How long one hostile state may take to restore. The sanitizers slow
+// everything down several times over.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+inline constexpr double fuzzRestoreLimitMs = 10000.0;
+#else
+inline constexpr double fuzzRestoreLimitMs = 1000.0;
+#endif
+
 // The fuzzing budget from the environment: a seed, and either a number of
 // cases or, with ZESTREL_FUZZ_SECONDS set, a time.
 struct FuzzBudget

@@ -429,29 +429,50 @@ TEST (AudioGraph, TickFlushesDenormalsAndRestoresTheCallersMode)
     EXPECT_EQ (wired.graph.getTickCount(), 1);
 }
 
+namespace
+{
+// A tick (standing in for the timer's) that holds on inside the node, on a
+// thread of its own, until released.
+struct HeldTick
+{
+    explicit HeldTick (WiredGraph& wiredToTick) : wired (wiredToTick)
+    {
+        wired.node.onTick = [this] {
+            inside = true;
+            while (! letGo)
+                std::this_thread::yield();
+        };
+
+        thread = std::thread ([this] { wired.graph.tick(); });
+
+        while (! inside)
+            std::this_thread::yield();
+
+        wired.node.onTick = nullptr;
+    }
+
+    void release()
+    {
+        letGo = true;
+        thread.join();
+    }
+
+    WiredGraph& wired;
+    std::atomic<bool> inside { false }, letGo { false };
+    std::thread thread;
+};
+} // namespace
+
 TEST (AudioGraph, TimerTickAndOfflineTickNeverOverlap)
 {
     WiredGraph wired;
     wired.graph.stopTimer();
 
-    // The first tick (standing in for the timer's) holds on inside the node;
-    // a second caller (the offline tick on the audio thread) must return at
+    // A second caller (the offline tick on the audio thread) must return at
     // once without ticking rather than wait or run alongside.
-    std::atomic<bool> inside { false }, letGo { false };
-    wired.node.onTick = [&] {
-        inside = true;
-        while (! letGo)
-            std::this_thread::yield();
-    };
-
-    std::thread first ([&] { wired.graph.tick(); });
-    while (! inside)
-        std::this_thread::yield();
-
-    wired.node.onTick = nullptr;
+    HeldTick first (wired);
     EXPECT_FALSE (wired.graph.tick());
-    letGo = true;
-    first.join();
+    first.release();
 
     EXPECT_EQ (wired.node.tickCount, 1);
     EXPECT_TRUE (wired.graph.tick());
@@ -465,16 +486,8 @@ TEST (AudioGraph, StoppingWaitsForATickInFlightAndNoTickRunsAfter)
     WiredGraph wired;
     wired.graph.stopTimer();
 
-    std::atomic<bool> inside { false }, letGo { false }, stopped { false };
-    wired.node.onTick = [&] {
-        inside = true;
-        while (! letGo)
-            std::this_thread::yield();
-    };
-
-    std::thread ticking ([&] { wired.graph.tick(); });
-    while (! inside)
-        std::this_thread::yield();
+    HeldTick ticking (wired);
+    std::atomic<bool> stopped { false };
 
     std::thread stopping ([&] {
         wired.graph.stopTicking();
@@ -484,12 +497,10 @@ TEST (AudioGraph, StoppingWaitsForATickInFlightAndNoTickRunsAfter)
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (stopped) << "stopTicking returned while a tick was running";
 
-    letGo = true;
-    ticking.join();
+    ticking.release();
     stopping.join();
     EXPECT_TRUE (stopped);
 
-    wired.node.onTick = nullptr;
     EXPECT_FALSE (wired.graph.tick());
     wired.graph.startTicking();
     EXPECT_FALSE (wired.graph.isTimerRunning());

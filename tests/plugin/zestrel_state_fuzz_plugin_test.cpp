@@ -104,6 +104,9 @@ void scramble (juce::AudioPluginInstance& plugin, unsigned seed)
     // The first parameter ("Active") stays on, and the wrapper's bypass off.
     for (int i = 1; i < 39; ++i)
         plugin.getParameters()[i]->setValueNotifyingHost (distribution (generator));
+
+    // An LV2 plug-in hears of the host's changes in what it processes.
+    EXPECT_TRUE (processesFinitely (plugin));
 }
 
 class ZestrelStateFuzzHosting : public testing::TestWithParam<Format>
@@ -261,4 +264,55 @@ TEST (ZestrelVst3Trailer, ACraftedTrailerRestoresNothing)
     juce::MemoryBlock after;
     plugin->getStateInformation (after);
     EXPECT_TRUE (after == previous);
+}
+
+// The LV2 wrapper decodes the state from a base64 text whose leading byte
+// count it trusted: "-1." threw std::bad_alloc out through the host's C
+// code, two billion allocated two gigabytes. The patched wrapper refuses a
+// count the text cannot carry; the plug-in keeps its previous values.
+TEST (ZestrelLv2State, ACraftedByteCountRestoresNothing)
+{
+    auto plugin = loadPlugin (Format::lv2, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+
+    scramble (*plugin, 21);
+    juce::MemoryBlock other;
+    plugin->getStateInformation (other);
+    const auto otherValues = valueTexts (*plugin);
+    const auto encoded = pluginBytesOf (Format::lv2, other).toBase64Encoding();
+
+    scramble (*plugin, 22);
+    juce::MemoryBlock previous;
+    plugin->getStateInformation (previous);
+    const auto previousValues = valueTexts (*plugin);
+    ASSERT_NE (previousValues, otherValues);
+
+    const auto withText = [&previous] (const juce::String& stateText)
+    {
+        auto text = previous.toString();
+        const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
+        text = text.substring (0, start) + stateText + text.substring (text.indexOf (start, "\""));
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+
+    const auto payload = encoded.fromFirstOccurrenceOf (".", false, false);
+
+    for (const auto& count : { juce::String ("-1"), juce::String ("2000000000"), juce::String ("99999999999"), juce::String ("12x"),
+                               juce::String (payload.length() * 6 / 8 + 2), juce::String() })
+    {
+        const auto block = withText (count + "." + payload);
+        plugin->setStateInformation (block.getData(), (int) block.getSize());
+
+        // An LV2 host learns the plug-in's values from what it processes.
+        EXPECT_TRUE (processesFinitely (*plugin)) << count;
+        EXPECT_EQ (valueTexts (*plugin), previousValues) << count;
+    }
+
+    // The text JUCE writes itself is read as before.
+    const auto block = withText (encoded);
+    plugin->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_TRUE (processesFinitely (*plugin));
+    EXPECT_EQ (valueTexts (*plugin), otherValues);
 }

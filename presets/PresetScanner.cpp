@@ -72,6 +72,10 @@ bool PresetScanner::start (bool startUp, bool cacheLoaded, const juce::String& p
     foundCount = 0;
     rootHashAtScanStart = rootHash;
 
+    // Everything the answer to the scan's messages reads is in place before
+    // the thread can post one.
+    presetsBeforeScan = std::move (installed);
+
     try
     {
         if (startUp)
@@ -82,10 +86,10 @@ bool PresetScanner::start (bool startUp, bool cacheLoaded, const juce::String& p
     catch (const std::system_error&)
     {
         thread.reset();
+        presetsBeforeScan.clear();
         return false;
     }
 
-    presetsBeforeScan = std::move (installed);
     return true;
 }
 

@@ -24,10 +24,6 @@ namespace
 // How soon an open editor hears of a colour-scheme or UI-scale change.
 constexpr int broadcastIntervalMs = 20;
 
-// How long teardown on another thread waits for the message thread to
-// pause; a message thread busy for longer is most likely waiting for the
-// thread that tears down.
-constexpr int teardownPauseLimitMs = 1000;
 
 constexpr const char* colourSchemes[] = { "CORVELL", "MODERN", "TANDEM GLOW" };
 
@@ -158,7 +154,7 @@ CorvellAudioProcessor::~CorvellAudioProcessor()
 void CorvellAudioProcessor::beginTeardown()
 {
     if (teardownPause == nullptr)
-        teardownPause = std::make_unique<MessageThreadPause> (teardownPauseLimitMs);
+        teardownPause = std::make_unique<MessageThreadPause>();
 
     lifetimeGuard->cancel();
 }

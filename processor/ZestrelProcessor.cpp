@@ -10,6 +10,7 @@
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
 #include "processor/AssistantLink.h"
+#include "processor/MessageThreadPause.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/ProcessorIdentifiers.h"
 #include "platform/ProductFolders.h"
@@ -133,11 +134,11 @@ private:
 
 //==============================================================================
 ZestrelProcessor::ZestrelProcessor()
-    : ZestrelProcessor (createVqApi())
+    : ZestrelProcessor (std::make_unique<MessageThreadPause>(), createVqApi())
 {
 }
 
-ZestrelProcessor::ZestrelProcessor (std::shared_ptr<vq::Api> api)
+ZestrelProcessor::ZestrelProcessor (std::unique_ptr<MessageThreadPause>, std::shared_ptr<vq::Api> api)
     : CorvellAudioProcessor (identity,
                              BusesProperties()
                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)

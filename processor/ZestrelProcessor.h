@@ -18,6 +18,7 @@
 
 class CorvellParameterBool;
 class CorvellParameterChoice;
+class MessageThreadPause;
 
 namespace vq
 {
@@ -147,9 +148,11 @@ public:
 private:
     class DeferredRefresh;
 
-    // The public constructor binds libvq first and hands its API object in
-    // here, so it exists before the common base is built.
-    explicit ZestrelProcessor (std::shared_ptr<vq::Api> api);
+    // The public constructor pauses the message thread when it runs on
+    // another (see MessageThreadPause) and binds libvq, and hands both in
+    // here: the pause lasts until construction is complete, and the API
+    // object exists before the common base is built.
+    ZestrelProcessor (std::unique_ptr<MessageThreadPause> constructionPause, std::shared_ptr<vq::Api> api);
 
     void runDeferredRefresh();
 

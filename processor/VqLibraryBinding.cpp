@@ -1,5 +1,9 @@
 #include "processor/VqLibraryBinding.h"
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <glob.h>
@@ -281,7 +285,17 @@ VqLibraryBinding& VqLibraryBinding::getInstalled()
 {
     // Never destroyed: a processor that outlives static destruction still
     // hands its object back.
-    static auto* installed = new VqLibraryBinding (getInstalledVqLibraryFolder());
+    static auto* installed = []
+    {
+        auto* binding = new VqLibraryBinding (getInstalledVqLibraryFolder());
+       #if defined (__SANITIZE_ADDRESS__)
+        // Kept for the process on purpose; once a host unloads the plug-in
+        // nothing the leak checker can see points at it any more.
+        __lsan_ignore_object (binding);
+       #endif
+        return binding;
+    }();
+
     return *installed;
 }
 

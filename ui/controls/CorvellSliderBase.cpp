@@ -135,6 +135,10 @@ void CorvellSliderBase::lookAndFeelChanged()
 
     if (auto* corvell = dynamic_cast<CorvellLookAndFeel*> (&getLookAndFeel()))
         valueLabel.setLookAndFeel (&corvell->valueLookAndFeel);
+
+    // The read-out is fitted by its font's measure, which may just have
+    // changed.
+    updateValueText();
 }
 
 void CorvellSliderBase::startedDragging()
@@ -145,7 +149,7 @@ void CorvellSliderBase::startedDragging()
 
 void CorvellSliderBase::valueChanged()
 {
-    sendValueToParameter();
+    ParameterSlider::valueChanged();
     updateValueText();
     showValue();
 }

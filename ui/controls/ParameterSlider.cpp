@@ -83,21 +83,14 @@ void ParameterSlider::mouseDown (const juce::MouseEvent& e)
         learnHighlight = true;
     }
 
-    // The framework's slider ignores presses while disabled and opens no
-    // gesture then, so the reset waits for an enabled slider too: the
-    // default is only ever written inside the press's gesture.
-    if (e.mods.isAltDown() && isEnabled())
-    {
-        {
-            const juce::ScopedValueSetter<bool> hold (holdingDefault, true);
-            juce::Slider::mouseDown (e);
-        }
-
-        applyDefault();
-        return;
-    }
-
+    // The slider's own press handling opens the press's gesture (Alt puts
+    // it in its relative drag mode, so the press itself moves nothing), and
+    // the default is written inside it. A disabled slider opens no gesture,
+    // so it writes nothing either.
     juce::Slider::mouseDown (e);
+
+    if (e.mods.isAltDown() && isEnabled())
+        applyDefault();
 }
 
 void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
@@ -160,15 +153,9 @@ void ParameterSlider::stoppedDragging()
     parameter->endChangeGesture();
 }
 
-void ParameterSlider::sendValueToParameter()
-{
-    if (! holdingDefault)
-        parameter->setValueNotifyingHost ((float) getValue());
-}
-
 void ParameterSlider::valueChanged()
 {
-    sendValueToParameter();
+    parameter->setValueNotifyingHost ((float) getValue());
 }
 
 double ParameterSlider::getValueFromText (const juce::String& text)

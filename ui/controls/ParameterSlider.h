@@ -64,11 +64,6 @@ public:
 
     static constexpr int learnTimeoutMs = 1000;
 
-protected:
-    // Hands the slider's value to the parameter and tells the host. Derived
-    // classes that replace valueChanged write through here.
-    void sendValueToParameter();
-
 private:
     // Returns the parameter to its default inside the press's gesture.
     void applyDefault();
@@ -76,11 +71,6 @@ private:
     // Clears the learn state when it still holds this slider's parameter,
     // so a timeout never disarms another control's learning.
     void disarmLearning();
-
-    // Set while an Alt press runs the slider's own press handling: that
-    // handling opens the gesture, but the pointer position it may jump to
-    // is not written (the default is).
-    bool holdingDefault = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterSlider)
 };

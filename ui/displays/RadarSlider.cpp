@@ -171,10 +171,11 @@ void RadarSlider::resized()
 
 void RadarSlider::layOutLabels (float s)
 {
-    // The scale applies a second time here: at scale 1 the labels are as
-    // high as the top margin.
-    const float lhf = (float) topMargin * s;
-    const int lh = (int) lhf;
+    // The labels are as high as the top margin, which is already scaled:
+    // scaling them again would push LIMIT half out of the Radar at scales
+    // above 1 and shrink all three below the text at scales under 1.
+    const float lhf = (float) topMargin;
+    const int lh = topMargin;
 
     const auto widthAt = [lh] (CorvellLabel& label)
     {

@@ -65,27 +65,28 @@ TEST_F (KnobFixture, LabelKnobReturnsToItsNameAfterElevenIdleTicksAndHidesTheTit
     EXPECT_EQ (shown (knob), nameShown);
     EXPECT_EQ (knob.nameLabel.getText(), "ATTACK");
 
+    // After the value was last shown: 10 quiet ticks keep it, the 11th
+    // brings the name back, the 12th hides the title.
+    const auto expectNameReturns = [&]
+    {
+        ticks (10);
+        EXPECT_EQ (shown (knob), valueShown);
+        ticks (1);
+        EXPECT_EQ (shown (knob), titleLingering);
+        ticks (1);
+        EXPECT_EQ (shown (knob), nameShown);
+    };
+
     // The pointer arrives and leaves at once.
     knob.mouseEnter (mouseEvent (knob, { 40.0f, 40.0f }));
     EXPECT_EQ (shown (knob), valueShown);
+    expectNameReturns();
 
-    ticks (10);
-    EXPECT_EQ (shown (knob), valueShown);
-    ticks (1);
-    EXPECT_EQ (shown (knob), titleLingering);
-    ticks (1);
-    EXPECT_EQ (shown (knob), nameShown);
-
-    // Automation shows the value, and the name comes back as before.
+    // Automation shows the value on the tick that sees it.
     attack->setValue (0.2f);
     ticks (1);
     EXPECT_EQ (shown (knob), valueShown);
-    ticks (10);
-    EXPECT_EQ (shown (knob), valueShown);
-    ticks (1);
-    EXPECT_EQ (shown (knob), titleLingering);
-    ticks (1);
-    EXPECT_EQ (shown (knob), nameShown);
+    expectNameReturns();
 }
 
 TEST_F (KnobFixture, TypedValueIsOneWriteInOneGesture)
@@ -217,7 +218,7 @@ TEST_F (KnobFixture, InactiveKnobsDim)
     for (auto* label : { &knob.nameLabel, &knob.extraLabel, &knob.valueLabel })
         EXPECT_TRUE (uitest::sameColour (label->findColour (juce::Label::textColourId), labelColour.withMultipliedAlpha (0.5f)));
 
-    EXPECT_TRUE (slidertest::sameImage (uitest::paintComponent (knob), track));
+    EXPECT_TRUE (uitest::sameImage (uitest::paintComponent (knob), track));
     knob.setActive (true);
     EXPECT_TRUE (uitest::sameColour (knob.nameLabel.findColour (juce::Label::textColourId), labelColour));
     knob.setLookAndFeel (nullptr);

@@ -5,8 +5,7 @@
 #include "ui/controls/CorvellSortLabel.h"
 
 #include "UiTestSupport.h"
-
-#include <dlfcn.h>
+#include "tests/ui/GuiTestSupport.h"
 
 // Every drawing override in a window, in each colour scheme at UI scales 1
 // and 2, saved as PNG files in the build folder for a person to look at.
@@ -243,27 +242,6 @@ private:
     std::unique_ptr<Painter> tooltip, menu, valueMenu;
 };
 
-// JUCE installs an X error handler only in stand-alone applications; a
-// plug-in relies on its host's. Under a bare Xvfb without a window manager
-// JUCE asks for window-manager atoms that do not exist, and Xlib's default
-// handler would end the process, so the test installs a quiet one as a host
-// does.
-void ignoreXErrors()
-{
-    juce::Desktop::getInstance(); // connects to the display, loading Xlib
-
-    if (auto* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (xlib, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-
-        ::dlclose (xlib);
-    }
-}
-
 juce::File screenshotFolder()
 {
     return juce::File (CORVELL_SCREENSHOT_DIR);
@@ -284,7 +262,7 @@ bool waitFor (Condition&& condition)
 
 TEST (LookAndFeelGui, EveryOverrideInEachSchemeAndScale)
 {
-    ignoreXErrors();
+    guitest::ignoreXErrors();
     const char* schemeNames[] = { "corvell", "modern", "tandem-glow" };
     ASSERT_TRUE (screenshotFolder().createDirectory());
 
@@ -312,12 +290,7 @@ TEST (LookAndFeelGui, EveryOverrideInEachSchemeAndScale)
 
             const auto file = screenshotFolder().getChildFile (juce::String ("lookandfeel-") + schemeNames[scheme]
                                                                + "-x" + juce::String ((int) scale) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-            stream.flush();
-            EXPECT_GT (file.getSize(), 0);
+            EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
 
             showcase.removeFromDesktop();
         }

@@ -289,8 +289,8 @@ TEST (ParameterSliderDrawing, ThumbCarriesTheNameCutTo15CharactersAndIsAsWideAsI
 
     // Only the first 15 characters are drawn.
     const auto longImage = paintLinear (lnf, longSlider, juce::Slider::LinearHorizontal, 300, 24);
-    EXPECT_TRUE (slidertest::sameImage (longImage, paintLinear (lnf, cutSlider, juce::Slider::LinearHorizontal, 300, 24)));
-    EXPECT_FALSE (slidertest::sameImage (longImage, paintLinear (lnf, otherSlider, juce::Slider::LinearHorizontal, 300, 24)));
+    EXPECT_TRUE (uitest::sameImage (longImage, paintLinear (lnf, cutSlider, juce::Slider::LinearHorizontal, 300, 24)));
+    EXPECT_FALSE (uitest::sameImage (longImage, paintLinear (lnf, otherSlider, juce::Slider::LinearHorizontal, 300, 24)));
 
     // The thumb's top row spans the cut name's width (measured at the
     // thumb's height less 2) and a pixel each side.

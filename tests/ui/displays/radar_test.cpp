@@ -352,13 +352,13 @@ TEST_F (RadarFixture, NoGlowWithMetersOffOrTooDim)
     showMeters->value = 0.0f;
     tick();
     const auto metersOff = uitest::paintComponent (*radar);
-    EXPECT_FALSE (slidertest::sameImage (glowing, metersOff));
+    EXPECT_FALSE (uitest::sameImage (glowing, metersOff));
 
     showMeters->value = 1.0f;
     brightness->value = 0.5f;
     tick();
     EXPECT_FALSE (radar->glowEnabled);
-    EXPECT_TRUE (slidertest::sameImage (uitest::paintComponent (*radar), metersOff));
+    EXPECT_TRUE (uitest::sameImage (uitest::paintComponent (*radar), metersOff));
 
     // Dark from the start: never a glow.
     build();
@@ -366,7 +366,7 @@ TEST_F (RadarFixture, NoGlowWithMetersOffOrTooDim)
     brightness->value = 0.0f;
     tick();
     tick();
-    EXPECT_TRUE (slidertest::sameImage (uitest::paintComponent (*radar), metersOff));
+    EXPECT_TRUE (uitest::sameImage (uitest::paintComponent (*radar), metersOff));
 }
 
 TEST_F (RadarFixture, LookAndFeelChangeRecoloursTheGlow)

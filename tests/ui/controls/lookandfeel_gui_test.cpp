@@ -247,52 +247,34 @@ juce::File screenshotFolder()
     return juce::File (CORVELL_SCREENSHOT_DIR);
 }
 
-// Pumps the message loop until the condition holds or ten seconds pass.
-template <typename Condition>
-bool waitFor (Condition&& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return condition();
-}
 } // namespace
 
 TEST (LookAndFeelGui, EveryOverrideInEachSchemeAndScale)
 {
     guitest::ignoreXErrors();
-    const char* schemeNames[] = { "corvell", "modern", "tandem-glow" };
     ASSERT_TRUE (screenshotFolder().createDirectory());
 
-    for (int scheme = 0; scheme < CorvellLookAndFeel::numSchemes; ++scheme)
+    guitest::forEachSchemeAndScale ([] (int scheme, float scale, const juce::String& stem)
     {
-        for (float scale : { 1.0f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (schemeNames[scheme]) + " x" + juce::String (scale));
+        auto uiScale = uitest::makeUiScale (scale);
+        CorvellLookAndFeel lnf (uiScale.get());
+        lnf.setColourScheme (scheme);
 
-            auto uiScale = uitest::makeUiScale (scale);
-            CorvellLookAndFeel lnf (uiScale.get());
-            lnf.setColourScheme (scheme);
+        Showcase showcase (lnf, uiScale.get(), scale);
+        showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        showcase.setVisible (true);
+        ASSERT_TRUE (guitest::waitFor ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }));
 
-            Showcase showcase (lnf, uiScale.get(), scale);
-            showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            showcase.setVisible (true);
-            ASSERT_TRUE (waitFor ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }));
+        const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), showcase.getWidth());
 
-            const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
-            ASSERT_EQ (image.getWidth(), showcase.getWidth());
+        // The scheme's background shows where nothing else is drawn.
+        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (image.getWidth() - 3, image.getHeight() - 3),
+                                         lnf.findColour (CorvellLookAndFeel::backgroundColourId), 0));
 
-            // The scheme's background shows where nothing else is drawn.
-            EXPECT_TRUE (uitest::nearColour (image.getPixelAt (image.getWidth() - 3, image.getHeight() - 3),
-                                             lnf.findColour (CorvellLookAndFeel::backgroundColourId), 0));
+        const auto file = screenshotFolder().getChildFile ("lookandfeel-" + stem + ".png");
+        EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
 
-            const auto file = screenshotFolder().getChildFile (juce::String ("lookandfeel-") + schemeNames[scheme]
-                                                               + "-x" + juce::String ((int) scale) + ".png");
-            EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
-
-            showcase.removeFromDesktop();
-        }
-    }
+        showcase.removeFromDesktop();
+    });
 }

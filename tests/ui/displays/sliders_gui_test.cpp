@@ -118,7 +118,7 @@ juce::File screenshotFolder()
     component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     component.setVisible (true);
 
-    if (! pumpUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }, 10000))
+    if (! guitest::waitFor ([&] { return component.isShowing() && component.getPeer() != nullptr; }))
         return ::testing::AssertionFailure() << "the window never showed";
 
     return ::testing::AssertionSuccess();
@@ -155,44 +155,37 @@ void fillReduction (DisplayChannelDB& channel, float gain)
 TEST (SlidersGui, ScreenshotsInEachSchemeAndScale)
 {
     guitest::ignoreXErrors();
-    const char* schemeNames[] = { "corvell", "modern", "tandem-glow" };
     ASSERT_TRUE (screenshotFolder().createDirectory());
 
-    for (int scheme = 0; scheme < CorvellLookAndFeel::numSchemes; ++scheme)
+    guitest::forEachSchemeAndScale ([] (int scheme, float scale, const juce::String& stem)
     {
-        for (float scale : { 1.0f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (schemeNames[scheme]) + " x" + juce::String (scale));
+        Page page (scale);
+        CorvellLookAndFeel lnf (page.uiScale.get());
+        lnf.setColourScheme (scheme);
 
-            Page page (scale);
-            CorvellLookAndFeel lnf (page.uiScale.get());
-            lnf.setColourScheme (scheme);
+        // 12 dB of reduction: the glow at sqrt(12 / 18) of full strength.
+        DisplayChannelDB gainChannel (8, 1.0f);
+        fillReduction (gainChannel, juce::Decibels::decibelsToGain (-12.0f));
 
-            // 12 dB of reduction: the glow at sqrt(12 / 18) of full strength.
-            DisplayChannelDB gainChannel (8, 1.0f);
-            fillReduction (gainChannel, juce::Decibels::decibelsToGain (-12.0f));
+        Showcase showcase (lnf, page, gainChannel, scale);
+        ASSERT_TRUE (showInWindow (showcase));
 
-            Showcase showcase (lnf, page, gainChannel, scale);
-            ASSERT_TRUE (showInWindow (showcase));
+        // The first tick centres the glow on the handle.
+        auto& radar = showcase.radar;
+        ASSERT_TRUE (pumpUntil ([&] { return radar.glow.point1 == radar.handlePosition; }, 5000));
+        EXPECT_NEAR (radar.glow.getColour (0).getAlpha(), 255.0 * std::sqrt (12.0 / 18.0), 1.0);
 
-            // The first tick centres the glow on the handle.
-            auto& radar = showcase.radar;
-            ASSERT_TRUE (pumpUntil ([&] { return radar.glow.point1 == radar.handlePosition; }, 5000));
-            EXPECT_NEAR (radar.glow.getColour (0).getAlpha(), 255.0 * std::sqrt (12.0 / 18.0), 1.0);
+        showcase.valueKnob.showValue();
+        showcase.boundKnob.showValue();
 
-            showcase.valueKnob.showValue();
-            showcase.boundKnob.showValue();
+        const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), showcase.getWidth());
 
-            const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
-            ASSERT_EQ (image.getWidth(), showcase.getWidth());
+        const auto file = screenshotFolder().getChildFile ("sliders-" + stem + ".png");
+        EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
 
-            const auto file = screenshotFolder().getChildFile (juce::String ("sliders-") + schemeNames[scheme]
-                                                               + "-x" + juce::String ((int) scale) + ".png");
-            EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
-
-            showcase.removeFromDesktop();
-        }
-    }
+        showcase.removeFromDesktop();
+    });
 }
 
 TEST (SlidersGui, RadarDragsWithPointerEvents)

@@ -277,3 +277,21 @@ TEST_F (KnobFixture, MiniKnobShortensItsValueAsItNarrows)
     EXPECT_EQ (texts[texts.size() - 1], "") << "no room at all shows nothing";
     mini.setLookAndFeel (nullptr);
 }
+
+TEST_F (KnobFixture, ReadOutIsRefittedWhenItsFontChanges)
+{
+    release->setValue (release->convertTo0to1 (200.0f));
+
+    // One knob laid out before it gets the look-and-feel (whose value font
+    // is narrower than the default label font), one after.
+    MiniLabelKnob early (release.get(), &timers, nullptr), late (release.get(), &timers, nullptr);
+    early.setSize (46, 24);
+    early.setLookAndFeel (&lnf);
+    late.setLookAndFeel (&lnf);
+    late.setSize (46, 24);
+
+    EXPECT_EQ (early.valueLabel.getText(), late.valueLabel.getText());
+
+    early.setLookAndFeel (nullptr);
+    late.setLookAndFeel (nullptr);
+}

@@ -98,6 +98,8 @@ void AdjustableTableHeader::resized()
     const float s = scale();
     const float available = (float) getWidth() / s;
 
+    // The last resizable column takes what the others leave; the others
+    // keep their widths.
     for (int i = (int) columns.size() - 1; i >= 0; --i)
     {
         if (columns[(size_t) i].fixedWidth)
@@ -112,6 +114,7 @@ void AdjustableTableHeader::resized()
         // A header narrower than the other columns leaves this one empty
         // rather than negative.
         columns[(size_t) i].width = juce::jmax (0, (int) (available - (float) others));
+        break;
     }
 
     int sum = 0;

@@ -45,8 +45,16 @@ void RightClickMidiLearn::releaseLearning()
         return;
     }
 
-    midiLearn->learn.armedParameter.store (nullptr, std::memory_order_release);
+    disarm();
     learnHighlight = false;
+}
+
+void RightClickMidiLearn::disarm()
+{
+    // Another control may have armed its parameter since: that arming is
+    // not ours to end (ending it would unbind that parameter).
+    auto* expected = &learnParameter;
+    midiLearn->learn.armedParameter.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
 }
 
 void RightClickMidiLearn::followMidiMapping()
@@ -76,7 +84,7 @@ void RightClickMidiLearn::timerCallback()
     stopTimer();
 
     if (midiLearn != nullptr)
-        midiLearn->learn.armedParameter.store (nullptr, std::memory_order_release);
+        disarm();
 
     learnHighlight = false;
     learnOwner.repaint();

@@ -63,6 +63,10 @@ protected:
 private:
     void timerCallback() override;
 
+    // Ends this control's arming; an arming made since by another control
+    // stays.
+    void disarm();
+
     CorvellParameter& learnParameter;
     juce::Component& learnOwner;
     juce::SettableTooltipClient& learnTooltipOwner;

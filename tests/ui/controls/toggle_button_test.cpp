@@ -137,8 +137,11 @@ TEST_F (ToggleTest, RightClickOnAnUnmappedToggleLearnsAndLingersOneSecond)
     EXPECT_EQ (button.getTooltip(), "Clip the output [CC# 74]");
     EXPECT_EQ (button.baseTooltip, "Clip the output");
 
+    // JUCE's timer thread counts a new timer's time from its own last
+    // wake-up, so under load the second can end early by that gap; half
+    // of it still tells a linger from an early disarm.
     ASSERT_TRUE (pumpUntil ([&] { return armed() == nullptr; }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - releasedAt, 900u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - releasedAt, 500u);
     EXPECT_FALSE (button.learnHighlight);
 
     // The right-click neither toggled the switch nor wrote the parameter.

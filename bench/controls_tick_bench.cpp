@@ -12,6 +12,9 @@
 #include "ui/controls/ManagedTimerSource.h"
 #include "ui/controls/ParameterToggleButton.h"
 
+#include "tests/presets/PresetStoreFixture.h"
+#include "tests/presets/TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,37 +24,6 @@
 namespace
 {
 const juce::StringArray choices { "LOW", "MEDIUM", "HIGH" };
-
-// Holds the parameters, so they have indices as in a real processor.
-class BenchProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    template <typename Parameter, typename... Arguments>
-    Parameter* add (Arguments&&... arguments)
-    {
-        auto parameter = std::make_unique<Parameter> (std::forward<Arguments> (arguments)...);
-        auto* pointer = parameter.get();
-        addParameter (parameter.release());
-        return pointer;
-    }
-};
 
 // `count` controls: about a third each of toggles (plain and filled), combo
 // boxes, and radio buttons in rows of three.
@@ -63,10 +35,26 @@ struct Page
         const int radioRows = count / 9;
         const int toggles = count - combos - 3 * radioRows;
 
-        for (int i = 0; i < toggles; ++i)
+        // The parameters belong to a processor, as the controls expect.
+        processor = std::make_unique<presettest::StoreProcessor> (home.child ("Presets"), [&] (auto& layout)
         {
-            auto* parameter = processor.add<CorvellParameterBool> (juce::ParameterID ("toggle" + juce::String (i), 1), "Toggle", false);
-            bools.push_back (parameter);
+            const auto add = [&layout] (auto parameter)
+            {
+                auto* pointer = parameter.get();
+                layout.add (std::move (parameter));
+                return pointer;
+            };
+
+            for (int i = 0; i < toggles; ++i)
+                bools.push_back (add (std::make_unique<CorvellParameterBool> (juce::ParameterID ("toggle" + juce::String (i), 1), "Toggle", false)));
+
+            for (int i = 0; i < combos + radioRows; ++i)
+                others.push_back (add (std::make_unique<CorvellParameterChoice> (juce::ParameterID ("choice" + juce::String (i), 1), "Choice", choices, 0)));
+        });
+
+        for (size_t i = 0; i < bools.size(); ++i)
+        {
+            auto* parameter = dynamic_cast<CorvellParameterBool*> (bools[i]);
 
             if (i % 2 == 0)
                 controls.push_back (std::make_unique<ParameterToggleButton> (parameter, &timers));
@@ -75,20 +63,11 @@ struct Page
         }
 
         for (int i = 0; i < combos; ++i)
-        {
-            auto* parameter = processor.add<CorvellParameterChoice> (juce::ParameterID ("combo" + juce::String (i), 1), "Combo", choices, 0);
-            others.push_back (parameter);
-            controls.push_back (std::make_unique<CorvellComboBox> (parameter, &timers));
-        }
+            controls.push_back (std::make_unique<CorvellComboBox> (dynamic_cast<CorvellParameterChoice*> (others[(size_t) i]), &timers));
 
         for (int i = 0; i < radioRows; ++i)
-        {
-            auto* parameter = processor.add<CorvellParameterChoice> (juce::ParameterID ("radio" + juce::String (i), 1), "Radio", choices, 0);
-            others.push_back (parameter);
-
             for (int band = 0; band < 3; ++band)
-                controls.push_back (std::make_unique<FilledRadioButton> (parameter, band, 3, &timers, nullptr));
-        }
+                controls.push_back (std::make_unique<FilledRadioButton> (others[(size_t) (combos + i)], band, 3, &timers, nullptr));
 
         for (auto& control : controls)
             control->setSize (80, 24);
@@ -111,7 +90,8 @@ struct Page
     int size() const { return (int) controls.size(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    BenchProcessor processor;
+    presettest::TemporaryHome home;
+    std::unique_ptr<presettest::StoreProcessor> processor;
     ManagedTimerSource timers;
     std::vector<CorvellParameter*> bools, others;
     std::vector<std::unique_ptr<juce::Component>> controls;

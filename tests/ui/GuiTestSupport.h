@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 // What the tests that open real windows under Xvfb share.
@@ -28,6 +30,18 @@ inline void ignoreXErrors()
     }
 }
 
+// Pumps the message loop until the condition holds or ten seconds pass.
+template <typename Condition>
+bool waitFor (Condition&& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    return condition();
+}
+
 // Writes the image as a PNG file, replacing an older one; false on failure.
 inline bool savePng (const juce::Image& image, const juce::File& file)
 {
@@ -39,5 +53,22 @@ inline bool savePng (const juce::Image& image, const juce::File& file)
 
     stream.flush();
     return file.getSize() > 0;
+}
+// Runs `body (scheme, scale, file name stem)` for each colour scheme at UI
+// scales 1 and 2, the stem naming both ("tandem-glow-x2").
+template <typename Body>
+void forEachSchemeAndScale (Body&& body)
+{
+    const char* names[] = { "corvell", "modern", "tandem-glow" };
+
+    for (int scheme = 0; scheme < 3; ++scheme)
+    {
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto stem = juce::String (names[scheme]) + "-x" + juce::String ((int) scale);
+            SCOPED_TRACE (stem);
+            body (scheme, scale, stem);
+        }
+    }
 }
 } // namespace guitest

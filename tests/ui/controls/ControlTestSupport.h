@@ -8,6 +8,7 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include "UiTestSupport.h"
+#include "ui/controls/ManagedTimerSource.h"
 #include "support/Waiting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,6 +39,14 @@ public:
 
 private:
     juce::AudioProcessorParameter& parameter;
+};
+
+// The editor's timer source, ticked only when a test calls its callback,
+// so that what a tick changes is seen exactly where the test ticks.
+class ManualTimerSource : public ManagedTimerSource
+{
+public:
+    ManualTimerSource() { stopTimer(); }
 };
 
 // A mouse event on `component` at `position`, with the given buttons and
@@ -123,19 +132,5 @@ inline juce::Colour mostDifferentPixel (const juce::Image& image, juce::Rectangl
     }
 
     return best;
-}
-
-// True when both images have the same size and pixels.
-inline bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 } // namespace controltest

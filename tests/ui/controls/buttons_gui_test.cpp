@@ -17,8 +17,8 @@
 #include "ui/controls/VerticalLine.h"
 
 #include "ControlTestSupport.h"
-#include "ui/GuiTestSupport.h"
-#include "ui/XTestInput.h"
+#include "tests/ui/GuiTestSupport.h"
+#include "tests/ui/XTestInput.h"
 
 // Every control of the buttons family in a real window on a private X
 // server, in each colour scheme at UI scales 1 and 2, clicked, dragged and
@@ -435,53 +435,45 @@ TEST (ButtonsGui, EveryControlClickedInEachSchemeAndScale)
     ManagedTimerSource timers;
     timers.startTimer (ManagedTimerSource::intervalMs);
 
-    const char* schemeNames[] = { "corvell", "modern", "tandem-glow" };
-
-    for (int scheme = 0; scheme < CorvellLookAndFeel::numSchemes; ++scheme)
+    guitest::forEachSchemeAndScale ([&] (int scheme, float scale, const juce::String& stem)
     {
-        for (const float scale : { 1.0f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (schemeNames[scheme]) + " x" + juce::String (scale));
-            uiScale->setValueNotifyingHost (uiScale->convertTo0to1 (scale));
+        uiScale->setValueNotifyingHost (uiScale->convertTo0to1 (scale));
 
-            CorvellLookAndFeel lnf (uiScale);
-            lnf.setColourScheme (scheme);
+        CorvellLookAndFeel lnf (uiScale);
+        lnf.setColourScheme (scheme);
 
-            Showcase showcase (processor, timers, lnf, scale);
-            showcase.setTopLeftPosition (40, 40);
-            showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            showcase.setVisible (true);
-            ASSERT_TRUE (controltest::pumpUntil ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }, 10000));
-            showcase.toFront (true);
+        Showcase showcase (processor, timers, lnf, scale);
+        showcase.setTopLeftPosition (40, 40);
+        showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        showcase.setVisible (true);
+        ASSERT_TRUE (guitest::waitFor ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }));
+        showcase.toFront (true);
 
-            interact (showcase, input, processor);
+        interact (showcase, input, processor);
 
-            if (scheme == 0 && scale == 1.0f)
-                learnWithTheRightButton (showcase, input, processor);
+        if (scheme == 0 && scale == 1.0f)
+            learnWithTheRightButton (showcase, input, processor);
 
-            // The screenshot shows SAVE held down.
-            input.moveTo (showcase.save, showcase.save.getLocalBounds().getCentre().toFloat());
-            controltest::pumpUntil ([] { return false; }, 30);
-            input.press (XTestInput::left);
-            ASSERT_TRUE (controltest::pumpUntil ([&] { return showcase.save.isDown(); }));
+        // The screenshot shows SAVE held down.
+        input.moveTo (showcase.save, showcase.save.getLocalBounds().getCentre().toFloat());
+        controltest::pumpUntil ([] { return false; }, 30);
+        input.press (XTestInput::left);
+        ASSERT_TRUE (controltest::pumpUntil ([&] { return showcase.save.isDown(); }));
 
-            const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
+        const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
 
-            input.release (XTestInput::left);
-            controltest::pumpUntil ([&] { return ! showcase.save.isDown(); });
+        input.release (XTestInput::left);
+        controltest::pumpUntil ([&] { return ! showcase.save.isDown(); });
 
-            // Pressed SAVE looks like lit LIBRARY: both filled with the accent.
-            const auto accent = lnf.findColour (juce::ToggleButton::tickColourId);
-            EXPECT_TRUE (uitest::sameColour (image.getPixelAt (showcase.save.getX() + 3, showcase.save.getBottom() - 3), accent));
-            EXPECT_TRUE (uitest::sameColour (image.getPixelAt (showcase.library.getX() + 3, showcase.library.getBottom() - 3), accent));
+        // Pressed SAVE looks like lit LIBRARY: both filled with the accent.
+        const auto accent = lnf.findColour (juce::ToggleButton::tickColourId);
+        EXPECT_TRUE (uitest::sameColour (image.getPixelAt (showcase.save.getX() + 3, showcase.save.getBottom() - 3), accent));
+        EXPECT_TRUE (uitest::sameColour (image.getPixelAt (showcase.library.getX() + 3, showcase.library.getBottom() - 3), accent));
 
-            const auto file = screenshotFolder().getChildFile (juce::String ("buttons-") + schemeNames[scheme]
-                                                               + "-x" + juce::String ((int) scale) + ".png");
-            EXPECT_TRUE (guitest::savePng (image, file));
+        EXPECT_TRUE (guitest::savePng (image, screenshotFolder().getChildFile ("buttons-" + stem + ".png")));
 
-            showcase.removeFromDesktop();
-        }
-    }
+        showcase.removeFromDesktop();
+    });
 
     timers.stopTimer();
 }

@@ -21,7 +21,7 @@ struct ComboBoxTest : public ::testing::Test
     uitest::FixedDisplayScale display;
     controltest::TestProcessor processor;
     CorvellParameterChoice& scheme = *dynamic_cast<CorvellParameterChoice*> (processor.findParameter ("colorscheme"));
-    ManagedTimerSource timers;
+    controltest::ManualTimerSource timers;
 };
 } // namespace
 

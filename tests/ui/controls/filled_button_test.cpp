@@ -69,12 +69,12 @@ TEST_F (FilledButtonTest, PressedLooksLikeLitAndHoverChangesNothing)
     const auto released = paint (button, false, false);
     const auto pressed = paint (button, false, true);
 
-    EXPECT_TRUE (controltest::sameImage (paint (button, true, false), released));
-    EXPECT_TRUE (controltest::sameImage (paint (button, true, true), pressed));
-    EXPECT_FALSE (controltest::sameImage (pressed, released));
+    EXPECT_TRUE (uitest::sameImage (paint (button, true, false), released));
+    EXPECT_TRUE (uitest::sameImage (paint (button, true, true), pressed));
+    EXPECT_FALSE (uitest::sameImage (pressed, released));
 
     button.active = true;
-    EXPECT_TRUE (controltest::sameImage (paint (button, false, false), pressed));
+    EXPECT_TRUE (uitest::sameImage (paint (button, false, false), pressed));
 
     // Pressed: filled with the accent and framed in the text colour.
     EXPECT_TRUE (sameColour (pressed.getPixelAt (3, 20), colour (juce::ToggleButton::tickColourId)));

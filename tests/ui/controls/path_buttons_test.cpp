@@ -133,7 +133,7 @@ TEST_F (PathButtonTest, ClosedShapeIsFilledAndOutlinedAndAllAccentWhileHighlight
     }
 
     // Hover and press change nothing.
-    EXPECT_TRUE (controltest::sameImage (paint (button, true, true), paint (button)));
+    EXPECT_TRUE (uitest::sameImage (paint (button, true, true), paint (button)));
 
     EXPECT_EQ (repaints->count, 1);
     button.setHighlighted (true);
@@ -208,7 +208,7 @@ TEST_F (PathButtonTest, ExitCrossThickensWhileHovered)
     const auto hovered = paint (button, true);
 
     EXPECT_NEAR (totalAlpha (hovered) / totalAlpha (plain), 1.5, 0.1);
-    EXPECT_TRUE (controltest::sameImage (paint (button, false, true), plain));
+    EXPECT_TRUE (uitest::sameImage (paint (button, false, true), plain));
     EXPECT_TRUE (uitest::nearColour (controltest::strongestPixel (plain, plain.getBounds()).withAlpha ((juce::uint8) 0xff),
                                      colour (juce::ToggleButton::textColourId), 3));
 

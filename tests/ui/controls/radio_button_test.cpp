@@ -54,7 +54,7 @@ struct RadioTest : public ::testing::Test
     uitest::FixedDisplayScale display;
     controltest::TestProcessor processor;
     CorvellParameterFloat& mix = *processor.mix;
-    ManagedTimerSource timers;
+    controltest::ManualTimerSource timers;
     std::unique_ptr<CorvellParameterFloat> uiScale = uitest::makeUiScale (1.0f);
 };
 } // namespace

@@ -26,7 +26,7 @@ struct ToggleTest : public ::testing::Test
     uitest::FixedDisplayScale display;
     controltest::TestProcessor processor;
     CorvellParameterBool& clip = *processor.clip;
-    ManagedTimerSource timers;
+    controltest::ManualTimerSource timers;
     std::unique_ptr<CorvellParameterFloat> uiScale = uitest::makeUiScale (1.0f);
     CorvellLookAndFeel lnf { uiScale.get() };
 };

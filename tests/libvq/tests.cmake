@@ -17,7 +17,8 @@ if(TARGET libvq_vq_api_test)
 endif()
 
 # The session tests play other programs with a Python script.
-foreach(_test libvq_session_test libvq_auth_test libvq_auth_sharing_test)
+foreach(_test libvq_session_test libvq_auth_test libvq_auth_sharing_test
+              libvq_session_renewal_service_test libvq_auth_gates_service_test libvq_api_request_service_test)
     if(TARGET ${_test})
         target_compile_definitions(${_test} PRIVATE
             "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")

@@ -32,6 +32,18 @@ behaviour is an object of these keys, all optional:
   drop          "before_reply" (or true): close without a reply;
                 "mid_body": send the headers and half the body, then close
   raw           text sent as it is, instead of a formed reply
+  auth          "issued": answer 401 unless the request carries a bearer
+                token that "login" issued (so a session renewed here is
+                taken and any other refused); then the rest applies
+  login         an OAuth 2 token endpoint for the refresh grant, an object:
+                  expires_in  lifetime of the tokens it issues (3600)
+                  user        the identity token's "cognito:username" ("ada")
+                  refresh     "none": answers carry no refresh token (the
+                              default); "rotate": each answer carries a new
+                              one, and a refresh token used before is refused
+                              with 400 invalid_grant
+                It answers 400 unsupported_grant_type for another grant and
+                400 invalid_request without a refresh token.
 
 Every request is appended to --log-file as one JSON object per line:
 {"event": "request", "method", "path" (raw, with the query), "headers",
@@ -41,6 +53,8 @@ by --parent-pid is gone, or after --lifetime seconds.
 """
 
 import argparse
+import base64
+import itertools
 import json
 import os
 import select
@@ -49,6 +63,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs
 
 RESERVED_PORTS = range(49152, 49162)
 
@@ -61,6 +76,59 @@ def log_event(path, event):
         with open(path, "a", encoding="utf-8") as log:
             log.write(line + "\n")
             log.flush()
+
+
+class LoginState:
+    """What the token endpoint has issued and seen, for the server's life."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.counter = itertools.count(1)
+        self.issued_access = set()
+        self.used_refresh = set()
+
+
+def base64_url(data):
+    return base64.urlsafe_b64encode(data).decode("ascii").rstrip("=")
+
+
+def make_id_token(user):
+    header = base64_url(json.dumps({"alg": "RS256", "typ": "JWT"}).encode("utf-8"))
+    claims = base64_url(json.dumps({"sub": user, "cognito:username": user}).encode("utf-8"))
+    return header + "." + claims + "." + base64_url(b"signature")
+
+
+def token_answer(state, config, form):
+    """Status and JSON answer of the token endpoint for a form body."""
+    grant = form.get("grant_type", [""])[0]
+    sent = form.get("refresh_token", [""])[0]
+    if grant != "refresh_token":
+        return 400, {"error": "unsupported_grant_type"}
+    if not sent:
+        return 400, {"error": "invalid_request"}
+    rotate = config.get("refresh", "none") == "rotate"
+    with state.lock:
+        if rotate:
+            if sent in state.used_refresh:
+                return 400, {"error": "invalid_grant", "error_description": "refresh token already used"}
+            state.used_refresh.add(sent)
+        n = next(state.counter)
+        access = "access-issued-%d" % n
+        state.issued_access.add(access)
+    answer = {
+        "id_token": make_id_token(config.get("user", "ada")),
+        "access_token": access,
+        "token_type": "Bearer",
+        "expires_in": int(config.get("expires_in", 3600)),
+    }
+    if rotate:
+        answer["refresh_token"] = "refresh-issued-%d" % n
+    return 200, answer
+
+
+def bearer_of(headers):
+    value = headers.get("Authorization") or ""
+    return value[len("Bearer "):] if value.startswith("Bearer ") else None
 
 
 def read_behaviours(path):
@@ -107,7 +175,19 @@ class Handler(BaseHTTPRequestHandler):
         if behaviour.get("delay"):
             time.sleep(float(behaviour["delay"]))
 
-        if "raw" in behaviour:
+        state = self.server.login_state
+        if behaviour.get("auth") == "issued":
+            with state.lock:
+                known = bearer_of(self.headers) in state.issued_access
+            if not known:
+                self.reply({"status": 401, "json": {"message": "Unauthorized"}})
+                return
+
+        if "login" in behaviour:
+            form = parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True)
+            status, answer = token_answer(state, behaviour["login"], form)
+            self.reply({"status": status, "json": answer})
+        elif "raw" in behaviour:
             self.wfile.write(behaviour["raw"].encode("utf-8"))
             self.wfile.flush()
             self.close_connection = True
@@ -229,6 +309,7 @@ def main():
     server = make_server()
     server.daemon_threads = True
     server.options = options
+    server.login_state = LoginState()
 
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

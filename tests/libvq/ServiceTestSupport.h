@@ -6,6 +6,7 @@
 // more can arrive.
 
 #include "libvq/LibvqTestSupport.h"
+#include "support/FakeService.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,6 +20,12 @@
 
 namespace vqtest
 {
+// A JSON object from name and value pairs: behaviours and bodies.
+inline juce::var members (std::initializer_list<std::pair<const char*, juce::var>> list)
+{
+    return testsupport::FakeService::behaviour (list);
+}
+
 // One caller: how often any of its callbacks ran, and whether one ran
 // elsewhere than on the message thread.
 struct Caller

@@ -14,11 +14,6 @@
 
 namespace vqtest
 {
-inline juce::var members (std::initializer_list<std::pair<const char*, juce::var>> list)
-{
-    return testsupport::FakeService::behaviour (list);
-}
-
 class SignInService : public AuthTest
 {
 protected:

@@ -1,6 +1,7 @@
 #include "libvq/api/ApiRequest.h"
 
 #include "libvq/api/HttpExchange.h"
+#include "libvq/api/MessageThread.h"
 #include "libvq/api/ServiceJson.h"
 #include "libvq/signin/Auth.h"
 
@@ -32,13 +33,6 @@ struct Request
 using RequestPtr = std::shared_ptr<const Request>;
 
 void attempt (const RequestPtr& request, bool isRetry);
-
-// False when there is no message loop: the outcome is dropped.
-bool onMessageThread (std::function<void()> call)
-{
-    return juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::callAsync (std::move (call));
-}
 
 juce::String notJsonMessage (int status, const juce::String& text)
 {
@@ -96,7 +90,7 @@ void onAnswer (const RequestPtr& request, bool isRetry, int status, const juce::
 
     if (status == unauthorizedStatus && request->hasAuth)
     {
-        onMessageThread ([request, isRetry] { isRetry ? reject (request) : renewAndRetry (request); });
+        callOnMessageThread ([request, isRetry] { isRetry ? reject (request) : renewAndRetry (request); });
         return;
     }
 
@@ -105,9 +99,9 @@ void onAnswer (const RequestPtr& request, bool isRetry, int status, const juce::
     const auto value = text.trim().isEmpty() ? juce::var() : parseServiceJson (text);
 
     if (text.trim().isEmpty() || ! value.isVoid())
-        onMessageThread ([request, status, value] { request->onResponse (status, value); });
+        callOnMessageThread ([request, status, value] { request->onResponse (status, value); });
     else
-        onMessageThread ([request, message = notJsonMessage (status, text)] { request->onFailure (message); });
+        callOnMessageThread ([request, message = notJsonMessage (status, text)] { request->onFailure (message); });
 }
 
 void send (const RequestPtr& request, bool isRetry, const juce::String& headerLine)
@@ -125,7 +119,7 @@ void send (const RequestPtr& request, bool isRetry, const juce::String& headerLi
                  [request, isRetry] (int status, const juce::String& text) { onAnswer (request, isRetry, status, text); },
                  [request] (const juce::String& text)
                  {
-                     onMessageThread ([request, text] { request->onFailure (text); });
+                     callOnMessageThread ([request, text] { request->onFailure (text); });
                  });
 }
 

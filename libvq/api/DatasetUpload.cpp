@@ -2,11 +2,10 @@
 
 #include "libvq/api/Dataset.h"
 #include "libvq/api/HttpExchange.h"
+#include "libvq/api/MessageThread.h"
 #include "libvq/api/PathPieces.h"
 #include "libvq/api/RequestScheduler.h"
 #include "libvq/api/ServiceUrl.h"
-
-#include <juce_events/juce_events.h>
 
 #include <atomic>
 
@@ -19,13 +18,6 @@ constexpr int defaultUploadTimeLimitMs = 10 * 60 * 1000;
 std::atomic<int> uploadTimeLimitMs { defaultUploadTimeLimitMs };
 
 const juce::String noResponseText ("Server returned malformed HTTP response");
-
-// Dropped when the message loop has gone.
-void onMessageThread (std::function<void()> call)
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync (std::move (call));
-}
 
 // The PUT of the examples, on a pool thread. The address comes from the
 // server, so it is taken only when it keeps the examples off clear text:
@@ -54,11 +46,11 @@ void putExamples (RequestScheduler::RequestContext& context,
 
     if (outcome.kind != ExchangeOutcome::Kind::answered)
     {
-        onMessageThread ([onFailure] { onFailure (std::nullopt, std::nullopt, noResponseText); });
+        callOnMessageThread ([onFailure] { onFailure (std::nullopt, std::nullopt, noResponseText); });
         return;
     }
 
-    onMessageThread ([status = outcome.status, record, onUploaded, onFailure]
+    callOnMessageThread ([status = outcome.status, record, onUploaded, onFailure]
     {
         if (status == 200)
             onUploaded (record);
@@ -124,7 +116,7 @@ void VqApi::uploadDataset (const juce::String& productId,
                               juce::var (body), onRecord,
                               [onFailure] (std::optional<int> status, std::optional<int> code, const juce::String& message)
                               {
-                                  onMessageThread ([onFailure, status, code, message] { onFailure (status, code, message); });
+                                  callOnMessageThread ([onFailure, status, code, message] { onFailure (status, code, message); });
                               });
 }
 } // namespace vq

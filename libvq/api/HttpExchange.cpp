@@ -1,5 +1,6 @@
 #include "libvq/api/HttpExchange.h"
 
+#include "libvq/api/MessageThread.h"
 #include "libvq/api/ServiceUrl.h"
 #include "platform/Watchdog.h"
 
@@ -20,11 +21,8 @@ std::atomic<int> timeLimitMs { defaultTimeLimitMs };
 // there is no message loop to post to.
 void deliverRefusal (const TransportFailureCallback& onFailure, const juce::String& message)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::callAsync ([onFailure, message] { onFailure (message); }))
-        return;
-
-    onFailure (message);
+    if (! callOnMessageThread ([onFailure, message] { onFailure (message); }))
+        onFailure (message);
 }
 
 enum class BodyRead

@@ -1,5 +1,6 @@
 #include "libvq/signin/Auth.h"
 
+#include "libvq/api/MessageThread.h"
 #include "libvq/signin/Session.h"
 
 // GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
@@ -12,13 +13,6 @@ namespace vq
 {
 namespace
 {
-// A later turn of the message loop; dropped when there is no loop.
-void later (std::function<void()> call)
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync (std::move (call));
-}
-
 // A failed renewal: one that can never succeed ends the sign-in first.
 Auth::ErrorCallback failureHandler (std::weak_ptr<Auth> weak, Auth::FailureCallback onFailure)
 {
@@ -59,22 +53,22 @@ void Auth::onceAuthenticated (HeaderCallback onHeader, FailureCallback onFailure
     {
         // Listeners re-read the signed-out state before the caller hears.
         sendSessionChanged();
-        later ([onFailure] { onFailure ("Logged out"); });
+        callOnMessageThread ([onFailure] { onFailure ("Logged out"); });
         return;
     }
 
     if (! isStale (*current))
     {
-        later ([onHeader, line = authorizationHeaderLine (current->accessToken)] { onHeader (line); });
+        callOnMessageThread ([onHeader, line = authorizationHeaderLine (current->accessToken)] { onHeader (line); });
         return;
     }
 
     refreshSession ([onHeader, onFailure] (std::shared_ptr<Session> renewed)
                     {
                         if (renewed == nullptr)
-                            later ([onFailure] { onFailure ("Logged out"); });
+                            callOnMessageThread ([onFailure] { onFailure ("Logged out"); });
                         else
-                            later ([onHeader, line = authorizationHeaderLine (renewed->accessToken)] { onHeader (line); });
+                            callOnMessageThread ([onHeader, line = authorizationHeaderLine (renewed->accessToken)] { onHeader (line); });
                     },
                     failureHandler (weak_from_this(), onFailure));
 }
@@ -92,7 +86,7 @@ void Auth::reauthenticate (std::function<void()> onDone, FailureCallback onFailu
                         if (renewed == nullptr)
                             onFailure ("signed out");
                         else
-                            later (onDone);
+                            callOnMessageThread (onDone);
                     },
                     failureHandler (weak_from_this(), onFailure));
 }

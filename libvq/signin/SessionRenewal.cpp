@@ -1,6 +1,7 @@
 #include "libvq/signin/Auth.h"
 
 #include "libvq/api/HttpExchange.h"
+#include "libvq/api/MessageThread.h"
 #include "libvq/api/RequestScheduler.h"
 #include "libvq/api/ServiceJson.h"
 #include "libvq/api/ServiceUrl.h"
@@ -238,13 +239,10 @@ Result RenewalJob::interpret (int status, const juce::String& text) const
 // when there is no message loop to post to.
 std::shared_ptr<juce::WaitableEvent> RenewalJob::deliver (const Result& result) const
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return nullptr;
-
     auto stored = std::make_shared<juce::WaitableEvent> (true);
     auto signal = std::make_shared<StoreSignal> (stored);
 
-    const auto posted = juce::MessageManager::callAsync ([weak = auth, result, signal]
+    const auto posted = callOnMessageThread ([weak = auth, result, signal]
     {
         if (auto self = weak.lock())
             self->completeRenewal (result, [signal] { signal->event->signal(); });

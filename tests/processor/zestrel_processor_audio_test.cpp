@@ -352,10 +352,12 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     harness.processor.processBlock (empty, midi);
     EXPECT_EQ (midi.getNumEvents(), 1); // MIDI stays in the buffer
 
-    // A switch whose fade has ended happens even in an empty block. To get
+    // An empty block checks a switch whose fade has ended too. To get
     // there: ask for "MAX", take the request back just before the fade-out
     // reaches silence (which then switches nothing and turns to fade in),
-    // and ask again before a sample has played.
+    // and ask again before a sample has played. An empty block has no time
+    // to spend on the kernel's calibration, so the switch waits; once the
+    // tick has run that calibration, the next empty block completes it.
     setReal (harness.processor, "oversampling", 2.0f);
     harness.run (harness.silence (2000), 64);
     setReal (harness.processor, "oversampling", 1.0f);
@@ -363,6 +365,9 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
 
     setReal (harness.processor, "oversampling", 2.0f);
+    harness.processor.processBlock (empty, midi);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+    harness.processor.graph.tick();
     harness.processor.processBlock (empty, midi);
     EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
 

@@ -196,15 +196,16 @@ void Algorithm<2>::resetSignal() noexcept
 
 void Algorithm<2>::setSampleRate (float rate, bool force)
 {
-    if (rate == sampleRate && ! force)
-        return;
-
     const std::lock_guard<std::mutex> lock (updateMutex);
-    // A change the audio thread had under way is overtaken by this one; the
-    // calibration it started still runs to its end, so the calibrations
-    // keep their order.
+
+    // A change the audio thread had under way is overtaken by this call;
+    // the calibration it started still runs to its end, so the
+    // calibrations keep their order.
     finishPendingCalibration();
     pendingChange = Change::none;
+
+    if (rate == sampleRate && ! force)
+        return;
 
     applyRate (rate);
     resetSignal();

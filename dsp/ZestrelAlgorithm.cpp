@@ -142,7 +142,10 @@ std::uint64_t Algorithm<2>::getCalibrationCount() const
 //==============================================================================
 int Algorithm<2>::calibrationWorkFor (int frames, double rate) noexcept
 {
-    constexpr double spreadSeconds = 0.005;
+    // At this pace the calibration takes about 6 % of each block's time
+    // (4096 samples cost some 0.6 ms here), and a switch waits about 10 ms
+    // longer in silence.
+    constexpr double spreadSeconds = 0.01;
     const double share = std::ceil ((double) resetCalibrationSamples * (double) frames / (spreadSeconds * rate));
     return share < (double) resetCalibrationSamples ? (int) share : resetCalibrationSamples;
 }

@@ -91,7 +91,7 @@ public:
     void grantCalibrationWork (int samples) noexcept { calibrationAllowance = samples; }
 
     // The work a block of the given length at the given rate may spend on
-    // calibration: its share of one calibration spread over 5 ms of audio,
+    // calibration: its share of one calibration spread over 10 ms of audio,
     // and never more than one whole calibration.
     static int calibrationWorkFor (int frames, double rate) noexcept;
 

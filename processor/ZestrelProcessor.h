@@ -51,9 +51,11 @@ public:
 // factor switch only repoints resamplers that exist for the processor's
 // life. The kernel's reset and change of rate (each with a calibration
 // under the lock the tick takes) are asked for without waiting and spread
-// over blocks while the output is silent (see crv::Zestrel::Algorithm);
-// the only wait left is the graph tick it runs per chunk while the host
-// renders offline. Parameter callbacks (any thread) only publish atomics.
+// over blocks while the output is silent (see crv::Zestrel::Algorithm).
+// While the host renders offline, processBlock also runs the graph's tick
+// per chunk, calibration included; there is no deadline then, and the
+// tick never overlaps the timer's. Parameter callbacks (any thread) only
+// publish atomics.
 class ZestrelProcessor : public CorvellAudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public vq::AssistantVisibilityObserver,

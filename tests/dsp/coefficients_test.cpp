@@ -325,10 +325,10 @@ TEST (Algorithm, AudioThreadChangesInInstalmentsGiveTheBlockingResult)
         EXPECT_EQ (out, expected);
     }
 
-    // The share of a block: a quarter of a calibration and a bit for 64
-    // frames at 48 kHz, one whole calibration from 5 ms on, never more.
-    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (64, 48000.0), 1093);
-    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (240, 48000.0), 4096);
+    // The share of a block: an eighth of a calibration and a bit for 64
+    // frames at 48 kHz, one whole calibration from 10 ms on, never more.
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (64, 48000.0), 547);
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (480, 48000.0), 4096);
     EXPECT_EQ (Algorithm<2>::calibrationWorkFor (8192, 48000.0), 4096);
     EXPECT_EQ (Algorithm<2>::calibrationWorkFor (0, 48000.0), 0);
 }

@@ -176,9 +176,12 @@ TEST (ZestrelProcessorAudio, OversizedBlocksAreChunkedWithoutSkippingOrRepeating
     }
 
     // Processing with the effect on: one oversized block gives what blocks
-    // of the prepared size give.
+    // of the prepared size give. (The kernel's start is spread over the
+    // first blocks in proportion to their length, so both start alike.)
     Harness a (2, 256, 1, true);
     Harness b (2, 256, 1, true);
+    a.run (a.silence (4096), 256);
+    b.run (b.silence (4096), 256);
     const auto signal = noise (8192, 0.8f, 11);
     const auto big = a.run ({ signal, signal }, 2048);
     const auto small = b.run ({ signal, signal }, 256);
@@ -640,11 +643,11 @@ TEST (ZestrelProcessorAudio, FactorSwitchNeverWaitsForTheTicksLock)
 }
 
 // The reset calibration a switch brings (4096 samples) is spread so that
-// no block pays for more than its share: about a quarter of it per block of
-// 64 frames at 48 kHz, so the switch completes four blocks after the one
-// that reached silence. And a block long enough to reach silence right
-// after a prepare, whose first chunk already paid a whole calibration for
-// the kernel's start, leaves the switch to the next block.
+// no block pays for more than its share: an eighth of it and a bit per
+// block of 64 frames at 48 kHz, so the switch completes eight blocks after
+// the one that reached silence began it. And a block long enough to reach
+// silence right after a prepare, whose first chunk already paid a whole
+// calibration for the kernel's start, leaves the switch to the next block.
 TEST (ZestrelProcessorAudio, NoBlockPaysForMoreThanItsShareOfOneCalibration)
 {
     {
@@ -662,7 +665,7 @@ TEST (ZestrelProcessorAudio, NoBlockPaysForMoreThanItsShareOfOneCalibration)
                 switchedAt = block;
         }
         ASSERT_GE (silentAt, 0);
-        EXPECT_EQ (switchedAt, silentAt + 3);
+        EXPECT_EQ (switchedAt, silentAt + 7);
     }
 
     {

@@ -2,6 +2,8 @@
 
 #include "dsp/SimdMath.h"
 
+#include <cmath>
+
 namespace crv::Zestrel
 {
 // The family of 26 odd polynomials the soft clipper and the drive modules
@@ -90,4 +92,105 @@ private:
     bool antiderivativesValid = false;
     float vPrev[2] {};
 };
+
+//==============================================================================
+// The per-frame part, inline: the kernel calls it for every frame.
+inline double OutputClipper::gain (double y) const noexcept
+{
+    if (y > 1.0)
+        return 1.0 / y;
+
+    const double y2 = y * y;
+    double sum = 0.0, power = 1.0;
+    for (int k = 0; k < shapeCoefficientCount; ++k)
+    {
+        sum += clipperRow[k] * power;
+        power *= y2;
+    }
+    return sum;
+}
+
+// F1(y) = sum row[k] y^(2k+1) / (2k+1) and F2(y) = sum row[k] y^(2k+2) / (2k+2)
+// up to 1; above 1, F1(1) + ln y and F2(1) + (y - 1). Even and odd terms
+// run as two chains to halve the dependency on the powers.
+inline void OutputClipper::antiderivatives (Double2 y, Double2& f1, Double2& f2) const noexcept
+{
+    const Double2 one = simd::double2 (1.0);
+    const Double2 yc = simd::min (y, one);
+    const Double2 y2 = yc * yc;
+    const Double2 y4 = y2 * y2;
+
+    Double2 evenPower = one, oddPower = y2;
+    Double2 f1Even {}, f1Odd {}, f2Even {}, f2Odd {};
+    for (int k = 0; k < shapeCoefficientCount; k += 2)
+    {
+        f1Even += weights1[k] * evenPower;
+        f1Odd += weights1[k + 1] * oddPower;
+        f2Even += weights2[k] * evenPower;
+        f2Odd += weights2[k + 1] * oddPower;
+        evenPower *= y4;
+        oddPower *= y4;
+    }
+    f1 = yc * (f1Even + f1Odd);
+    f2 = y2 * (f2Even + f2Odd);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (y[ch] > 1.0)
+        {
+            f1[ch] = f1AtOne + std::log (y[ch]);
+            f2[ch] = f2AtOne + (y[ch] - 1.0);
+        }
+    }
+}
+
+// The gain applied to the previous frame's sample is the mean of g under a
+// triangular window from x2 through x1 to x: a falling half over [x1, x]
+// and a rising half over [x2, x1], each from the antiderivatives, or half
+// of g at its end when the interval is too short to divide by. The
+// antiderivatives at x1 and x2 were computed on the frames that brought
+// them, so each frame evaluates them once, at its own value.
+inline simd::Float4 OutputClipper::process (Float4 mixed) noexcept
+{
+    const Double2 x = simd::abs (simd::toDouble2 (mixed)) * clipperDrive;
+
+    if (! antiderivativesValid)
+    {
+        antiderivatives (x1, f1AtX1, f2AtX1);
+        antiderivatives (x2, f1AtX2, f2AtX2);
+        antiderivativesValid = true;
+    }
+
+    Double2 f1x, f2x;
+    antiderivatives (x, f1x, f2x);
+
+    const Double2 falling = x - x1;
+    Double2 a = (f2AtX1 - f2x + x * (f1x - f1AtX1)) / (falling * falling);
+    const Double2 rising = x1 - x2;
+    Double2 b = (f2AtX1 - f2AtX2 - x2 * (f1AtX1 - f1AtX2)) / (rising * rising);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (! (std::fabs (falling[ch]) >= clipperThreshold))
+            a[ch] = gain (x[ch]) * 0.5;
+        if (! (std::fabs (rising[ch]) >= clipperThreshold))
+            b[ch] = gain (x2[ch]) * 0.5;
+    }
+
+    // Gain times the previous sample in double, rounded once: rounding the
+    // gain to float first would let a settled level above full scale land
+    // one step below 1.0 (1 / v rounded, times v) for about one value in
+    // seven.
+    const Float4 out = simd::toFloat4 ((a + b) * clipperDrive * simd::double2 (vPrev[0], vPrev[1]));
+
+    x2 = x1;
+    f1AtX2 = f1AtX1;
+    f2AtX2 = f2AtX1;
+    x1 = x;
+    f1AtX1 = f1x;
+    f2AtX1 = f2x;
+    vPrev[0] = mixed[0];
+    vPrev[1] = mixed[1];
+    return out;
+}
 } // namespace crv::Zestrel

@@ -5,6 +5,7 @@
 #include "libvq/api/ServiceJson.h"
 #include "libvq/signin/Session.h"
 #include "libvq/signin/SignInRequest.h"
+#include "libvq/signin/TokenEndpoint.h"
 
 #include <cxxabi.h>
 #include <sys/socket.h>
@@ -256,22 +257,11 @@ std::shared_ptr<Session> AuthCallbackServer::exchangeCode (const juce::String& c
                     + "&redirect_uri=" + juce::URL::addEscapeChars (redirectUri(), true)
                     + "&code_verifier=" + juce::URL::addEscapeChars (codeVerifier, true);
 
-    const auto url = loginBaseUrl.withNewSubPath ("oauth2/token").withPOSTData (form);
-    const auto limit = getExchangeTimeLimitMs();
-
-    // No redirect: the code and the verifier go to the login service and
-    // nowhere else, never in clear.
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withHttpRequestCmd ("POST")
-                             .withConnectionTimeoutMs (limit)
-                             .withExtraHeaders ("Content-Type: application/x-www-form-urlencoded\r\n")
-                             .withNumRedirectsToFollow (0);
-
     ExchangeOutcome outcome;
 
     {
         TokenExchange exchange (*this);
-        outcome = runExchange (exchange, url, options, limit, maxTokenReplyBytes);
+        outcome = postToTokenEndpoint (exchange, loginBaseUrl, form, maxTokenReplyBytes);
     }
 
     if (threadShouldExit() || outcome.kind == ExchangeOutcome::Kind::cancelled)

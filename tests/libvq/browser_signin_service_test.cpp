@@ -517,6 +517,31 @@ TEST_F (BrowserSignIn, FailsBeforeTheBrowserOpens)
     EXPECT_TRUE (requestsTo ("GET", "/login").isEmpty());
 }
 
+TEST_F (BrowserSignIn, TheLoginPageIsAtTheLoginHostsOwnPath)
+{
+    recordLaunches();
+    auto withPath = makeAuth (service.baseUrl() + "/tenant/v2/");
+    withPath->signIn();
+    const auto url = waitForLaunch();
+    const auto port = juce::String (traceOf (*withPath).port);
+
+    // The challenge and the state are 43 characters of base64url each.
+    const auto challenge = url.fromFirstOccurrenceOf ("&code_challenge=", false, false).upToFirstOccurrenceOf ("&", false, false);
+    const auto state = url.fromLastOccurrenceOf ("&state=", false, false);
+    EXPECT_EQ (url, service.baseUrl() + "/login?client_id=client&response_type=code&code_challenge=" + challenge
+                        + "&code_challenge_method=S256&scope=email+openid&redirect_uri=http%3A%2F%2Flocalhost%3A" + port
+                        + "&state=" + state);
+
+    for (const auto& value : { challenge, state })
+    {
+        EXPECT_EQ (value.length(), 43) << value;
+        EXPECT_TRUE (value.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_")) << value;
+    }
+
+    withPath->cancelSignIn();
+    ASSERT_TRUE (waitForOutcome (*withPath));
+}
+
 TEST_F (BrowserSignIn, APortInUseIsSkipped)
 {
     juce::StreamingSocket other;

@@ -114,6 +114,22 @@ public:
     juce::StringArray& log;
     bool madeMain = false;
 };
+
+// The recording editor with its pages built, on a large display.
+class RecordedPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tickUntilReported (editor);
+        log.clear();
+    }
+
+    FixedDisplays displays { 2560, 1415 };
+    std::unique_ptr<ZestrelProcessor> processor = makeProcessor();
+    juce::StringArray log;
+    RecordingEditor editor { *processor, log };
+};
 } // namespace
 
 TEST (EditorPages, BuiltOnceTheTestReportsInOrderAndTheMainPageShown)
@@ -152,16 +168,10 @@ TEST (EditorPages, BuiltOnceTheTestReportsInOrderAndTheMainPageShown)
     }
 }
 
-TEST (EditorPages, ShownAndHiddenInOrderAlsoForThePageAlreadyShown)
+TEST_F (RecordedPages, ShownAndHiddenInOrderAlsoForThePageAlreadyShown)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    juce::StringArray log;
-    RecordingEditor editor (*processor, log);
-    tickUntilReported (editor);
     auto& main = editor.main();
     auto& settings = editor.settings();
-    log.clear();
 
     // The bar asks for the settings page.
     editor.pageRequested (editor.navBar.get(), &settings);
@@ -319,15 +329,8 @@ TEST (NavigationBar, PlacesTheCurrentPagesComponent)
     }
 }
 
-TEST (NavigationBar, PassesRequestsToTheEditor)
+TEST_F (RecordedPages, NavigationBarPassesRequestsToTheEditor)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    juce::StringArray log;
-    RecordingEditor editor (*processor, log);
-    tickUntilReported (editor);
-    log.clear();
-
     editor.navBar->listeners.call ([&] (CorvellNavBar::Listener& l) { l.pageRequested (editor.navBar.get(), &editor.settings()); });
     EXPECT_EQ (editor.currentPage, &editor.settings());
     EXPECT_EQ (editor.navBar->navigationComponent, &editor.settings().nav);

@@ -95,14 +95,22 @@ juce::String acknowledged (ZestrelProcessor& processor)
 {
     return processor.settings.getValue (ScalableMultiPageOpenGLEditor::syncErrorAcknowledgedKey);
 }
+
+// A large display, a processor whose settings hold no acknowledgement,
+// and a folder to make syncs fail in.
+class SyncOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearAcknowledgement (*processor); }
+
+    FixedDisplays displays { 2560, 1415 };
+    std::unique_ptr<ZestrelProcessor> processor = makeProcessor();
+    SyncScenario scenario;
+};
 } // namespace
 
-TEST (SyncErrorOverlay, RealFailureIsShownOverTheEditorWithItsLines)
+TEST_F (SyncOverlay, RealFailureIsShownOverTheEditorWithItsLines)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
-    SyncScenario scenario;
     const auto failure = scenario.unwritableRoot ("4.0");
     ASSERT_EQ (failure.state, FactorySyncResult::failed);
     ASSERT_EQ (failure.errorNumber, 2);
@@ -170,12 +178,8 @@ TEST (SyncErrorOverlay, ExplanationsByErrorNumber)
     }
 }
 
-TEST (SyncErrorOverlay, OkIsRememberedAcrossEditorsUntilAnotherPayloadFails)
+TEST_F (SyncOverlay, OkIsRememberedAcrossEditorsUntilAnotherPayloadFails)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
-    SyncScenario scenario;
     setSyncResult (*processor, scenario.unwritableRoot ("4.0"));
 
     {
@@ -214,12 +218,8 @@ TEST (SyncErrorOverlay, OkIsRememberedAcrossEditorsUntilAnotherPayloadFails)
 
 // A failure that replaces the one on screen: OK acknowledges the one the
 // user saw, not the first.
-TEST (SyncErrorOverlay, OkAcknowledgesTheFailureOnScreen)
+TEST_F (SyncOverlay, OkAcknowledgesTheFailureOnScreen)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
-    SyncScenario scenario;
 
     auto editor = openBuiltEditor (*processor);
     setSyncResult (*processor, scenario.unwritableRoot ("4.0"));
@@ -245,14 +245,10 @@ TEST (SyncErrorOverlay, OkAcknowledgesTheFailureOnScreen)
     EXPECT_EQ (acknowledged (*processor), getSyncSupportCode (second.errorNumber) + "@4.2");
 }
 
-TEST (SyncErrorOverlay, NothingForSyncsThatDidNotFail)
+TEST_F (SyncOverlay, NothingForSyncsThatDidNotFail)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
     auto editor = openBuiltEditor (*processor);
 
-    SyncScenario scenario;
     scenario.stagePayload ("5.0");
     const auto synced = scenario.run();
     const auto upToDate = scenario.run();
@@ -271,12 +267,8 @@ TEST (SyncErrorOverlay, NothingForSyncsThatDidNotFail)
     }
 }
 
-TEST (SyncErrorOverlay, ReportCarriesTheFieldsAndTheLastCharactersOfTheLog)
+TEST_F (SyncOverlay, ReportCarriesTheFieldsAndTheLastCharactersOfTheLog)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
-    SyncScenario scenario;
     const auto failure = scenario.unwritableRoot ("4.0");
     const juce::File log (failure.logFile);
     ASSERT_TRUE (log.existsAsFile());
@@ -382,12 +374,8 @@ TEST (SyncErrorOverlay, LayoutFollowsTheScale)
 // The overlay painted over the editor in each scheme: the dimmed editor
 // around the panel, the panel in the background colour, the title strip a
 // fifth of the way to the foreground, text in the foreground colour.
-TEST (SyncErrorOverlay, PaintsThePanelInTheSchemesColours)
+TEST_F (SyncOverlay, PaintsThePanelInTheSchemesColours)
 {
-    FixedDisplays displays (2560, 1415);
-    auto processor = makeProcessor();
-    clearAcknowledgement (*processor);
-    SyncScenario scenario;
     setSyncResult (*processor, scenario.unwritableRoot ("4.0"));
 
     for (int scheme = 0; scheme < 3; ++scheme)

@@ -118,6 +118,24 @@ TEST_F (EditorGui, FiftyOpensAndClosesWithOpenGL)
     auto processor = makeProcessor();
     setReal (*processor, "useOGL", 1.0f);
 
+    // One open first, so that what OpenGL starts once per process (Mesa's
+    // worker threads) is counted in the baseline.
+    const auto openWithFrames = [&]
+    {
+        auto editor = std::make_unique<ZestrelEditor> (*processor);
+        ASSERT_TRUE (showOnDesktop (*editor));
+        ASSERT_TRUE (waitForPages (*editor));
+        ASSERT_NE (editor->context, nullptr);
+
+        FrameCounter counter;
+        editor->addOpenGLComponent (&counter);
+        editor->repaint();
+        ASSERT_TRUE (guitest::waitFor ([&] { return counter.frames.load() > 0; }));
+        editor->removeOpenGLComponent (&counter);
+    };
+
+    openWithFrames();
+    settle (200);
     const auto threadsBefore = threadCount();
     const auto windowsBefore = guitest::topLevelWindows().size();
 
@@ -132,17 +150,15 @@ TEST_F (EditorGui, FiftyOpensAndClosesWithOpenGL)
         if (round % 3 == 0)
             continue;
 
-        ASSERT_TRUE (waitForPages (*editor));
-        ASSERT_NE (editor->context, nullptr);
-
         if (round % 3 == 2)
         {
-            FrameCounter counter;
-            editor->addOpenGLComponent (&counter);
-            editor->repaint();
-            ASSERT_TRUE (guitest::waitFor ([&] { return counter.frames.load() > 0; }));
-            editor->removeOpenGLComponent (&counter);
+            editor.reset();
+            openWithFrames();
+            continue;
         }
+
+        ASSERT_TRUE (waitForPages (*editor));
+        ASSERT_NE (editor->context, nullptr);
     }
 
     EXPECT_EQ (processor->renderer, nullptr);

@@ -12,9 +12,15 @@
 #include "ui/displays/ManagedOpenGLComponent.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace editorgui
 {
+// Mesa's software renderer starts a thread per core for each context;
+// gui tests run beside many others, so one is enough. Set before anything
+// loads OpenGL, and only when the environment has not chosen already.
+inline const bool fewRenderThreads = (::setenv ("LP_NUM_THREADS", "1", 0) == 0);
+
 inline juce::File screenshotFolder()
 {
     return juce::File (CORVELL_SCREENSHOT_DIR);

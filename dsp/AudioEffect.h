@@ -2,6 +2,7 @@
 
 #include "dsp/AudioEffectAlgorithm.h"
 #include "dsp/AudioGraph.h"
+#include "dsp/MathConstants.h"
 #include "dsp/ProcessorParametersBase.h"
 #include "dsp/SignalInfo.h"
 #include "dsp/TripleBuffer.h"
@@ -128,12 +129,10 @@ public:
 
             // The exchange happens only at silence, so neither the old nor
             // the new algorithm is ever heard starting or stopping abruptly.
-            if (snap && wanted != activeAlgorithm)
-            {
+            // It waits there until the new one's reset is complete (a reset
+            // that cannot finish at once is asked for again next chunk).
+            if (snap && wanted != activeAlgorithm && (wanted == nullptr || wanted->tryReset()))
                 activeAlgorithm = wanted;
-                if (activeAlgorithm != nullptr)
-                    activeAlgorithm->reset();
-            }
         }
 
         const auto frameOffset = (size_t) offset * (size_t) (NumChannels * PortWidth);
@@ -200,9 +199,9 @@ protected:
     Algorithm* wantedAlgorithm = nullptr;
     float crossfadeTarget = 0.0f;
     float crossfadeGain = 0.0f;
-    // 1 - 0.001^(1/1440): from silence the gain comes within the tolerance
-    // of 1 after 1440 frames (30 ms at 48 kHz).
-    float crossfadeCoefficient = 0.0047855647f;
+    // From silence the gain comes within the tolerance of 1 after 1440
+    // frames (30 ms at 48 kHz).
+    float crossfadeCoefficient = crv::glideStep;
     float crossfadeTolerance = 0.001f;
     std::unique_ptr<const Sample*[]> inputPointers;
     std::unique_ptr<Sample*[]> outputPointers;

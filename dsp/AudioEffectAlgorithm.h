@@ -21,6 +21,17 @@ public:
     // Returns the signal state to rest (filters, followers, detectors).
     virtual void reset() = 0;
 
+    // Audio thread: the same without ever waiting, for the node's exchange
+    // of algorithms. An algorithm whose reset may wait (for a lock another
+    // thread holds) or costs more than one block should bear does part of
+    // it and returns false; the node stays silent and asks again on its
+    // next chunk, until true says the reset is complete.
+    virtual bool tryReset()
+    {
+        reset();
+        return true;
+    }
+
     // Audio thread only: must not allocate, lock or wait.
     virtual void process (const Params& params,
                           Meters& meters,

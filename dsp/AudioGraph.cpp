@@ -590,13 +590,25 @@ void AudioGraph<N>::connect (InputPort& input, OutputPort& source)
 template <int N>
 void AudioGraph<N>::prepare (const std::vector<float>& candidateRates, bool nonRealtime, float sampleRate)
 {
-    // A prepared graph ignores a second prepare; release it so a new sample
-    // rate builds node state for that rate.
+    inputPosition = 0;
+    outputPosition = 0;
+
+    // Prepared before for the same rates: the nodes keep their buffers and
+    // their state (the effect keeps its algorithm, with everything it has
+    // heard), and the second prepare only refreshes the signal info. The
+    // process ids run on, so no node takes the next pull for one it has
+    // already done.
+    if (output.isPrepared() && candidateRates == preparedRates)
+    {
+        output.prepare (candidateRates, inputRingSize, nonRealtime, sampleRate);
+        return;
+    }
+
+    // New rates need new node state: release what was prepared for others.
     if (output.isPrepared())
         output.release();
 
-    inputPosition = 0;
-    outputPosition = 0;
+    preparedRates = candidateRates;
     processCounter = 0;
     output.prepare (candidateRates, inputRingSize, nonRealtime, sampleRate);
 }

@@ -257,10 +257,11 @@ public:
     static void connect (InputPort& input, OutputPort& output);
 
     // Prepares every node upstream of `output` for the candidate rates, with
-    // ring-sized port buffers, and starts the rings and the process ids
-    // afresh. A graph prepared before is released first, so a new rate
-    // builds new node state. Throws std::bad_alloc when a buffer cannot be
-    // had. For the host's thread while no block is processed.
+    // ring-sized port buffers, and starts the rings afresh. A graph prepared
+    // before for the same rates keeps its nodes as they are (only the signal
+    // info is refreshed); for other rates it is released first, so they get
+    // new node state. Throws std::bad_alloc when a buffer cannot be had. For
+    // the host's thread while no block is processed.
     void prepare (const std::vector<float>& candidateRates, bool nonRealtime, float sampleRate);
     void release();
     bool isPrepared() const noexcept { return output.isPrepared(); }
@@ -304,6 +305,7 @@ private:
     std::int32_t inputPosition = 0;
     std::int32_t outputPosition = 0;
     std::int32_t processCounter = 0;
+    std::vector<float> preparedRates;
     std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };
     std::atomic<bool> tickingStopped { false };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MathConstants.h"
+
 #include <cmath>
 
 namespace crv::Zestrel
@@ -23,7 +25,7 @@ struct CrossoverBlock
     {
         const double limit = (double) maximumFraction * (double) rate;
         const double f = (double) frequencyHz < limit ? (double) frequencyHz : limit;
-        const double g = std::tan (3.14159265358979323846 * f / (double) rate);
+        const double g = std::tan (crv::pi * f / (double) rate);
         return (float) (g / (1.0 + g));
     }
 

@@ -4,6 +4,7 @@
 #include "dsp/DisplayChannelDB.h"
 #include "dsp/DspParameters.h"
 #include "dsp/FastMath.h"
+#include "dsp/MathConstants.h"
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
 
@@ -143,14 +144,12 @@ public:
     // Takes the module's state into the packed working copy.
     void beginBlock() noexcept
     {
-        controlTarget[0] = simd::float4 (module.driveGain.target, module.morphAmount.target,
-                                         module.detectorWeight.target, module.linkAmount.target);
-        controlTarget[1] = simd::float4 (module.shapeFactor.target, module.gateAmount.target,
-                                         module.gateThreshold.target, module.detectorWarp.target);
-        controlCurrent[0] = simd::float4 (module.driveGain.current, module.morphAmount.current,
-                                          module.detectorWeight.current, module.linkAmount.current);
-        controlCurrent[1] = simd::float4 (module.shapeFactor.current, module.gateAmount.current,
-                                          module.gateThreshold.current, module.detectorWarp.current);
+        for (int slot = 0; slot < controlSlots; ++slot)
+        {
+            const auto& control = moduleControl ((ControlSlot) slot);
+            controlTarget[vectorOf (slot)][laneOf (slot)] = control.target;
+            controlCurrent[vectorOf (slot)][laneOf (slot)] = control.current;
+        }
         controlCoefficient = module.controlCoefficient;
 
         auto& wf = module.weighting;
@@ -186,14 +185,8 @@ public:
     // Writes the working copy back into the module.
     void endBlock() noexcept
     {
-        module.driveGain.current = controlCurrent[0][0];
-        module.morphAmount.current = controlCurrent[0][1];
-        module.detectorWeight.current = controlCurrent[0][2];
-        module.linkAmount.current = controlCurrent[0][3];
-        module.shapeFactor.current = controlCurrent[1][0];
-        module.gateAmount.current = controlCurrent[1][1];
-        module.gateThreshold.current = controlCurrent[1][2];
-        module.detectorWarp.current = controlCurrent[1][3];
+        for (int slot = 0; slot < controlSlots; ++slot)
+            moduleControl ((ControlSlot) slot).current = current ((ControlSlot) slot);
 
         auto& wf = module.weighting;
         for (int i = 0; i < 4; ++i)
@@ -240,9 +233,9 @@ public:
         for (int n = 0; n < count; ++n)
         {
             const Float4 yw = advanceAndWeight (side[n]);
-            refreshWarp (controlCurrent[1][3]);
-            scratch.control0[n] = controlCurrent[0];
-            scratch.control1[n] = controlCurrent[1];
+            refreshWarp (current (warpSlot));
+            scratch.controls[n][0] = controlCurrent[0];
+            scratch.controls[n][1] = controlCurrent[1];
             scratch.twoOverWarp[n] = twoOverWarp;
             scratch.twoWarp[n] = twoWarp;
             scratch.values[n] = simd::abs (yw);
@@ -256,7 +249,7 @@ public:
         for (int n = 0; n < count; ++n)
         {
             const Float4 r = followDetector (scratch.values[n]);
-            const float link = scratch.control0[n][3];
+            const float link = scratch.control (n, linkSlot);
             scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
         }
 
@@ -267,11 +260,11 @@ public:
         // The Morph blend gives the level X.
         for (int n = 0; n < count; ++n)
         {
-            refreshMorph (scratch.control0[n][0], scratch.control0[n][1]);
+            refreshMorph (scratch.control (n, driveSlot), scratch.control (n, morphSlot));
             scratch.unityPower[n] = unityPower;
             scratch.unityGain[n] = unityGain;
-            const float k = scratch.control0[n][2];
-            const float m = scratch.control0[n][1];
+            const float k = scratch.control (n, weightSlot);
+            const float m = scratch.control (n, morphSlot);
             scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
             scratch.x[n] = simd::toDouble2 (scratch.level[n]);
         }
@@ -281,7 +274,7 @@ public:
         // every frame, then the averages.
         for (int n = 0; n < count; ++n)
         {
-            scratch.constantsChanged[n] = refreshCurve (scratch.control0[n][0], scratch.control1[n][0]);
+            scratch.constantsChanged[n] = refreshCurve (scratch.control (n, driveSlot), scratch.control (n, shapeSlot));
             scratch.curveA[n] = curveA;
             scratch.curveC[n] = curveC;
         }
@@ -308,15 +301,15 @@ public:
         // exactly 1 whatever its average, so it is not evaluated.
         bool anyGate = false;
         for (int n = 0; n < count; ++n)
-            anyGate = anyGate || scratch.control1[n][1] != 0.0f;
+            anyGate = anyGate || scratch.control (n, gateAmountSlot) != 0.0f;
 
         if (anyGate)
         {
             for (int n = 0; n < count; ++n)
             {
                 scratch.constantsChanged[n] = false;
-                if (scratch.control1[n][1] != 0.0f)
-                    scratch.constantsChanged[n] = refreshGate (scratch.control1[n][2]);
+                if (scratch.control (n, gateAmountSlot) != 0.0f)
+                    scratch.constantsChanged[n] = refreshGate (scratch.control (n, gateThresholdSlot));
                 scratch.gateQ[n] = gateQ;
                 scratch.gateSigma[n] = gateSigma;
                 scratch.gateTwoQ[n] = gateTwoQ;
@@ -329,7 +322,7 @@ public:
         for (int n = 0; n < count; ++n)
         {
             const Double2 x = scratch.x[n];
-            const float amount = scratch.control1[n][1];
+            const float amount = scratch.control (n, gateAmountSlot);
             if (amount != 0.0f)
             {
                 const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
@@ -369,18 +362,16 @@ public:
 
             if constexpr (Metered != 0)
             {
-                const Float4 c0 = scratch.control0[n];
-                const Float4 c1 = scratch.control1[n];
                 if (module.reductionMeter != nullptr)
                     module.reductionMeter->push (1.0f - heldTotalReduction);
                 if (module.curveDriveMeter != nullptr)
-                    module.curveDriveMeter->push (driveDb (c0[0]));
+                    module.curveDriveMeter->push (driveDb (scratch.control (n, driveSlot)));
                 if (module.curveShapeMeter != nullptr)
-                    module.curveShapeMeter->push (25.0f * c1[0] - 25.0f);
+                    module.curveShapeMeter->push (25.0f * scratch.control (n, shapeSlot) - 25.0f);
                 if (module.curveOrderMeter != nullptr)
                     module.curveOrderMeter->push ((float) order);
                 if (module.curveGateThresholdMeter != nullptr)
-                    module.curveGateThresholdMeter->push (c1[2]);
+                    module.curveGateThresholdMeter->push (scratch.control (n, gateThresholdSlot));
                 if (module.waveformMeter != nullptr)
                     module.waveformMeter->push ((scratch.level[n][0] + scratch.level[n][1]) / 2.0f);
             }
@@ -395,23 +386,23 @@ public:
 
         const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
         const Float4 yw = advanceAndWeight (sideVector);
-        refreshWarp (controlCurrent[1][3]);
+        refreshWarp (current (warpSlot));
         const Float4 r = followDetector (powerPerChannel (simd::abs (yw), twoOverWarp));
         const Float4 averaging = powerPerChannel (r, twoWarp);
-        refreshMorph (controlCurrent[0][0], controlCurrent[0][1]);
-        const float k = controlCurrent[0][2];
-        const float m = controlCurrent[0][1];
+        refreshMorph (current (driveSlot), current (morphSlot));
+        const float k = current (weightSlot);
+        const float m = current (morphSlot);
         const float level = simd::sqrt (simd::abs (k * averaging * morphPower + m * (sideVector * sideVector)))[0];
         const double x = level;
 
-        refreshCurve (controlCurrent[0][0], controlCurrent[1][0]);
+        refreshCurve (current (driveSlot), current (shapeSlot));
         const auto compGain = (float) (staticCurve (x, curveA, curveC) * unityPower);
 
-        const double a = controlCurrent[1][1];
+        const double a = current (gateAmountSlot);
         if (a == 0.0)
             return compGain;
 
-        refreshGate (controlCurrent[1][2]);
+        refreshGate (current (gateThresholdSlot));
         const double gateGain = a * staticGate (x, gateQ) + (1.0 - a);
         return (float) ((double) compGain * gateGain);
     }
@@ -422,6 +413,44 @@ public:
 
 private:
     static float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+
+    // The module's eight controls travel as two vectors of four and glide
+    // together; a control's slot names its vector (slot / 4) and its lane
+    // (slot % 4).
+    enum ControlSlot
+    {
+        driveSlot = 0,        // G
+        morphSlot,            // m
+        weightSlot,           // k
+        linkSlot,             // lambda
+        shapeSlot,            // Ms
+        gateAmountSlot,       // A
+        gateThresholdSlot,    // dB
+        warpSlot,             // w
+        controlSlots
+    };
+
+    static constexpr int vectorOf (int slot) noexcept { return slot / 4; }
+    static constexpr int laneOf (int slot) noexcept { return slot % 4; }
+
+    float current (ControlSlot slot) const noexcept { return controlCurrent[vectorOf (slot)][laneOf (slot)]; }
+
+    typename Module::Control& moduleControl (ControlSlot slot) noexcept
+    {
+        switch (slot)
+        {
+            case driveSlot: return module.driveGain;
+            case morphSlot: return module.morphAmount;
+            case weightSlot: return module.detectorWeight;
+            case linkSlot: return module.linkAmount;
+            case shapeSlot: return module.shapeFactor;
+            case gateAmountSlot: return module.gateAmount;
+            case gateThresholdSlot: return module.gateThreshold;
+            case warpSlot:
+            case controlSlots: break;
+        }
+        return module.detectorWarp;
+    }
 
     // Lanes 0 .. NumChannels - 1 from the array, the others set to fill.
     static Float4 load (const float (&values)[NumChannels], float fill) noexcept
@@ -524,7 +553,7 @@ private:
             fc = fc < 20000.0f ? fc : 20000.0f;
             const float limit = 0.49f * weightingRate;
             fc = fc < limit ? fc : limit;
-            const float g = (float) std::tan (3.14159265358979323846 * (double) fc / (double) weightingRate) * 1.0000001f;
+            const float g = (float) std::tan (crv::pi * (double) fc / (double) weightingRate) * 1.0000001f;
             const float k = 2.0f;
             svf[stage].g = g;
             svf[stage].gk = g + k;
@@ -538,7 +567,7 @@ private:
             if (f == firstOrderFrequency[stage])
                 continue;
             firstOrderFrequency[stage] = f;
-            firstOrderCoefficient[stage] = crv::fastExp (-3.14159265f * f / weightingRate);
+            firstOrderCoefficient[stage] = crv::fastExp (-crv::piFloat * f / weightingRate);
         }
     }
 
@@ -618,8 +647,7 @@ private:
     // Per-frame values of one processBlock call.
     struct Scratch
     {
-        Float4 control0[maxBlockFrames];
-        Float4 control1[maxBlockFrames];
+        Float4 controls[maxBlockFrames][2];   // the controls of each frame, by slot
         Float4 values[maxBlockFrames];
         Float4 level[maxBlockFrames];
         Double2 x[maxBlockFrames];
@@ -634,12 +662,14 @@ private:
         double gateSigma[maxBlockFrames];
         double gateTwoQ[maxBlockFrames];
         bool constantsChanged[maxBlockFrames];
+
+        float control (int n, ControlSlot slot) const noexcept { return controls[n][vectorOf (slot)][laneOf (slot)]; }
     };
 
     Module& module;
 
-    // Packed working copy (valid between beginBlock and endBlock).
-    // controlTarget/controlCurrent lanes: [G, m, k, link], [Ms, A, threshold, w].
+    // Packed working copy (valid between beginBlock and endBlock); the
+    // controls by slot.
     Float4 controlTarget[2] {};
     Float4 controlCurrent[2] {};
     float controlCoefficient = 0.0f;

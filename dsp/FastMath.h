@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MathConstants.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,6 +68,13 @@ inline float approxReciprocal (float x) noexcept
 inline float fastExp (float x) noexcept
 {
     return fastPow2 (x * invLn2);
+}
+
+// The step 1 - exp(-ln 10 / (seconds * rate)) of a one-pole glide that
+// covers 90 % of a change in the given time.
+inline float onePoleCoefficient (float seconds, float rate) noexcept
+{
+    return 1.0f - fastExp (-ln10Float / (seconds * rate));
 }
 
 // The follower coefficient exp(-2.2 / max(seconds * rate, minFrames)) as the

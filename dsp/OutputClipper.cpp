@@ -1,5 +1,7 @@
 #include "dsp/OutputClipper.h"
 
+#include <cmath>
+
 namespace crv::Zestrel
 {
 void buildShapeTable (double (&table)[shapeRowCount][shapeCoefficientCount],
@@ -56,4 +58,62 @@ void buildShapeTable (float (&table)[shapeRowCount][shapeCoefficientCount],
         slopes[r] = static_cast<float> (wideSlopes[r]);
     }
 }
+
+//==============================================================================
+OutputClipper::OutputClipper() noexcept
+{
+    buildShapeTable (shapeTable, shapeSlopes);
+}
+
+void OutputClipper::selectRow (float inputScale) noexcept
+{
+    float s = inputScale > 1.0f ? inputScale : 1.0f;
+    const float top = static_cast<float> (shapeSlopes[shapeRowCount - 1]);
+    s = s < top ? s : top;
+    const double slope = s;
+
+    int i = 0;
+    for (int r = 1; r < shapeRowCount - 1; ++r)
+        if (shapeSlopes[r] <= slope)
+            i = r;
+
+    const double t = (slope - shapeSlopes[i]) / (shapeSlopes[i + 1] - shapeSlopes[i]);
+    clipperDrive = 1.0;
+
+    bool same = true;
+    double row[shapeCoefficientCount];
+    for (int k = 0; k < shapeCoefficientCount; ++k)
+    {
+        row[k] = (1.0 - t) * shapeTable[i][k] + t * shapeTable[i + 1][k];
+        same = same && row[k] == clipperRow[k];
+    }
+
+    // The same row every block in the product: nothing to refresh then.
+    if (same && antiderivativesValid)
+        return;
+
+    for (int k = 0; k < shapeCoefficientCount; ++k)
+    {
+        clipperRow[k] = row[k];
+        weights1[k] = row[k] * (1.0 / (2 * k + 1));
+        weights2[k] = row[k] * (1.0 / (2 * k + 2));
+    }
+
+    // F1(1) and F2(1) from the same evaluation as below 1, so the pieces
+    // meet exactly at full scale.
+    Double2 f1, f2;
+    f1AtOne = f2AtOne = 0.0;
+    antiderivatives (simd::double2 (1.0), f1, f2);
+    f1AtOne = f1[0];
+    f2AtOne = f2[0];
+
+    // The kept antiderivatives belong to the old row.
+    antiderivativesValid = false;
+}
+
+void OutputClipper::reset() noexcept
+{
+    vPrev[0] = vPrev[1] = 0.0f;
+}
+
 } // namespace crv::Zestrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdMath.h"
+
 #include <cmath>
 
 namespace crv::Zestrel
@@ -18,175 +20,177 @@ void buildShapeTable (double (&table)[shapeRowCount][shapeCoefficientCount],
 void buildShapeTable (float (&table)[shapeRowCount][shapeCoefficientCount],
                       float (&slopes)[shapeRowCount]);
 
-// The last stage of the kernel. The kernel carries its signal at 1/1.1 of
-// its level and asks for the row of slope 1.1, so small signals come out at
-// unit gain and a constant level settles at full scale. The gain applied to
-// a sample is the average of g(y) = P(y^2) (the polynomial over y, and 1/y
-// above 1) under a triangular window over the last three input magnitudes,
-// found from its first two antiderivatives; that is second-order
-// antiderivative anti-aliasing, and it centres the gain on the previous
-// frame, so the clipper delays by one frame and scales the previous input.
+// The last stage of the kernel, for both channels of a frame at once. The
+// kernel carries its signal at 1/1.1 of its level and asks for the row of
+// slope 1.1, so small signals come out at unit gain and a constant level
+// settles at full scale. The gain applied to a sample is the average of
+// g(y) = P(y^2) (the polynomial over y, and 1/y above 1) under a triangular
+// window over the last three input magnitudes, found from its first two
+// antiderivatives; that is second-order antiderivative anti-aliasing, and
+// it centres the gain on the previous frame, so the clipper delays by one
+// frame and scales the previous input.
 //
 // Because the averaged gain multiplies the previous sample, a transient
 // (a spike, the edge of a full-scale square wave, a fast full-scale sine)
 // can come out above 1.0; only a settled level is bounded. The block
 // processing's optional hard limit is what bounds the output.
-template <int NumChannels>
 class OutputClipper
 {
 public:
+    using Float4 = simd::Float4;
+    using Double2 = simd::Double2;
+
     static constexpr double clipperThreshold = 1.0e-6;
 
-    OutputClipper() noexcept { buildShapeTable (shapeTable, shapeSlopes); }
+    OutputClipper() noexcept;
 
     // Once per block: interpolates the row whose slope at 0 is the given
     // scale (limited to the table's range), evaluated the way the kernel's
     // float scale and the double table meet.
-    void selectRow (float inputScale) noexcept
-    {
-        float s = inputScale > 1.0f ? inputScale : 1.0f;
-        const float top = static_cast<float> (shapeSlopes[shapeRowCount - 1]);
-        s = s < top ? s : top;
-        const double slope = s;
+    void selectRow (float inputScale) noexcept;
 
-        int i = 0;
-        for (int r = 1; r < shapeRowCount - 1; ++r)
-            if (shapeSlopes[r] <= slope)
-                i = r;
+    // Forgets the previous signed inputs; the magnitudes stay.
+    void reset() noexcept;
 
-        const double t = (slope - shapeSlopes[i]) / (shapeSlopes[i + 1] - shapeSlopes[i]);
-        for (int k = 0; k < shapeCoefficientCount; ++k)
-            clipperRow[k] = (1.0 - t) * shapeTable[i][k] + t * shapeTable[i + 1][k];
+    // One frame: the mixed samples of the left and right channel in lanes
+    // 0 and 1 in; out, the previous frame's samples times their averaged
+    // gains (lanes 2 and 3 are 0).
+    Float4 process (Float4 mixed) noexcept;
 
-        clipperDrive = 1.0;
-        aboveOne1 = antiderivative1 (1.0);
-        aboveOne2 = antiderivative2 (1.0);
-    }
+    // g(y): the polynomial's gain P(y) / y, and 1 / y above 1.
+    double gain (double y) const noexcept;
 
-    // Forgets the previous signed input; the magnitudes stay.
-    void reset() noexcept
-    {
-        for (auto& v : vPrev)
-            v = 0.0f;
-    }
+    // The first antiderivative of g (the polynomial's own integral up to 1,
+    // then a logarithm) and the antiderivative of y g(y) (the polynomial's
+    // integral up to 1, then linear), for both lanes.
+    void antiderivatives (Double2 y, Double2& f1, Double2& f2) const noexcept;
 
-    // One frame of one channel; returns the previous frame's input times
-    // the averaged gain.
-    float processSample (int channel, float v) noexcept
-    {
-        const double x = std::fabs ((double) v) * clipperDrive;
-        const double x1v = x1[channel];
-        const double x2v = x2[channel];
-
-        const double f1x = F1 (x), f2x = F2 (x);
-        const double f1x1 = F1 (x1v), f2x1 = F2 (x1v);
-
-        double a;
-        if (std::fabs (x - x1v) >= clipperThreshold)
-        {
-            const double d = x - x1v;
-            a = (f2x1 - f2x + x * (f1x - f1x1)) / (d * d);
-        }
-        else
-        {
-            a = gain (x) * 0.5;
-        }
-
-        double b;
-        if (std::fabs (x1v - x2v) >= clipperThreshold)
-        {
-            const double d = x1v - x2v;
-            b = (f2x1 - F2 (x2v) - x2v * (f1x1 - F1 (x2v))) / (d * d);
-        }
-        else
-        {
-            b = gain (x2v) * 0.5;
-        }
-
-        const double gbar = (a + b) * clipperDrive;
-        // One rounding at the end: rounding the gain to float first would
-        // let a settled level above full scale land one step below 1.0
-        // (1 / v rounded, times v) for about one value in seven.
-        const auto out = static_cast<float> (gbar * (double) vPrev[channel]);
-
-        x2[channel] = x1v;
-        x1[channel] = x;
-        vPrev[channel] = v;
-        return out;
-    }
-
-    // g(y): the polynomial's gain y -> P(y) / y, and 1 / y above 1.
-    double gain (double y) const noexcept
-    {
-        if (y > 1.0)
-            return 1.0 / y;
-
-        const double y2 = y * y;
-        double sum = 0.0, power = 1.0;
-        for (int k = 0; k < shapeCoefficientCount; ++k)
-        {
-            sum += clipperRow[k] * power;
-            power *= y2;
-        }
-        return sum;
-    }
-
-    // First antiderivative of g: the polynomial's own integral up to 1,
-    // then a logarithm.
-    double F1 (double y) const noexcept
-    {
-        return y > 1.0 ? aboveOne1 + std::log (y) : antiderivative1 (y);
-    }
-
-    // Antiderivative of y g(y): the polynomial's integral up to 1, then
-    // linear (y g(y) is 1 there).
-    double F2 (double y) const noexcept
-    {
-        return y > 1.0 ? aboveOne2 + (y - 1.0) : antiderivative2 (y);
-    }
+    const double* getRow() const noexcept { return clipperRow; }
+    double getDrive() const noexcept { return clipperDrive; }
+    double getPreviousMagnitude (int channel) const noexcept { return x1[channel]; }
+    double getMagnitudeBeforeThat (int channel) const noexcept { return x2[channel]; }
+    float getPreviousInput (int channel) const noexcept { return vPrev[channel]; }
 
     double shapeTable[shapeRowCount][shapeCoefficientCount];
     double shapeSlopes[shapeRowCount];
-    double clipperRow[shapeCoefficientCount] {};
-    double clipperDrive = 1.0;
-    double x1[NumChannels] {};
-    double x2[NumChannels] {};
-    float vPrev[NumChannels] {};
 
 private:
-    double antiderivative1 (double y) const noexcept
-    {
-        static constexpr double divisors[shapeCoefficientCount] = {
-            1.0, 1.0 / 3, 1.0 / 5, 1.0 / 7, 1.0 / 9, 1.0 / 11, 1.0 / 13,
-            1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23, 1.0 / 25, 1.0 / 27
-        };
-        const double y2 = y * y;
-        double sum = 0.0, power = y;
-        for (int k = 0; k < shapeCoefficientCount; ++k)
-        {
-            sum += clipperRow[k] * divisors[k] * power;
-            power *= y2;
-        }
-        return sum;
-    }
+    double clipperRow[shapeCoefficientCount] {};
+    double clipperDrive = 1.0;
+    // The row's coefficients over the antiderivatives' divisors: row[k] /
+    // (2k + 1) and row[k] / (2k + 2).
+    double weights1[shapeCoefficientCount] {};
+    double weights2[shapeCoefficientCount] {};
+    double f1AtOne = 0.0;
+    double f2AtOne = 0.0;
 
-    double antiderivative2 (double y) const noexcept
-    {
-        static constexpr double divisors[shapeCoefficientCount] = {
-            1.0 / 2, 1.0 / 4, 1.0 / 6, 1.0 / 8, 1.0 / 10, 1.0 / 12, 1.0 / 14,
-            1.0 / 16, 1.0 / 18, 1.0 / 20, 1.0 / 22, 1.0 / 24, 1.0 / 26, 1.0 / 28
-        };
-        const double y2 = y * y;
-        double sum = 0.0, power = y2;
-        for (int k = 0; k < shapeCoefficientCount; ++k)
-        {
-            sum += clipperRow[k] * divisors[k] * power;
-            power *= y2;
-        }
-        return sum;
-    }
-
-    double aboveOne1 = 0.0;   // F1(1) and F2(1) of the current row
-    double aboveOne2 = 0.0;
+    // Per channel (one per lane): the previous two input magnitudes with
+    // their antiderivatives, computed when they were the current value, and
+    // the previous signed input.
+    Double2 x1 {}, f1AtX1 {}, f2AtX1 {};
+    Double2 x2 {}, f1AtX2 {}, f2AtX2 {};
+    bool antiderivativesValid = false;
+    float vPrev[2] {};
 };
+
+//==============================================================================
+// The per-frame part, inline: the kernel calls it for every frame.
+inline double OutputClipper::gain (double y) const noexcept
+{
+    if (y > 1.0)
+        return 1.0 / y;
+
+    const double y2 = y * y;
+    double sum = 0.0, power = 1.0;
+    for (int k = 0; k < shapeCoefficientCount; ++k)
+    {
+        sum += clipperRow[k] * power;
+        power *= y2;
+    }
+    return sum;
+}
+
+// F1(y) = sum row[k] y^(2k+1) / (2k+1) and F2(y) = sum row[k] y^(2k+2) / (2k+2)
+// up to 1; above 1, F1(1) + ln y and F2(1) + (y - 1). Even and odd terms
+// run as two chains to halve the dependency on the powers.
+inline void OutputClipper::antiderivatives (Double2 y, Double2& f1, Double2& f2) const noexcept
+{
+    const Double2 one = simd::double2 (1.0);
+    const Double2 yc = simd::min (y, one);
+    const Double2 y2 = yc * yc;
+    const Double2 y4 = y2 * y2;
+
+    Double2 evenPower = one, oddPower = y2;
+    Double2 f1Even {}, f1Odd {}, f2Even {}, f2Odd {};
+    for (int k = 0; k < shapeCoefficientCount; k += 2)
+    {
+        f1Even += weights1[k] * evenPower;
+        f1Odd += weights1[k + 1] * oddPower;
+        f2Even += weights2[k] * evenPower;
+        f2Odd += weights2[k + 1] * oddPower;
+        evenPower *= y4;
+        oddPower *= y4;
+    }
+    f1 = yc * (f1Even + f1Odd);
+    f2 = y2 * (f2Even + f2Odd);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (y[ch] > 1.0)
+        {
+            f1[ch] = f1AtOne + std::log (y[ch]);
+            f2[ch] = f2AtOne + (y[ch] - 1.0);
+        }
+    }
+}
+
+// The gain applied to the previous frame's sample is the mean of g under a
+// triangular window from x2 through x1 to x: a falling half over [x1, x]
+// and a rising half over [x2, x1], each from the antiderivatives, or half
+// of g at its end when the interval is too short to divide by. The
+// antiderivatives at x1 and x2 were computed on the frames that brought
+// them, so each frame evaluates them once, at its own value.
+inline simd::Float4 OutputClipper::process (Float4 mixed) noexcept
+{
+    const Double2 x = simd::abs (simd::toDouble2 (mixed)) * clipperDrive;
+
+    if (! antiderivativesValid)
+    {
+        antiderivatives (x1, f1AtX1, f2AtX1);
+        antiderivatives (x2, f1AtX2, f2AtX2);
+        antiderivativesValid = true;
+    }
+
+    Double2 f1x, f2x;
+    antiderivatives (x, f1x, f2x);
+
+    const Double2 falling = x - x1;
+    Double2 a = (f2AtX1 - f2x + x * (f1x - f1AtX1)) / (falling * falling);
+    const Double2 rising = x1 - x2;
+    Double2 b = (f2AtX1 - f2AtX2 - x2 * (f1AtX1 - f1AtX2)) / (rising * rising);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (! (std::fabs (falling[ch]) >= clipperThreshold))
+            a[ch] = gain (x[ch]) * 0.5;
+        if (! (std::fabs (rising[ch]) >= clipperThreshold))
+            b[ch] = gain (x2[ch]) * 0.5;
+    }
+
+    // Gain times the previous sample in double, rounded once: rounding the
+    // gain to float first would let a settled level above full scale land
+    // one step below 1.0 (1 / v rounded, times v) for about one value in
+    // seven.
+    const Float4 out = simd::toFloat4 ((a + b) * clipperDrive * simd::double2 (vPrev[0], vPrev[1]));
+
+    x2 = x1;
+    f1AtX2 = f1AtX1;
+    f2AtX2 = f2AtX1;
+    x1 = x;
+    f1AtX1 = f1x;
+    f2AtX1 = f2x;
+    vPrev[0] = mixed[0];
+    vPrev[1] = mixed[1];
+    return out;
+}
 } // namespace crv::Zestrel

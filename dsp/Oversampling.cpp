@@ -21,6 +21,7 @@ void Oversampling::prepare (int numChannels, int factor, double sampleRate, int 
     fadeStep = 20.0f / (float) sampleRate;
     fadeTarget = 1.0f;
     fadeGain = 1.0f;
+    switchTarget = 0;
 }
 
 void Oversampling::release() noexcept
@@ -90,21 +91,30 @@ void Oversampling::applyOutputGain (float* const* channels, int numChannels, int
     }
 }
 
-void Oversampling::finishSwitch (int numChannels) noexcept
+int Oversampling::switchAtSilence() noexcept
 {
     if (fadeTarget != 0.0f || fadeGain != 0.0f)
-        return;
+        return 0;
 
-    const int requested = getRequestedFactor();
+    // A switch that has begun is completed even if the request moved on
+    // meanwhile: the inner processing may be half-way to the new factor.
+    if (switchTarget == 0 && getRequestedFactor() != getFactor())
+        switchTarget = getRequestedFactor();
 
-    if (requested != getFactor())
-    {
-        oversamplingFactor.store (requested, std::memory_order_relaxed);
-        selectPair (numChannels, requested);
-        currentUpsampler->reset();
-        currentDownsampler->reset();
-    }
+    if (switchTarget == 0)
+        fadeTarget = 1.0f;
 
+    return switchTarget;
+}
+
+void Oversampling::completeSwitch (int numChannels, int factor) noexcept
+{
+    oversamplingFactor.store (factor, std::memory_order_relaxed);
+    selectPair (numChannels, factor);
+    currentUpsampler->reset();
+    currentDownsampler->reset();
+
+    switchTarget = 0;
     fadeTarget = 1.0f;
 }
 } // namespace crv

@@ -25,13 +25,18 @@ namespace crv
 // this object and the work buffer is made in prepare, so a switch on the
 // audio thread only repoints the pair and clears it. The factor asked for
 // crosses threads as a single atomic value that the audio thread acts on
-// at its own pace.
+// at its own pace. What runs between the resamplers may need time (or a
+// lock another thread holds) to get ready for a new rate: the switch asks
+// it without waiting and, while it is not ready, stays silent and asks
+// again on the next block.
 //
 // The switch: a request for another factor fades the output to silence at
 // 20 / sample rate per sample (50 ms for a full swing); at the end of the
-// block in which it reaches silence, the pair for the new factor takes over
-// (cleared, so it starts silent) and the output fades back in the same
-// way. A request taken back before the fade-out ends switches nothing.
+// block in which it reaches silence, the inner processing is asked to get
+// ready for the new factor, and once it is, the pair for the new factor
+// takes over (cleared, so it starts silent) and the output fades back in
+// the same way. A request taken back before the fade-out ends switches
+// nothing; once silence is reached, the switch under way is completed.
 class Oversampling
 {
 public:
@@ -73,11 +78,12 @@ public:
     // channels are processed (a mono pair hears channel 0 only) and any
     // further channel of the host receives channel 0. Then the output gain
     // of the switch is applied, with every sample held within [-1, 1] when
-    // hardLimit is set, and a switch whose fade-out has ended takes place.
-    // Allocates nothing and never waits.
-    template <typename ProcessOversampled>
+    // hardLimit is set, and a switch whose fade-out has ended takes place
+    // once readyForFactor (new factor) says the inner processing is ready
+    // for it. Allocates nothing and never waits.
+    template <typename ProcessOversampled, typename ReadyForFactor>
     void process (float* const* channels, int numChannels, int numSamples, bool hardLimit,
-                  ProcessOversampled&& processOversampled) noexcept
+                  ProcessOversampled&& processOversampled, ReadyForFactor&& readyForFactor) noexcept
     {
         const int factor = getFactor();
 
@@ -102,7 +108,18 @@ public:
             juce::FloatVectorOperations::copy (channels[channel], channels[0], numSamples);
 
         applyOutputGain (channels, numChannels, numSamples, hardLimit);
-        finishSwitch (used);
+
+        const int target = switchAtSilence();
+        if (target != 0 && readyForFactor (target))
+            completeSwitch (used, target);
+    }
+
+    // The same for inner processing that is ready for any factor at once.
+    template <typename ProcessOversampled>
+    void process (float* const* channels, int numChannels, int numSamples, bool hardLimit,
+                  ProcessOversampled&& processOversampled) noexcept
+    {
+        process (channels, numChannels, numSamples, hardLimit, processOversampled, [] (int) { return true; });
     }
 
     // The resamplers, one pair per factor and channel count.
@@ -123,7 +140,12 @@ private:
     // Repoints the pair; any other channel count or factor keeps the pair.
     void selectPair (int numChannels, int factor) noexcept;
     void applyOutputGain (float* const* channels, int numChannels, int numSamples, bool hardLimit) noexcept;
-    void finishSwitch (int numChannels) noexcept;
+
+    // At the end of a block: the factor to switch to once its fade-out has
+    // ended (0 when there is none; a fade-out with nothing left to switch
+    // turns to fade in).
+    int switchAtSilence() noexcept;
+    void completeSwitch (int numChannels, int factor) noexcept;
 
     // Written by prepare and the audio thread only.
     StreamingFFTSRCBase* currentUpsampler = &stereoUpsampler1x;
@@ -140,9 +162,12 @@ private:
     std::atomic<std::int32_t> oversamplingFactor { 1 };
     std::atomic<std::int32_t> requestedOversamplingFactor { 1 };
 
-    // The output gain ramp around a switch; audio thread only.
+    // The output gain ramp around a switch, and the factor of a switch that
+    // has reached silence and waits for the inner processing (0: none);
+    // audio thread only.
     float fadeTarget = 0.0f;
     float fadeGain = 0.0f;
     float fadeStep = 1.0f;
+    int switchTarget = 0;
 };
 } // namespace crv

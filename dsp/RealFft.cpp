@@ -1,6 +1,7 @@
 #include "dsp/RealFft.h"
 
 #include "dsp/Float4.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -82,8 +83,6 @@ struct InterleavedLanes
         Float4::interleaveHigh (c.re, c.im).store (data + 8 * i + 4);
     }
 };
-
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 // Butterflies: x[0 .. R-1] in, the R-point DFT (sign by direction) out.
 template <int Radix, bool Forward>
@@ -578,7 +577,7 @@ RealFftSetup* createRealFftSetup (int N)
         for (int j = 1; j < 4; ++j)
             for (int t = 0; t < 4; ++t)
             {
-                const double angle = -twoPi * j * (m0 + t) / M;
+                const double angle = -crv::twoPi * j * (m0 + t) / M;
                 bin[(j - 1) * 8 + t] = static_cast<float> (std::cos (angle));
                 bin[(j - 1) * 8 + 4 + t] = static_cast<float> (std::sin (angle));
             }
@@ -588,7 +587,7 @@ RealFftSetup* createRealFftSetup (int N)
     for (int k0 = 0; k0 < M / 2; k0 += 4, split += 8)
         for (int t = 0; t < 4; ++t)
         {
-            const double angle = -twoPi * (k0 + t) / N;
+            const double angle = -crv::twoPi * (k0 + t) / N;
             split[t] = static_cast<float> (0.5 * std::cos (angle));
             split[4 + t] = static_cast<float> (0.5 * std::sin (angle));
             split[M + t] = static_cast<float> (std::cos (angle));
@@ -604,7 +603,7 @@ RealFftSetup* createRealFftSetup (int N)
         for (int p = 1; p < n / radix; ++p)
             for (int t = 1; t < radix; ++t, pass += 8)
             {
-                const double angle = -twoPi * t * p / n;
+                const double angle = -crv::twoPi * t * p / n;
                 storeReplicated (pass, std::cos (angle));
                 storeReplicated (pass + 4, std::sin (angle));
             }

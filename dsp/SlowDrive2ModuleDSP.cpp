@@ -1,14 +1,13 @@
 #include "dsp/SlowDrive2ModuleDSP.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/MathConstants.h"
 #include "dsp/ModuleParameterTable.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-constexpr float ln10 = 2.30258509f;
 
 // The static (not averaged) drive gain and gate of the settled controls.
 // The point-independent powers are taken once per curve.
@@ -91,7 +90,7 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::FollowerPair::prepare (float rat
 template <int NumChannels, int Metered>
 void SlowDrive2ModuleDSP<NumChannels, Metered>::HighpassStage::prepare (float rate) noexcept
 {
-    coefficient = crv::fastExp (-pi * frequency / rate);
+    coefficient = crv::fastExp (-crv::piFloat * frequency / rate);
     for (int ch = 0; ch < NumChannels; ++ch)
         inputPrevious[ch] = outputPrevious[ch] = 0.0f;
 }
@@ -103,7 +102,7 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::setSampleRate (float rate) noexc
 
     smoothingFollower.prepare (rate, 0.001f);
     highpassA.prepare (rate);
-    controlCoefficient = 1.0f - crv::fastExp (-ln10 / (0.01f * rate));
+    controlCoefficient = crv::onePoleCoefficient (0.01f, rate);
     detectorFollower.prepare (rate, 1.0f);
     highpassB.prepare (rate);
 
@@ -111,12 +110,12 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::setSampleRate (float rate) noexc
     // glide from the old rate's values would colour the first 30 ms.
     weighting.sampleRate = rate;
     weighting.halfRate = 0.5f * rate;
-    weighting.glideCoefficient = 1.0f - crv::fastExp (-ln10 / (0.03f * rate));
+    weighting.glideCoefficient = crv::onePoleCoefficient (0.03f, rate);
     for (auto& f : weighting.frequency)
         f.current = f.target;
     for (int stage = 0; stage < 2; ++stage)
     {
-        weighting.firstOrderCoefficient[stage] = crv::fastExp (-pi * weighting.frequency[2 + stage].current / rate);
+        weighting.firstOrderCoefficient[stage] = crv::fastExp (-crv::piFloat * weighting.frequency[2 + stage].current / rate);
         for (int ch = 0; ch < NumChannels; ++ch)
             weighting.firstOrderInput[stage][ch] = weighting.firstOrderOutput[stage][ch] = 0.0f;
     }

@@ -52,7 +52,7 @@ StreamingFFTSRC<In, Out, Channels, Mode>::StreamingFFTSRC()
     // A periodic Hann window divided by In: the unnormalised forward and
     // inverse transforms multiply by In, and two windows half a frame apart
     // add up to 1 / In, so the overlap-add has unity gain.
-    const double step = 6.283185307179586476925286766559 / In;
+    const double step = crv::twoPi / In;
     for (int p = 0; p < In; ++p)
         window[p] = static_cast<float> ((1.0 - std::cos (static_cast<double> (static_cast<float> (p)) * step)) / (2.0 * In));
 }

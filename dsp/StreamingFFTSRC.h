@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/MathConstants.h"
 #include "dsp/StreamingFFTSRCBase.h"
 
 #include <cstdint>
@@ -144,7 +145,7 @@ private:
     std::uint64_t writesSinceReset = 0;
     float gateTarget = 0.0f;
     float gateGain = 0.0f;
-    float gateCoefficient = 0.0047855647f; // 1 - 10^(-1/480): 90 % in 480 writes
+    float gateCoefficient = crv::glideStep; // 90 % of the way in 480 writes
 };
 
 extern template class StreamingFFTSRC<64, 64, 1>;

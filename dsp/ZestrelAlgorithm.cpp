@@ -13,8 +13,6 @@ namespace crv::Zestrel
 {
 namespace
 {
-constexpr float ln10 = 2.30258509f;
-
 // Denormals cost hundreds of cycles each in decaying filter states; the
 // caller normally runs us with flush-to-zero already set, this keeps the
 // kernel safe when it does not. The caller's mode comes back on return.
@@ -142,11 +140,18 @@ std::uint64_t Algorithm<2>::getCalibrationCount() const
 }
 
 //==============================================================================
-void Algorithm<2>::setSampleRate (float rate, bool force)
+int Algorithm<2>::calibrationWorkFor (int frames, double rate) noexcept
 {
-    if (rate == sampleRate && ! force)
-        return;
+    // At this pace the calibration takes about 6 % of each block's time
+    // (4096 samples cost some 0.6 ms here), and a switch waits about 10 ms
+    // longer in silence.
+    constexpr double spreadSeconds = 0.01;
+    const double share = std::ceil ((double) resetCalibrationSamples * (double) frames / (spreadSeconds * rate));
+    return share < (double) resetCalibrationSamples ? (int) share : resetCalibrationSamples;
+}
 
+void Algorithm<2>::applyRate (float rate) noexcept
+{
     sampleRate = rate;
 
     mainDetector.setSampleRate (rate);
@@ -177,19 +182,12 @@ void Algorithm<2>::setSampleRate (float rate, bool force)
     outputPeak.prepare (rate);
     outputMeanSquare.prepare (rate);
 
-    {
-        const std::lock_guard<std::mutex> lock (updateMutex);
-        calibrationDetector.setSampleRate (calibrationRate);
-    }
-
     rampStep = 40.0f / rate;
     crossoverIncrement = 40.0f / rate;
-    onePoleCoefficient = 1.0f - crv::fastExp (-ln10 / (0.01f * rate));
-
-    reset();
+    onePoleCoefficient = crv::onePoleCoefficient (0.01f, rate);
 }
 
-void Algorithm<2>::reset()
+void Algorithm<2>::resetSignal() noexcept
 {
     inputPeak.state = outputPeak.state = Float4 {};
     inputMeanSquare.state = outputMeanSquare.state = Float4 {};
@@ -197,27 +195,134 @@ void Algorithm<2>::reset()
 
     coefficientsDirty = true;
     mainDetector.resetDetector();
+}
 
+void Algorithm<2>::setSampleRate (float rate, bool force)
+{
     const std::lock_guard<std::mutex> lock (updateMutex);
-    updateCountdown = 8;
-    calibrationDetector.resetDetector();
-    calibrate (*parameterSource, 4096);
+
+    // A change the audio thread had under way is overtaken by this call;
+    // the calibration it started still runs to its end, so the
+    // calibrations keep their order.
+    finishPendingCalibration();
+    pendingChange = Change::none;
+
+    if (rate == sampleRate && ! force)
+        return;
+
+    applyRate (rate);
+    resetSignal();
+    startResetCalibration (true);
+    continueCalibration (resetCalibrationSamples);
+}
+
+void Algorithm<2>::reset()
+{
+    const std::lock_guard<std::mutex> lock (updateMutex);
+    finishPendingCalibration();
+    pendingChange = Change::none;
+
+    resetSignal();
+    startResetCalibration (false);
+    continueCalibration (resetCalibrationSamples);
+}
+
+bool Algorithm<2>::tryReset()
+{
+    std::unique_lock<std::mutex> lock (updateMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
+
+    if (pendingChange == Change::none)
+    {
+        startResetCalibration (false);
+        pendingChange = Change::reset;
+    }
+
+    return advancePendingChange();
+}
+
+bool Algorithm<2>::trySetSampleRate (float rate) noexcept
+{
+    if (rate == sampleRate)
+        return true;
+
+    std::unique_lock<std::mutex> lock (updateMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
+
+    if (pendingChange == Change::none)
+        startResetCalibration (true);
+
+    // A reset under way already runs the calibration a change of rate needs.
+    pendingChange = Change::rate;
+    pendingRate = rate;
+    return advancePendingChange();
+}
+
+// Spends what the audio thread may spend on the calibration under way and,
+// once it has run to its end (here or on a tick), completes the change.
+bool Algorithm<2>::advancePendingChange() noexcept
+{
+    const int remaining = calibration.count - calibration.done;
+    const int instalment = remaining < calibrationAllowance ? remaining : calibrationAllowance;
+    if (instalment > 0)
+    {
+        calibrationAllowance -= instalment;
+        continueCalibration (instalment);
+    }
+
+    if (calibrationPending())
+        return false;
+
+    if (pendingChange == Change::rate)
+        applyRate (pendingRate);
+
+    resetSignal();
+    pendingChange = Change::none;
+    return true;
 }
 
 void Algorithm<2>::setParameters (const DspParameters<2>& params, DspMeters<2>&)
 {
     const std::lock_guard<std::mutex> lock (updateMutex);
 
+    finishPendingCalibration();
+
     if (calibrationInputsDiffer (params, watchedParameters))
     {
         updateCountdown = 7;
-        calibrate (params, 1024);
+        beginCalibration (params, updateCalibrationSamples);
+        continueCalibration (updateCalibrationSamples);
     }
     else if (updateCountdown > 0)
     {
         --updateCountdown;
-        calibrate (params, 1024);
+        beginCalibration (params, updateCalibrationSamples);
+        continueCalibration (updateCalibrationSamples);
     }
+}
+
+//==============================================================================
+// What a reset contributes to the gain compensation: the calibration's
+// detector back to rest, eight updates to come, and a long calibration on
+// the parameters of the moment. (A change of rate also brings the
+// calibration's module to its fixed rate, which clears its highpass
+// states.)
+void Algorithm<2>::startResetCalibration (bool prepareCalibrationModule)
+{
+    if (prepareCalibrationModule)
+        calibrationDetector.setSampleRate (calibrationRate);
+
+    updateCountdown = 8;
+    calibrationDetector.resetDetector();
+    beginCalibration (*parameterSource, resetCalibrationSamples);
+}
+
+void Algorithm<2>::finishPendingCalibration()
+{
+    if (calibrationPending())
+        continueCalibration (calibration.count - calibration.done);
 }
 
 // The loudness the processing adds to noise at the nominal level, measured
@@ -225,11 +330,9 @@ void Algorithm<2>::setParameters (const DspParameters<2>& params, DspMeters<2>&)
 // by -3 dB per octave (the band weights) goes through the band gains, the
 // detector and the curve; the ratio of the reference's RMS to the
 // processed RMS is the compensation. The filters, detector and noise carry
-// over between updates, so successive ticks refine a settling estimate.
-void Algorithm<2>::calibrate (const DspParameters<2>& params, int count)
+// over between runs, so successive ticks refine a settling estimate.
+void Algorithm<2>::beginCalibration (const DspParameters<2>& params, int count)
 {
-    const ScopedFlushToZero noDenormals;
-
     copyCalibrationInputs (params, watchedParameters);
 
     if (differs (params.lowCrossoverHz, calibrationLow.frequency))
@@ -238,7 +341,18 @@ void Algorithm<2>::calibrate (const DspParameters<2>& params, int count)
         calibrationHigh.set (params.highCrossoverHz, calibrationRate);
 
     calibrationDetector.setTargets (params, false);
-    calibrationDetector.beginBlock();
+
+    calibration.params = params;
+    calibration.count = count;
+    calibration.done = 0;
+    calibration.referenceSum = 0.0;
+    calibration.processedSum = 0.0;
+}
+
+void Algorithm<2>::continueCalibration (int samples)
+{
+    const ScopedFlushToZero noDenormals;
+    const auto& params = calibration.params;
 
     const float wLow = params.lowBandWeight, wMid = params.midBandWeight, wHigh = params.highBandWeight;
     const float sideLow = params.sensitivityLowGain * params.exciterLowGain * wLow;
@@ -248,10 +362,13 @@ void Algorithm<2>::calibrate (const DspParameters<2>& params, int count)
     const float tonedMid = params.toneMidGain * params.exciterMidGain * wMid;
     const float tonedHigh = params.toneHighGain * params.exciterHighGain * wHigh;
 
-    double referenceSum = 0.0;
-    double processedSum = 0.0;
+    double referenceSum = calibration.referenceSum;
+    double processedSum = calibration.processedSum;
+    const int end = calibration.done + samples < calibration.count ? calibration.done + samples : calibration.count;
 
-    for (int i = 0; i < count; ++i)
+    calibrationDetector.beginBlock();
+
+    for (int i = calibration.done; i < end; ++i)
     {
         const float n = noise.next() * params.nominalLevel;
         const auto bands = calibrationSplit.process (n, calibrationLow.G, calibrationHigh.G);
@@ -269,6 +386,14 @@ void Algorithm<2>::calibrate (const DspParameters<2>& params, int count)
 
     calibrationDetector.endBlock();
 
+    calibration.referenceSum = referenceSum;
+    calibration.processedSum = processedSum;
+    calibration.done = end;
+
+    if (calibrationPending())
+        return;
+
+    const int count = calibration.count;
     const auto ratio = (float) (std::sqrt (referenceSum / count) / std::sqrt (processedSum / count));
     // A silent processed path gives an infinite or undefined ratio: cap it.
     autogainFactor.store (ratio < 100.0f ? ratio : 100.0f, std::memory_order_relaxed);
@@ -291,120 +416,6 @@ void Algorithm<2>::refreshCrossoverCoefficients() noexcept
         toneHigh.set (high, toneHigh.sampleRate);
 
     coefficientsDirty = false;
-}
-
-void Algorithm<2>::prepareClipper() noexcept
-{
-    auto& memory = clipperMemory;
-    bool same = memory.valid;
-    for (int k = 0; k < shapeCoefficientCount; ++k)
-        same = same && memory.row[k] == clipper.clipperRow[k];
-    if (same)
-        return;
-
-    for (int k = 0; k < shapeCoefficientCount; ++k)
-    {
-        memory.row[k] = clipper.clipperRow[k];
-        memory.weights1[k] = clipper.clipperRow[k] * (1.0 / (2 * k + 1));
-        memory.weights2[k] = clipper.clipperRow[k] * (1.0 / (2 * k + 2));
-    }
-    memory.f1AtOne = clipper.F1 (1.0);
-    memory.f2AtOne = clipper.F2 (1.0);
-    memory.valid = false;
-}
-
-// F1(y) = sum row[k] y^(2k+1) / (2k+1) and F2(y) = sum row[k] y^(2k+2) / (2k+2)
-// up to 1; above 1, F1(1) + ln y and F2(1) + (y - 1). Even and odd terms
-// run as two chains to halve the dependency on the powers.
-void Algorithm<2>::clipperAntiderivatives (simd::Double2 y, simd::Double2& f1, simd::Double2& f2) const noexcept
-{
-    using simd::Double2;
-    const auto& memory = clipperMemory;
-    const Double2 one = simd::double2 (1.0);
-    const Double2 yc = simd::min (y, one);
-    const Double2 y2 = yc * yc;
-    const Double2 y4 = y2 * y2;
-
-    Double2 evenPower = one, oddPower = y2;
-    Double2 f1Even {}, f1Odd {}, f2Even {}, f2Odd {};
-    for (int k = 0; k < shapeCoefficientCount; k += 2)
-    {
-        f1Even += memory.weights1[k] * evenPower;
-        f1Odd += memory.weights1[k + 1] * oddPower;
-        f2Even += memory.weights2[k] * evenPower;
-        f2Odd += memory.weights2[k + 1] * oddPower;
-        evenPower *= y4;
-        oddPower *= y4;
-    }
-    f1 = yc * (f1Even + f1Odd);
-    f2 = y2 * (f2Even + f2Odd);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (y[ch] > 1.0)
-        {
-            f1[ch] = memory.f1AtOne + std::log (y[ch]);
-            f2[ch] = memory.f2AtOne + (y[ch] - 1.0);
-        }
-    }
-}
-
-// The gain applied to the previous frame's sample is the mean of g under a
-// triangular window from x2 through x1 to x: a falling half over [x1, x]
-// and a rising half over [x2, x1], each from the antiderivatives, or half
-// of g at its end when the interval is too short to divide by.
-simd::Float4 Algorithm<2>::clipFrame (Float4 mixed) noexcept
-{
-    using simd::Double2;
-    auto& memory = clipperMemory;
-    const double threshold = OutputClipper<2>::clipperThreshold;
-    const double drive = clipper.clipperDrive;
-
-    const Double2 x = simd::abs (simd::toDouble2 (mixed)) * drive;
-    const Double2 x1 = simd::double2 (clipper.x1[0], clipper.x1[1]);
-    const Double2 x2 = simd::double2 (clipper.x2[0], clipper.x2[1]);
-
-    Double2 f1x, f2x;
-    clipperAntiderivatives (x, f1x, f2x);
-
-    if (! (memory.valid && x1[0] == memory.x1[0] && x1[1] == memory.x1[1]))
-        clipperAntiderivatives (x1, memory.f1AtX1, memory.f2AtX1);
-    if (! (memory.valid && x2[0] == memory.x2[0] && x2[1] == memory.x2[1]))
-        clipperAntiderivatives (x2, memory.f1AtX2, memory.f2AtX2);
-
-    const Double2 falling = x - x1;
-    Double2 a = (memory.f2AtX1 - f2x + x * (f1x - memory.f1AtX1)) / (falling * falling);
-    const Double2 rising = x1 - x2;
-    Double2 b = (memory.f2AtX1 - memory.f2AtX2 - x2 * (memory.f1AtX1 - memory.f1AtX2)) / (rising * rising);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (! (std::fabs (falling[ch]) >= threshold))
-            a[ch] = clipper.gain (x[ch]) * 0.5;
-        if (! (std::fabs (rising[ch]) >= threshold))
-            b[ch] = clipper.gain (x2[ch]) * 0.5;
-    }
-
-    // Gain times the previous sample in double, rounded once: rounding the
-    // gain to float first would let a settled constant land one step short
-    // of full scale.
-    const Float4 out = simd::toFloat4 ((a + b) * drive * simd::double2 (clipper.vPrev[0], clipper.vPrev[1]));
-
-    memory.x2 = x1;
-    memory.f1AtX2 = memory.f1AtX1;
-    memory.f2AtX2 = memory.f2AtX1;
-    memory.x1 = x;
-    memory.f1AtX1 = f1x;
-    memory.f2AtX1 = f2x;
-    memory.valid = true;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        clipper.x2[ch] = x1[ch];
-        clipper.x1[ch] = x[ch];
-        clipper.vPrev[ch] = mixed[ch];
-    }
-    return out;
 }
 
 void Algorithm<2>::advanceRamps() noexcept
@@ -448,21 +459,22 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
             || highCrossover.output != inputHigh.frequency || highCrossover.output != toneHigh.frequency)
             refreshCrossoverCoefficients();
 
-        const float inputGain = rampCurrent[0][1];
-        const float e = rampCurrent[1][0];
-        const Float4 sensitivity = rampCurrent[2];
-        const Float4 exciter = rampCurrent[3];
+        const float inputGain = ramp (rampInputGain);
+        const float e = ramp (rampBandEqEnable);
+        const Float4 sensitivity = rampGroup (rampSensitivity);
+        const Float4 exciter = rampGroup (rampExciter);
 
         // 3. Input, carried at 1/1.1 of its level.
-        const Float4 input = simd::float4 (in[2 * n], in[2 * n + 1], 0.0f, 0.0f);
+        const Float4 input = simd::float4 (in[2 * n + left], in[2 * n + right], 0.0f, 0.0f);
         const Float4 x = input / inputScale;
 
         // 4. Input split: exciter on the main path, sensitivity on top of it
         // for the sidechain.
         const auto bands = inputSplit.process (x, simd::float4 (inputLow.G), simd::float4 (inputHigh.G));
-        const Float4 excited = exciter[0] * bands.low + exciter[1] * bands.mid + exciter[2] * bands.high;
-        const Float4 sensed = sensitivity[0] * exciter[0] * bands.low + sensitivity[1] * exciter[1] * bands.mid
-                            + sensitivity[2] * exciter[2] * bands.high;
+        const Float4 excited = exciter[bandLow] * bands.low + exciter[bandMid] * bands.mid + exciter[bandHigh] * bands.high;
+        const Float4 sensed = sensitivity[bandLow] * exciter[bandLow] * bands.low
+                            + sensitivity[bandMid] * exciter[bandMid] * bands.mid
+                            + sensitivity[bandHigh] * exciter[bandHigh] * bands.high;
         const Float4 plain = (1.0f - e) * x;
         const Float4 allpassed = bands.low + bands.mid + bands.high;
 
@@ -471,25 +483,31 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         run.side[n] = inputGain * (plain + e * sensed);
         // 7. Dry path through the same all-pass, to stay in phase.
         run.dry[n] = e * allpassed + (1.0f - e) * x;
-        run.gains[n] = rampCurrent[0];
-        run.switches[n] = simd::float4 (e, rampCurrent[1][1], autoGain.current, dryGain.current);
-        run.tone[n] = rampCurrent[4];
+        run.gains[n] = rampGroup (rampOnGain);
+
+        Float4 switches {};
+        switches[switchBandEq] = e;
+        switches[switchTone] = ramp (rampToneEnable);
+        switches[switchAutoGain] = autoGain.current;
+        switches[switchDryGain] = dryGain.current;
+        run.switches[n] = switches;
+        run.tone[n] = rampGroup (rampTone);
         run.toneCoefficients[n] = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
     }
 
     // 5. Detector and gain computer.
     mainDetector.processBlock (run.side, count, run.gain, run.held);
 
-    DisplayChannelDB& inputPeak0 = meters.inputPeak[0];
-    DisplayChannelDB& inputPeak1 = meters.inputPeak[1];
-    DisplayChannelDB& inputRms0 = meters.inputRms[0];
-    DisplayChannelDB& inputRms1 = meters.inputRms[1];
-    DisplayChannelDB& outputPeak0 = meters.outputPeak[0];
-    DisplayChannelDB& outputPeak1 = meters.outputPeak[1];
-    DisplayChannelDB& outputRms0 = meters.outputRms[0];
-    DisplayChannelDB& outputRms1 = meters.outputRms[1];
+    DisplayChannelDB& inputPeakLeft = meters.inputPeak[left];
+    DisplayChannelDB& inputPeakRight = meters.inputPeak[right];
+    DisplayChannelDB& inputRmsLeft = meters.inputRms[left];
+    DisplayChannelDB& inputRmsRight = meters.inputRms[right];
+    DisplayChannelDB& outputPeakLeft = meters.outputPeak[left];
+    DisplayChannelDB& outputPeakRight = meters.outputPeak[right];
+    DisplayChannelDB& outputRmsLeft = meters.outputRms[left];
+    DisplayChannelDB& outputRmsRight = meters.outputRms[right];
 
-    // Followers packed as [input left, input right, output left, output right].
+    // Followers packed by MeterLane.
     Float4 peak = lowHalves (inputPeak.state, outputPeak.state);
     Float4 meanSquare = lowHalves (inputMeanSquare.state, outputMeanSquare.state);
     const Float4 peakDecay = simd::float4 (inputPeak.releaseCoefficient, inputPeak.releaseCoefficient,
@@ -504,14 +522,14 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     for (int n = 0; n < count; ++n)
     {
         const Float4 gains = run.gains[n];
-        const float onGain = gains[0];
-        const float inputGain = gains[1];
-        const float outputGain = gains[2];
-        const float mix = gains[3];
+        const float onGain = gains[laneOf (rampOnGain)];
+        const float inputGain = gains[laneOf (rampInputGain)];
+        const float outputGain = gains[laneOf (rampOutputGain)];
+        const float mix = gains[laneOf (rampMix)];
         const Float4 switches = run.switches[n];
-        const float t = switches[1];
-        const float autoGainNow = switches[2];
-        const float dryGainNow = switches[3];
+        const float t = switches[switchTone];
+        const float autoGainNow = switches[switchAutoGain];
+        const float dryGainNow = switches[switchDryGain];
         const Float4 tone = run.tone[n];
         const Float4 input = run.input[n];
         const Float4 main = run.main[n];
@@ -525,7 +543,7 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         const Float4 toneInput = lowHalves (dry, compressed);
         const Float4 toneG = run.toneCoefficients[n];
         const auto toneBands = toneSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
-        const Float4 tonedLanes = t * (tone[0] * toneBands.low + tone[1] * toneBands.mid + tone[2] * toneBands.high)
+        const Float4 tonedLanes = t * (tone[bandLow] * toneBands.low + tone[bandMid] * toneBands.mid + tone[bandHigh] * toneBands.high)
                                 + (1.0f - t) * toneInput;
         const Float4 dryOut = inputGain * (t * (toneBands.low + toneBands.mid + toneBands.high) + (1.0f - t) * toneInput);
         const Float4 toned = highHalf (tonedLanes);
@@ -534,17 +552,17 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         const Float4 mixed = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
 
         // 10. Output clipper (one frame of delay).
-        const Float4 clipped = clipFrame (mixed);
+        const Float4 clipped = clipper.process (mixed);
 
         // 11. Output; with the effect off it is the untouched input.
         const Float4 output = input + onGain * (clipped * outputGain - input);
-        out[2 * n] = output[0];
-        out[2 * n + 1] = output[1];
+        out[2 * n + left] = output[left];
+        out[2 * n + right] = output[right];
 
         // 12. Nominal-level learning on the dry path.
         if (learning)
         {
-            const float m = (dryOut[0] + dryOut[1]) / 2.0f;
+            const float m = (dryOut[left] + dryOut[right]) / 2.0f;
             learnSum += m * m;
             learnCount += 1;
             learnedRms = std::sqrt (learnSum / (float) learnCount + 1.0e-8f);
@@ -558,23 +576,23 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         meanSquare = power + meanSquareCoefficient * (meanSquare - power);
         const Float4 rms = simd::sqrt (meanSquare);
 
-        inputPeak0.push (peak[0]);
-        inputRms0.push (rms[0]);
-        outputPeak0.push (peak[2]);
-        outputRms0.push (rms[2]);
-        inputPeak1.push (peak[1]);
-        inputRms1.push (rms[1]);
-        outputPeak1.push (peak[3]);
-        outputRms1.push (rms[3]);
+        inputPeakLeft.push (peak[meterInputLeft]);
+        inputRmsLeft.push (rms[meterInputLeft]);
+        outputPeakLeft.push (peak[meterOutputLeft]);
+        outputRmsLeft.push (rms[meterOutputLeft]);
+        inputPeakRight.push (peak[meterInputRight]);
+        inputRmsRight.push (rms[meterInputRight]);
+        outputPeakRight.push (peak[meterOutputRight]);
+        outputRmsRight.push (rms[meterOutputRight]);
 
         const Float4 held = 1.0f - run.held[n];
-        meters.outputReduction.push ((1.0f - mix) + mix * (held[0] < held[1] ? held[0] : held[1]));
+        meters.outputReduction.push ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
     }
 
-    inputPeak.state = simd::float4 (peak[0], peak[1], 0.0f, 0.0f);
-    outputPeak.state = simd::float4 (peak[2], peak[3], 0.0f, 0.0f);
-    inputMeanSquare.state = simd::float4 (meanSquare[0], meanSquare[1], 0.0f, 0.0f);
-    outputMeanSquare.state = simd::float4 (meanSquare[2], meanSquare[3], 0.0f, 0.0f);
+    inputPeak.state = simd::float4 (peak[meterInputLeft], peak[meterInputRight], 0.0f, 0.0f);
+    outputPeak.state = simd::float4 (peak[meterOutputLeft], peak[meterOutputRight], 0.0f, 0.0f);
+    inputMeanSquare.state = simd::float4 (meanSquare[meterInputLeft], meanSquare[meterInputRight], 0.0f, 0.0f);
+    outputMeanSquare.state = simd::float4 (meanSquare[meterOutputLeft], meanSquare[meterOutputRight], 0.0f, 0.0f);
 }
 
 void Algorithm<2>::process (const DspParameters<2>& params,
@@ -591,13 +609,22 @@ void Algorithm<2>::process (const DspParameters<2>& params,
     mainDetector.setTargets (params, true);
     autoGain.target = params.autoGain ? autogainFactor.load (std::memory_order_relaxed) : 1.0f;
     clipper.selectRow (inputScale);
-    prepareClipper();
 
-    rampTarget[0] = simd::float4 (params.active ? 1.0f : 0.0f, params.inputGain, params.outputGain, params.mix);
-    rampTarget[1] = simd::float4 (params.bandEqEnable, params.toneEnable, 0.0f, 0.0f);
-    rampTarget[2] = simd::float4 (params.sensitivityLowGain, params.sensitivityMidGain, params.sensitivityHighGain, 0.0f);
-    rampTarget[3] = simd::float4 (params.exciterLowGain, params.exciterMidGain, params.exciterHighGain, 0.0f);
-    rampTarget[4] = simd::float4 (params.toneLowGain, params.toneMidGain, params.toneHighGain, 0.0f);
+    setRampTarget (rampOnGain, params.active ? 1.0f : 0.0f);
+    setRampTarget (rampInputGain, params.inputGain);
+    setRampTarget (rampOutputGain, params.outputGain);
+    setRampTarget (rampMix, params.mix);
+    setRampTarget (rampBandEqEnable, params.bandEqEnable);
+    setRampTarget (rampToneEnable, params.toneEnable);
+    setRampTarget (bandSlot (rampSensitivity, bandLow), params.sensitivityLowGain);
+    setRampTarget (bandSlot (rampSensitivity, bandMid), params.sensitivityMidGain);
+    setRampTarget (bandSlot (rampSensitivity, bandHigh), params.sensitivityHighGain);
+    setRampTarget (bandSlot (rampExciter, bandLow), params.exciterLowGain);
+    setRampTarget (bandSlot (rampExciter, bandMid), params.exciterMidGain);
+    setRampTarget (bandSlot (rampExciter, bandHigh), params.exciterHighGain);
+    setRampTarget (bandSlot (rampTone, bandLow), params.toneLowGain);
+    setRampTarget (bandSlot (rampTone, bandMid), params.toneMidGain);
+    setRampTarget (bandSlot (rampTone, bandHigh), params.toneHighGain);
     dryGain.target = params.dryGain;
     lowCrossover.target = params.lowCrossoverHz;
     highCrossover.target = params.highCrossoverHz;

@@ -12,6 +12,7 @@
 #include "dsp/ThreeBandSplit.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -29,10 +30,20 @@ class Algorithm;
 // waits. setParameters runs on the graph's tick (message thread, or the
 // audio thread while rendering offline) and runs the gain-compensation
 // calibration under updateMutex; its only result that process reads is
-// the calibrated factor, an atomic float. reset and setSampleRate run on
-// the thread that calls them (construction, or the audio thread when the
-// oversampled rate changes); they take the same mutex for the calibration
-// state they touch.
+// the calibrated factor, an atomic float.
+//
+// Why the audio thread never waits: a reset and a change of rate include a
+// 4096-sample calibration under updateMutex, and the tick may hold that
+// lock for a calibration of its own. The audio thread therefore asks with
+// tryReset and trySetSampleRate, which only try the lock and report whether
+// the change is complete: a caller that hears "not yet" keeps its output
+// silent and asks again on its next block. The calibration of such a
+// change also runs in instalments of at most the work the caller granted
+// for the block (grantCalibrationWork), so no block pays for more than its
+// share of one calibration; a tick that finds an instalment pending
+// finishes it first. The result is that of the blocking reset and
+// setSampleRate, which the other threads use: the same calibration, run in
+// the same order, only spread out.
 //
 // Level: the signal is carried at 1/1.1 of its level from the input to the
 // output clipper, whose knee has slope 1.1 at zero. Small signals therefore
@@ -54,13 +65,35 @@ public:
     Algorithm& operator= (const Algorithm&) = delete;
 
     // Recomputes every rate-dependent coefficient and resets; nothing
-    // happens when the rate is the current one and force is false.
+    // happens when the rate is the current one and force is false. Waits
+    // for a running tick: not for the audio thread.
     void setSampleRate (float rate, bool force);
 
     // Followers, clipper memory, detectors back to rest; coefficients
     // refreshed on the next frame; the calibration runs with 4096 samples
-    // and eight more updates follow on the next ticks.
+    // and eight more updates follow on the next ticks. Waits for a running
+    // tick: not for the audio thread.
     void reset() override;
+
+    // Audio thread: the same two changes without waiting. Each call moves
+    // the change on as far as the lock and the granted work allow and
+    // returns true once it is complete; until then the kernel processes as
+    // before (at its old rate). A reset asked for while a change of rate is
+    // under way completes with it, and so does a change of rate asked for
+    // while a reset is; trySetSampleRate with the current rate is true at
+    // once and leaves a change under way alone.
+    bool tryReset() override;
+    bool trySetSampleRate (float rate) noexcept;
+
+    // Audio thread: how many calibration samples tryReset and
+    // trySetSampleRate may still run until the next grant. Until a first
+    // grant the work is unlimited (only the lock is tried).
+    void grantCalibrationWork (int samples) noexcept { calibrationAllowance = samples; }
+
+    // The work a block of the given length at the given rate may spend on
+    // calibration: its share of one calibration spread over 10 ms of audio,
+    // and never more than one whole calibration.
+    static int calibrationWorkFor (int frames, double rate) noexcept;
 
     // input[0] and output[0] hold numFrames interleaved stereo frames.
     // The two may be the same buffer.
@@ -74,23 +107,34 @@ public:
 
     // Copies what changed and recalibrates: after a change the calibration
     // runs on this tick and the next seven, so its filters and detector
-    // settle across ticks; after that, idle ticks cost nothing.
+    // settle across ticks; after that, idle ticks cost nothing. Finishes
+    // the calibration of a reset or change of rate that the audio thread
+    // has under way.
     void setParameters (const DspParameters<2>& params, DspMeters<2>& meters) override;
 
     float getSampleRate() const noexcept { return sampleRate; }
     float getAutogainFactor() const noexcept { return autogainFactor.load (std::memory_order_relaxed); }
     int getUpdateCountdown() const;
-    // How many calibration updates ran since construction.
+    // How many calibrations ran to their end since construction.
     std::uint64_t getCalibrationCount() const;
 
+    // Holds the lock that calibrations run under, as a long tick would: for
+    // tests of what the audio thread does meanwhile.
+    [[nodiscard]] std::unique_lock<std::mutex> holdCalibrationLock() const { return std::unique_lock<std::mutex> (updateMutex); }
+
     static constexpr float inputScale = 1.1f;
+
+    // The calibration that every reset and change of rate runs.
+    static constexpr int resetCalibrationSamples = 4096;
+    // The calibration of a tick.
+    static constexpr int updateCalibrationSamples = 1024;
 
 private:
     using Float4 = simd::Float4;
 
-    // Linear ramps in five vectors of four, advanced together:
-    // [onGain, inputGain, outputGain, mix], [bandEqEnable, toneEnable, -, -],
-    // [sensitivity low, mid, high, -], [exciter ...], [tone ...].
+    // Linear ramps in five vectors of four, advanced together; a ramp's
+    // slot names its vector (slot / 4) and its lane (slot % 4). The three
+    // band gains of a group share a vector, in the lanes of BandLane.
     enum RampIndex
     {
         rampOnGain = 0,
@@ -104,6 +148,43 @@ private:
         rampTone = 16,
         rampSlots = 20
     };
+
+    enum BandLane
+    {
+        bandLow = 0,
+        bandMid,
+        bandHigh
+    };
+
+    // The per-frame switches and one-pole controls the second half of a
+    // frame needs, packed into one vector.
+    enum SwitchLane
+    {
+        switchBandEq = 0,
+        switchTone,
+        switchAutoGain,
+        switchDryGain
+    };
+
+    // The level followers run in one vector: inputs first, outputs after.
+    enum MeterLane
+    {
+        meterInputLeft = 0,
+        meterInputRight,
+        meterOutputLeft,
+        meterOutputRight
+    };
+
+    static constexpr int left = 0;
+    static constexpr int right = 1;
+
+    static constexpr int vectorOf (int slot) noexcept { return slot / 4; }
+    static constexpr int laneOf (int slot) noexcept { return slot % 4; }
+
+    float ramp (RampIndex slot) const noexcept { return rampCurrent[vectorOf (slot)][laneOf (slot)]; }
+    Float4 rampGroup (RampIndex first) const noexcept { return rampCurrent[vectorOf (first)]; }
+    void setRampTarget (RampIndex slot, float value) noexcept { rampTarget[vectorOf (slot)][laneOf (slot)] = value; }
+    static constexpr RampIndex bandSlot (RampIndex group, BandLane band) noexcept { return (RampIndex) ((int) group + (int) band); }
 
     struct OnePole
     {
@@ -151,27 +232,6 @@ private:
         void prepare (float rate) noexcept;
     };
 
-    // The output clipper's averaged gain needs its two antiderivatives at
-    // the current and the two previous input magnitudes. The previous ones
-    // were computed on earlier frames, so they are kept (with the
-    // magnitudes they belong to) rather than evaluated again; both
-    // channels are evaluated together.
-    struct ClipperMemory
-    {
-        simd::Double2 x1 {}, f1AtX1 {}, f2AtX1 {};
-        simd::Double2 x2 {}, f1AtX2 {}, f2AtX2 {};
-        double row[shapeCoefficientCount] {};
-        double weights1[shapeCoefficientCount] {};   // row[k] / (2k + 1)
-        double weights2[shapeCoefficientCount] {};   // row[k] / (2k + 2)
-        double f1AtOne = 0.0;
-        double f2AtOne = 0.0;
-        bool valid = false;
-    };
-
-    void prepareClipper() noexcept;
-    void clipperAntiderivatives (simd::Double2 y, simd::Double2& f1, simd::Double2& f2) const noexcept;
-    Float4 clipFrame (Float4 mixed) noexcept;
-
     // Per-frame values handed from the first half of a frame (controls,
     // input split) through the detector to the second half (compression,
     // tone, mix, clipper, output, meters), for one run of frames.
@@ -182,17 +242,49 @@ private:
         Float4 side[maxRunFrames];
         Float4 main[maxRunFrames];
         Float4 dry[maxRunFrames];
-        Float4 gains[maxRunFrames];      // onGain, inputGain, outputGain, mix
-        Float4 switches[maxRunFrames];   // bandEqEnable, toneEnable, autoGain, dryGain
-        Float4 tone[maxRunFrames];       // tone gains low, mid, high
+        Float4 gains[maxRunFrames];      // the ramps of vector 0 (on, input, output, mix)
+        Float4 switches[maxRunFrames];   // by SwitchLane
+        Float4 tone[maxRunFrames];       // tone gains by BandLane
         Float4 toneCoefficients[maxRunFrames]; // G of the tone split's low and high blocks
         Float4 gain[maxRunFrames];       // from the detector
         Float4 held[maxRunFrames];       // held per-channel reductions
     };
 
+    // A calibration in progress (done < count) or the last one. The sums
+    // carry over between instalments, so one run in several instalments
+    // gives exactly the result of one run in one go.
+    struct CalibrationRun
+    {
+        DspParameters<2> params;
+        int count = 0;
+        int done = 0;
+        double referenceSum = 0.0;
+        double processedSum = 0.0;
+    };
+
+    // A reset or change of rate that the audio thread has under way.
+    enum class Change
+    {
+        none,
+        reset,
+        rate
+    };
+
     void processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
 
-    void calibrate (const DspParameters<2>& params, int count);
+    // The rate-dependent coefficients and the signal state (audio-thread
+    // state, or any thread while no block runs).
+    void applyRate (float rate) noexcept;
+    void resetSignal() noexcept;
+
+    // Under updateMutex.
+    void startResetCalibration (bool prepareCalibrationModule);
+    void beginCalibration (const DspParameters<2>& params, int count);
+    void continueCalibration (int samples);
+    bool calibrationPending() const noexcept { return calibration.done < calibration.count; }
+    void finishPendingCalibration();
+    bool advancePendingChange() noexcept;
+
     void refreshCrossoverCoefficients() noexcept;
     void advanceRamps() noexcept;
 
@@ -236,8 +328,7 @@ private:
 
     SlowDrive2ModuleDSP<2, 1> mainModule;
     DetectorGainComputer<2, 1> mainDetector { mainModule };
-    OutputClipper<2> clipper;
-    ClipperMemory clipperMemory;
+    OutputClipper clipper;
     RunScratch run;
     Float4 meterCeiling {};
 
@@ -249,10 +340,17 @@ private:
     CrossoverBlock calibrationHigh { 48000.0f, 2000.001f, CrossoverBlock::coefficientFor (2000.001f, 48000.0f) };
     ThreeBandSplit<float> calibrationSplit;
     GaussianNoise noise { 1 };
+    CalibrationRun calibration;
     std::uint64_t calibrationCount = 0;
     static constexpr float calibrationRate = 48000.0f;
 
     std::atomic<float> autogainFactor { 1.0f };
+
+    // The audio thread's change under way and the calibration work it may
+    // still spend (audio thread, or any thread while no block runs).
+    Change pendingChange = Change::none;
+    float pendingRate = 0.0f;
+    int calibrationAllowance = INT_MAX;
 
     DspParameters<2> watchedParameters;
     const DspParameters<2>* parameterSource;

@@ -52,8 +52,29 @@ Effect<2>::Base::Algorithm* Effect<2>::currentAlgorithm (float sampleRate)
     if (algorithm == nullptr)
         return nullptr;
 
-    algorithm->setSampleRate (sampleRate, false);
+    // The processor brings the kernel to a new rate (tryChangeRate) before
+    // the graph runs at it, so this finds it there. Driven any other way,
+    // the change is asked for here without waiting, and the kernel runs at
+    // its old rate until it is complete.
+    algorithm->trySetSampleRate (sampleRate);
     return algorithm.get();
+}
+
+void Effect<2>::setKernelSampleRate (float sampleRate)
+{
+    if (algorithm != nullptr)
+        algorithm->setSampleRate (sampleRate, false);
+}
+
+void Effect<2>::grantCalibrationWork (int frames, double sampleRate) noexcept
+{
+    if (algorithm != nullptr)
+        algorithm->grantCalibrationWork (Kernel::calibrationWorkFor (frames, sampleRate));
+}
+
+bool Effect<2>::tryChangeRate (float sampleRate) noexcept
+{
+    return algorithm == nullptr || algorithm->trySetSampleRate (sampleRate);
 }
 
 std::unique_ptr<Effect<2>::Kernel> Effect<2>::exchangeAlgorithm (std::unique_ptr<Kernel> replacement)

@@ -26,7 +26,9 @@ class Effect;
 // kernel through an atomic flag. The tick only tries the flag and skips
 // when it is taken, so the offline tick on the audio thread never waits;
 // prepare and release wait for a running tick to finish before they swap
-// the kernel, so a tick never works on a destroyed one.
+// the kernel, so a tick never works on a destroyed one. The audio thread
+// reaches the kernel's reset and rate change only through their
+// non-waiting forms (see crv::Zestrel::Algorithm).
 template <>
 class Effect<2> final : public AudioEffect<float, DspParameters<2>, DspMeters<2>, 2, 1>
 {
@@ -47,6 +49,22 @@ public:
     // The owned kernel, or nothing while the node is not prepared. For the
     // thread that prepares and releases.
     Kernel* getAlgorithm() const noexcept { return algorithm.get(); }
+
+    // For the host's preparing thread: a graph prepared again for the same
+    // rates keeps this node and its kernel, which then only needs the rate
+    // of the factor picked (nothing happens when it runs at that rate
+    // already). May wait for a running tick.
+    void setKernelSampleRate (float sampleRate);
+
+    // Audio thread, once per host block: the share of calibration work the
+    // kernel may spend on a reset or rate change during a block of this
+    // many frames at this rate.
+    void grantCalibrationWork (int frames, double sampleRate) noexcept;
+
+    // Audio thread, between blocks: moves the kernel towards the rate
+    // without waiting; true once it runs at it. Until then the caller keeps
+    // the output silent and asks again on the next block.
+    bool tryChangeRate (float sampleRate) noexcept;
 
 private:
     // Swaps in replacement while no tick is using the kernel, and returns

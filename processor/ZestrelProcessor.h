@@ -50,10 +50,13 @@ public:
 // and never allocates: the bypass delay and everything the graph and the
 // oversampling use are made in prepareToPlay or the constructor, and a
 // factor switch only repoints resamplers that exist for the processor's
-// life. The only waits it may meet are the kernel's own lock when the
-// oversampled rate changes (the kernel resets and recalibrates) and the
-// graph tick it runs per chunk while the host renders offline. Parameter
-// callbacks (any thread) only publish atomics.
+// life. The kernel's reset and change of rate (each with a calibration
+// under the lock the tick takes) are asked for without waiting and spread
+// over blocks while the output is silent (see crv::Zestrel::Algorithm).
+// While the host renders offline, processBlock also runs the graph's tick
+// per chunk, calibration included; there is no deadline then, and the
+// tick never overlaps the timer's. Parameter callbacks (any thread) only
+// publish atomics.
 class ZestrelProcessor : public CorvellAudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public vq::AssistantVisibilityObserver,
@@ -85,6 +88,12 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+    // The editor lives above the processor, so the processor does not make
+    // it itself: the plug-in's entry point installs a factory first. Without
+    // one the processor reports no editor of its own.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (ZestrelProcessor&);
+    static void setEditorFactory (EditorFactory factory);
+
     bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -160,6 +169,7 @@ private:
     void readMidi (juce::MidiBuffer& midi);
     void processAudio (float* const* channels, int numChannels, int numSamples) noexcept;
     void runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept;
+    float oversampledRate (int factor) const noexcept;
     void feedBypassDelay (const float* const* channels, int numChannels, int numSamples) noexcept;
     void exchangeBypassDelay (float* const* channels, int numChannels, int numSamples) noexcept;
     void setMigratedValue (const juce::String& parameterID, float realValue);

@@ -103,8 +103,10 @@ void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     bypassDelayPosition = 0;
     preparedSampleRate = rate;
 
-    graph.prepare (candidateRates (*oversamplingParameter, preparedSampleRate), isNonRealtime(),
-                   (float) factor * (float) preparedSampleRate);
+    // At the same rate as before the graph keeps its nodes, and the
+    // kernel with them; it only needs the rate of the factor picked here.
+    graph.prepare (candidateRates (*oversamplingParameter, preparedSampleRate), isNonRealtime(), oversampledRate (factor));
+    effect.setKernelSampleRate (oversampledRate (factor));
 
     // The same at every factor (see crv::Oversampling), so the host is told
     // once and a switch never moves the audio.
@@ -136,6 +138,7 @@ void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numChannels = std::min (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
 
+    effect.grantCalibrationWork (numSamples, preparedSampleRate);
     feedBypassDelay (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     processAudio (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
@@ -160,6 +163,7 @@ void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     // a copy: when the bypass ends, the resamplers and the kernel hold the
     // audio of just now rather than of the moment the bypass began.
     auto* const* host = buffer.getArrayOfWritePointers();
+    effect.grantCalibrationWork (numSamples, preparedSampleRate);
 
     for (int position = 0; position < numSamples;)
     {
@@ -238,16 +242,30 @@ void ZestrelProcessor::processAudio (float* const* channels, int numChannels, in
     // must never be lost between the two.
     oversampling.requestFactor (computeRequestedFactor());
 
+    // A switch brings the kernel to the new rate while the output is
+    // silent, in instalments and without waiting for its lock; the
+    // oversampling stays silent until the kernel is there.
     oversampling.process (channels, numChannels, numSamples, clipParameter->getValue() >= 0.5f,
                           [this] (float* const* work, int workChannels, int numFrames, int factor)
                           {
                               runGraph (work, workChannels, numFrames, factor);
+                          },
+                          [this] (int factor)
+                          {
+                              return effect.tryChangeRate (oversampledRate (factor));
                           });
+}
+
+// The rate the graph runs at for a factor, as the graph and the kernel see
+// it (a whole number of frames per second).
+float ZestrelProcessor::oversampledRate (int factor) const noexcept
+{
+    return (float) (int) ((float) preparedSampleRate * (float) factor);
 }
 
 void ZestrelProcessor::runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept
 {
-    graph.process (channels, numChannels, numFrames, (int) ((float) preparedSampleRate * (float) factor));
+    graph.process (channels, numChannels, numFrames, (int) oversampledRate (factor));
 
     // Rendering offline there is no wall clock to follow: parameters and
     // meters move with the audio instead.

@@ -7,7 +7,7 @@ CORVELL_PACKAGES=(
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev mesa-common-dev libgl1-mesa-dri
     libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth python3 openssl
+    xvfb xauth libxtst6 python3 openssl
     fonts-lato fonts-liberation2 fonts-dejavu-core
 )
 

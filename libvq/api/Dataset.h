@@ -8,6 +8,12 @@ namespace vq
 // examples go to its upload address. The dataset upload decodes it.
 struct Dataset
 {
+    Dataset() = default;
+
+    // Each field from its key ("id", "user_id", "product_id", "name",
+    // "description", "url") as text; missing keys give empty texts.
+    explicit Dataset (const juce::var& json);
+
     juce::String id;
     juce::String userId;
     juce::String productId;

@@ -1,5 +1,6 @@
 #include "libvq/api/HttpExchange.h"
 
+#include "libvq/api/MessageThread.h"
 #include "libvq/api/ServiceUrl.h"
 #include "platform/Watchdog.h"
 
@@ -20,11 +21,8 @@ std::atomic<int> timeLimitMs { defaultTimeLimitMs };
 // there is no message loop to post to.
 void deliverRefusal (const TransportFailureCallback& onFailure, const juce::String& message)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::callAsync ([onFailure, message] { onFailure (message); }))
-        return;
-
-    onFailure (message);
+    if (! callOnMessageThread ([onFailure, message] { onFailure (message); }))
+        onFailure (message);
 }
 
 enum class BodyRead
@@ -34,8 +32,8 @@ enum class BodyRead
     broken
 };
 
-// The whole body, refusing to hold more than maxResponseBytes of it.
-BodyRead readBody (juce::WebInputStream& stream, juce::String& text)
+// The whole body, refusing to hold more than maxBytes of it.
+BodyRead readBody (juce::WebInputStream& stream, int maxBytes, juce::String& text)
 {
     juce::MemoryOutputStream received;
     juce::HeapBlock<char> buffer (65536);
@@ -47,7 +45,7 @@ BodyRead readBody (juce::WebInputStream& stream, juce::String& text)
         if (count <= 0)
             break;
 
-        if (received.getDataSize() + (size_t) count > (size_t) maxResponseBytes)
+        if (received.getDataSize() + (size_t) count > (size_t) maxBytes)
             return BodyRead::tooLarge;
 
         received.write (buffer.get(), (size_t) count);
@@ -60,6 +58,16 @@ BodyRead readBody (juce::WebInputStream& stream, juce::String& text)
 
     text = received.toString();
     return BodyRead::complete;
+}
+
+// Whether one of the header lines is an Authorization line.
+bool carriesAuthorization (const juce::String& headers)
+{
+    for (const auto& line : juce::StringArray::fromLines (headers))
+        if (line.trimStart().startsWithIgnoreCase ("Authorization:"))
+            return true;
+
+    return false;
 }
 
 juce::String fullPathOf (const juce::URL& baseUrl, const juce::String& endpointPath)
@@ -77,6 +85,57 @@ int getExchangeTimeLimitMs()
 void setExchangeTimeLimitMs (int milliseconds)
 {
     timeLimitMs = milliseconds;
+}
+
+ExchangeOutcome runExchange (RequestScheduler::RequestContext& context,
+                             const juce::URL& url,
+                             const juce::URL::InputStreamOptions& options,
+                             int timeLimitMs,
+                             int maxBodyBytes)
+{
+    const auto start = juce::Time::currentTimeMillis();
+
+    std::atomic<bool> expired { false };
+    bool answered = false;
+    auto read = BodyRead::broken;
+    ExchangeOutcome outcome;
+
+    {
+        const Watchdog watchdog (timeLimitMs, [&expired, &context]
+        {
+            expired = true;
+            context.cutOff();
+        });
+
+        if (auto* stream = context.open (url, options); stream != nullptr && ! context.isCancelled())
+        {
+            answered = true;
+            outcome.status = stream->getStatusCode();
+            read = maxBodyBytes > 0 ? readBody (*stream, maxBodyBytes, outcome.text) : BodyRead::complete;
+        }
+    }
+
+    using Kind = ExchangeOutcome::Kind;
+
+    if (context.isCancelled())
+        outcome.kind = Kind::cancelled;
+    else if (expired)
+        outcome.kind = Kind::expired;
+    else if (answered && read == BodyRead::complete)
+        outcome.kind = Kind::answered;
+    else if (read == BodyRead::tooLarge)
+        outcome.kind = Kind::tooLarge;
+    // JUCE reports its own connection time-out as a failed connection; one
+    // that ends within a second of the limit ran out of time.
+    else if (juce::Time::currentTimeMillis() - start < timeLimitMs - 1000)
+        outcome.kind = Kind::failed;
+    else
+        outcome.kind = Kind::expired;
+
+    if (outcome.kind != Kind::answered)
+        outcome.text.clear();
+
+    return outcome;
 }
 
 void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
@@ -99,7 +158,6 @@ void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
     auto job = [baseUrl, fullPath = fullPathOf (baseUrl, endpointPath), body, command, headers,
                 onResponse, onFailure, host] (RequestScheduler::RequestContext& context)
     {
-        const auto start = juce::Time::currentTimeMillis();
         const auto limit = getExchangeTimeLimitMs();
 
         auto url = baseUrl.withNewSubPath (fullPath);
@@ -111,49 +169,23 @@ void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
         const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                  .withHttpRequestCmd (command)
                                  .withConnectionTimeoutMs (limit)
-                                 .withExtraHeaders (headers);
+                                 .withExtraHeaders (headers)
+                                 .withNumRedirectsToFollow (carriesAuthorization (headers) ? 0 : 5);
 
-        std::atomic<bool> expired { false };
-        bool answered = false;
-        auto read = BodyRead::broken;
-        int status = 0;
-        juce::String text;
+        const auto outcome = runExchange (context, url, options, limit, maxResponseBytes);
 
+        using Kind = ExchangeOutcome::Kind;
+
+        if (outcome.kind == Kind::answered)
         {
-            // A server that trickles its answer keeps libcurl's low-speed
-            // limit satisfied for ever; the watchdog ends the exchange.
-            const Watchdog watchdog (limit, [&expired, &context]
-            {
-                expired = true;
-                context.cutOff();
-            });
-
-            if (auto* stream = context.open (url, options); stream != nullptr && ! context.isCancelled())
-            {
-                answered = true;
-                status = stream->getStatusCode();
-                read = readBody (*stream, text);
-            }
-        }
-
-        if (answered && read == BodyRead::complete && ! expired && ! context.isCancelled())
-        {
-            onResponse (status, text);
+            onResponse (outcome.status, outcome.text);
             return;
         }
 
-        juce::String reason;
-
-        if (context.isCancelled())
-            reason = "request cancelled";
-        else if (expired)
-            reason = "no response within 45 s";
-        else if (read == BodyRead::tooLarge)
-            reason = "response too large";
-        else if (juce::Time::currentTimeMillis() - start < limit - 1000)
-            reason = "connection failed";
-        else
-            reason = "no response within 45 s";
+        const auto reason = outcome.kind == Kind::cancelled ? "request cancelled"
+                          : outcome.kind == Kind::expired   ? "no response within 45 s"
+                          : outcome.kind == Kind::tooLarge  ? "response too large"
+                                                            : "connection failed";
 
         onFailure ("Could not reach " + host + " (" + reason + ")");
     };

@@ -23,7 +23,9 @@ using TransportFailureCallback = std::function<void (const juce::String& message
 //
 // A base URL that fails isSecureServiceUrl is never contacted. Every
 // exchange ends within the time limit, body included; a longer answer is
-// cut off and fails, as does a body above maxResponseBytes.
+// cut off and fails, as does a body above maxResponseBytes. A request that
+// carries an Authorization line follows no redirect: the token must never
+// be replayed to another address, so a 3xx reaches the caller as it is.
 void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
                   const juce::URL& baseUrl,
                   const juce::String& endpointPath,
@@ -45,4 +47,33 @@ inline constexpr int maxResponseBytes = 16 * 1024 * 1024;
 // Tests shorten it.
 int getExchangeTimeLimitMs();
 void setExchangeTimeLimitMs (int milliseconds);
+
+// How one exchange on a pool thread ended.
+struct ExchangeOutcome
+{
+    enum class Kind
+    {
+        answered,   // status and, when asked for, the whole body
+        cancelled,  // the job was stopped or the scheduler is stopping
+        expired,    // the time limit ran out
+        tooLarge,   // the body was longer than allowed
+        failed      // no connection, or it broke off
+    };
+
+    Kind kind = Kind::failed;
+    int status = 0;
+    juce::String text;
+};
+
+// Opens the stream through the context and, with maxBodyBytes above 0,
+// reads the whole body, all within timeLimitMs from the start: a server that
+// trickles keeps libcurl's own low-speed limit satisfied for ever, so the
+// exchange is cut off from outside. With maxBodyBytes 0 only the status is
+// read. The caller's options decide method, headers, redirects and the
+// connection time-out.
+ExchangeOutcome runExchange (RequestScheduler::RequestContext& context,
+                             const juce::URL& url,
+                             const juce::URL::InputStreamOptions& options,
+                             int timeLimitMs,
+                             int maxBodyBytes);
 } // namespace vq

@@ -1,6 +1,8 @@
 #include "libvq/api/VqApi.h"
 
+#include "libvq/api/ModelCache.h"
 #include "libvq/api/RequestScheduler.h"
+#include "libvq/api/UserCache.h"
 #include "libvq/signin/Auth.h"
 
 #include <juce_events/juce_events.h>
@@ -92,6 +94,8 @@ VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
     {
         api->auth = std::make_shared<Auth> (api->scheduler, juce::URL (settings.loginBaseUrl),
                                             settings.oauthClientId, settings.environment);
+        api->userCache = std::make_shared<UserCache> (*api, cacheMaxAgeSeconds);
+        api->modelCache = std::make_shared<ModelCache> (*api, cacheMaxAgeSeconds);
         api->self = api;
     }
     catch (...)

@@ -2,20 +2,36 @@
 
 #include "libvq/api/ApiConfig.h"
 #include "libvq/api/RAIIJuceGUI.h"
+#include "libvq/api/TypedRequests.h"
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vq
 {
 class Auth;
 class RequestScheduler;
+class ModelCache;
+class UserCache;
+struct Conversation;
+struct Dataset;
+struct Model;
+struct Round;
+struct User;
 
 // The service client object that CreateApi hands to a host: the request
-// pool, the base URLs of the services, the sign-in state and, later, the
-// caches. It owns itself from CreateApi to ReleaseApi; code inside the
+// pool, the base URLs of the services, the sign-in state, the caches of
+// models and users, and the endpoints of the assistant and account
+// services. It owns itself from CreateApi to ReleaseApi; code inside the
 // library takes further owners from its weak self reference.
+//
+// Every endpoint is called on the message thread and ends in exactly one
+// call of its success or its failure callback, later, on the message thread
+// (none once the message loop has gone). Ids and other texts are
+// percent-encoded before they become part of a path or a query.
 class VqApi : public std::enable_shared_from_this<VqApi>
 {
 public:
@@ -41,6 +57,74 @@ public:
     // at most destructionWaitMs.
     static void releaseOnMessageThread (std::shared_ptr<VqApi> owner);
 
+    using ModelsCallback = std::function<void (std::vector<std::shared_ptr<Model>> models, int orchestratorModelId,
+                                               int workerModelId, int descriptionModelId)>;
+    using ModelCallback = std::function<void (std::shared_ptr<Model>)>;
+    using ConversationCallback = std::function<void (std::shared_ptr<Conversation>)>;
+    using ConversationsCallback = std::function<void (const std::vector<std::shared_ptr<Conversation>>& conversations,
+                                                      const juce::String& link)>;
+    using RoundCallback = std::function<void (std::shared_ptr<Round>)>;
+    using UserCallback = std::function<void (std::shared_ptr<User>)>;
+    using DatasetCallback = std::function<void (std::shared_ptr<Dataset>)>;
+
+    // The product's models with the service's default model for each role;
+    // the models are stored in the model cache first.
+    void listModels (const juce::String& productId, ModelsCallback onModels, FailureCallback onFailure);
+
+    // One model, stored in the model cache first.
+    void getModel (int id, ModelCallback onModel, FailureCallback onFailure);
+
+    // A new conversation with its system round. The name is left out when
+    // it is empty.
+    void createEmptyConversation (const juce::String& productId,
+                                  const juce::String& schemaHash,
+                                  const juce::var& schema,
+                                  const juce::String& systemMessage,
+                                  const juce::String& name,
+                                  const juce::String& prompt,
+                                  const juce::var& settings,
+                                  const juce::String& welcomeMessage,
+                                  std::function<void (std::shared_ptr<Conversation>, std::shared_ptr<Round>)> onCreated,
+                                  FailureCallback onFailure);
+
+    // A new conversation branching from an existing round.
+    void createConversationWithHead (const juce::String& headRoundId, const juce::String& name,
+                                     ConversationCallback onCreated, FailureCallback onFailure);
+
+    // One page of the product's conversations; the link of the previous
+    // page (empty for the first) asks for the next. An empty link in the
+    // answer means there is no further page.
+    void listConversations (const juce::String& productId, const juce::String& schemaHash, const juce::String& link,
+                            int count, ConversationsCallback onPage, FailureCallback onFailure);
+
+    void getRound (const juce::String& roundId, RoundCallback onRound, FailureCallback onFailure);
+
+    // The signed-in user, from the account service.
+    void getMe (UserCallback onUser, FailureCallback onFailure);
+
+    // One user by id, stored in the user cache first.
+    void getUser (const juce::String& id, UserCallback onUser, FailureCallback onFailure);
+
+    // Creates the dataset record, then sends the examples (as JSON) with a
+    // PUT to the upload address the record carries, without the sign-in
+    // header. Only an https address is contacted (plain http only on this
+    // computer); no redirect is followed; the PUT ends within
+    // getUploadTimeLimitMs. Releasing the object between the two steps ends
+    // the call without a callback.
+    void uploadDataset (const juce::String& productId,
+                        const juce::String& name,
+                        const juce::String& description,
+                        const juce::var& schema,
+                        const juce::String& schemaHash,
+                        const juce::var& examples,
+                        DatasetCallback onUploaded,
+                        FailureCallback onFailure);
+
+    // The time limit of the examples' upload (10 minutes). Tests shorten it.
+    static int getUploadTimeLimitMs();
+    static void setUploadTimeLimitMs (int milliseconds);
+
+    static constexpr int cacheMaxAgeSeconds = 300;
     static constexpr int minAbiVersion = 2;
     static constexpr int maxAbiVersion = 4;
     static constexpr int destructionWaitMs = 10000;
@@ -51,6 +135,8 @@ public:
     const juce::String accountApiBaseUrl;
     const juce::String assistantApiBaseUrl;
     std::shared_ptr<Auth> auth;
+    std::shared_ptr<UserCache> userCache;
+    std::shared_ptr<ModelCache> modelCache;
     std::shared_ptr<VqApi> self;
 
 private:

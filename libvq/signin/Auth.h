@@ -15,6 +15,7 @@ namespace vq
 class RequestScheduler;
 class AuthCallbackServer;
 struct Session;
+struct SignInOutcome;
 struct SignInTrace;
 
 // The sign-in state of one API object: at most one session, the session
@@ -58,6 +59,23 @@ public:
 
     using SessionCallback = std::function<void (std::shared_ptr<Session>)>;
     using ErrorCallback = std::function<void (const juce::String& text, bool fatal)>;
+    using HeaderCallback = std::function<void (const juce::String& headerLine)>;
+    using FailureCallback = std::function<void (const juce::String& message)>;
+
+    // A session is renewed once it is older than its lifetime minus this.
+    static constexpr int renewalMarginSeconds = 120;
+
+    // The longest token answer read; a longer one is malformed.
+    static constexpr int maxRenewalReplyBytes = 1024 * 1024;
+
+    // How long a renewal keeps the lock between instances after delivering
+    // a session, waiting for the message thread to store it.
+    static constexpr int renewalHandoffWaitMs = 10000;
+
+    // How long a renewal waits for another instance's renewal to end
+    // (50 s). Tests shorten it.
+    static int getRenewalLockWaitMs();
+    static void setRenewalLockWaitMs (int milliseconds);
 
     // Reads the session file once (setting an unreadable one aside) and
     // starts watching it. Always made by std::make_shared.
@@ -102,6 +120,62 @@ public:
     // Looks at the session file and adopts what another instance did to it.
     void timerCallback() override;
 
+    // Renews the held session with its refresh token. Callers that ask while
+    // a renewal runs join it: one token request answers them all, in the
+    // order they asked. The outcome is installed, announced and stored once,
+    // here, before any caller hears of it; onSession then receives the
+    // session now in place, or null when the user signed out meanwhile (here
+    // or in another instance), in which case nothing was installed. onError
+    // receives a failure text and whether the sign-in can never be renewed.
+    // Callbacks run on the message thread, later; before this returns when
+    // the request pool refuses the job. Message thread only.
+    //
+    // Instances take turns: the job holds a lock between processes and looks
+    // at the session file first, so that a session another instance has
+    // just renewed is adopted rather than renewed again with a refresh token
+    // the login service may already have retired.
+    void refreshSession (SessionCallback onSession, ErrorCallback onError);
+
+    // Ends the renewal in flight with its outcome (a session, or a failure)
+    // and answers every waiting caller.
+    void finishRefresh (std::shared_ptr<Session> renewed, const juce::String& text, bool fatal);
+
+    // Hands the caller the authorization header line of a fresh session,
+    // renewing a stale one first. Without a session the listeners are told
+    // at once and the failure "Logged out" follows a loop turn later.
+    // Callbacks run on the message thread, never inside the call, except a
+    // renewal failure when the request pool refuses the job.
+    void onceAuthenticated (HeaderCallback onHeader, FailureCallback onFailure);
+
+    // Renews the session whatever its age, after a server refused its token.
+    // "signed out", at once, when no session is held.
+    void reauthenticate (std::function<void()> onDone, FailureCallback onFailure);
+
+    // Tells every listener why the session ends, then signs out. Nothing
+    // happens while no session is held, so one event that several requests
+    // report ends the session once.
+    void rejectSession (const juce::String& reason);
+
+    // Starts a browser sign-in and returns at once: the state reads
+    // signingInState until the outcome arrives on the message thread, where
+    // a session is installed, announced and stored, or the error text set.
+    // Refused, with signInRefusedText, while signed in, signing in or
+    // signing out. Message thread only.
+    void signIn();
+
+    // Asks a running browser sign-in to stop, without waiting; the outcome
+    // (cancelled, or "Sign-in cancelled" during the token exchange) arrives
+    // later. Nothing happens while signed in or when no sign-in runs.
+    void cancelSignIn();
+
+    // Where a browser sign-in's outcome lands, on the message thread.
+    void finishSignIn (const SignInOutcome& outcome);
+
+    static constexpr const char* signInRefusedText = "Already signed-in or signin in progress";
+
+    // "Authorization: Bearer <token>" and CR LF.
+    static juce::String authorizationHeaderLine (const juce::String& accessToken);
+
     const std::shared_ptr<RequestScheduler> scheduler;
     const juce::URL loginBaseUrl;
     const juce::String oauthClientId;
@@ -121,10 +195,31 @@ public:
     juce::int64 lastFileModifiedMs = 0;
     juce::int64 lastFileSize = 0;
 
+    // How a renewal ended, handed from its job to the message thread.
+    struct RenewalResult
+    {
+        std::shared_ptr<Session> session;   // renewed, or adopted from the file
+        bool adopted = false;               // the file already holds it
+        juce::String text;                  // the failure when there is no session
+        bool fatal = false;
+        bool signedOutElsewhere = false;    // the file went away meanwhile
+    };
+
+    // Where the renewal job's outcome lands on the message thread: the
+    // session is installed and stored (or dropped), afterStore runs, then
+    // every waiting caller hears.
+    void completeRenewal (const RenewalResult& result, const std::function<void()>& afterStore);
+
 private:
     void recordFileState();
     void replaceSession (std::shared_ptr<Session> newSession);
     void finishSignOut();
+    void dropSessionForMissingFile();
+
+    // The session the renewal in flight renews, and whether the session
+    // file existed when it began.
+    std::shared_ptr<Session> renewing;
+    bool renewalFileExisted = false;
 
     JUCE_DECLARE_NON_COPYABLE (Auth)
 };

@@ -83,6 +83,21 @@ void CorvellParameterFloat::valueChanged (float)
 {
 }
 
+juce::String CorvellParameterFloat::formatNumber (float real, int decimals)
+{
+    if (decimals > 0)
+    {
+        // 10^-decimals, kept in single precision so the rounding matches
+        // what the controls have always shown.
+        const float step = std::exp2 (-(float) decimals * 3.321928f);
+        return juce::String ((double) roundToStep (real, step), decimals);
+    }
+
+    const float whole = std::floor (std::floor (real + 0.5f) + 0.5f);
+    return std::abs (whole) < 9.0e18f ? juce::String ((juce::int64) whole)
+                                      : juce::String ((double) real, 0);
+}
+
 juce::String CorvellParameterFloat::formatValue (float normalisedValue, int maximumLength, int decimals, bool appendLabel) const
 {
     const float real = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue));
@@ -90,21 +105,7 @@ juce::String CorvellParameterFloat::formatValue (float normalisedValue, int maxi
     if (decimals < 0)
         return label;
 
-    juce::String text;
-
-    if (decimals > 0)
-    {
-        // 10^-decimals, kept in single precision so the rounding matches
-        // what the controls have always shown.
-        const float step = std::exp2 (-(float) decimals * 3.321928f);
-        text = juce::String ((double) roundToStep (real, step), decimals);
-    }
-    else
-    {
-        const float whole = std::floor (std::floor (real + 0.5f) + 0.5f);
-        text = std::abs (whole) < 9.0e18f ? juce::String ((juce::int64) whole)
-                                          : juce::String ((double) real, 0);
-    }
+    auto text = formatNumber (real, decimals);
 
     if (maximumLength >= 1)
         text = text.substring (0, maximumLength);

@@ -42,6 +42,11 @@ public:
     // decimal count gives the label alone.
     virtual juce::String formatValue (float normalisedValue, int maximumLength, int decimals, bool appendLabel) const;
 
+    // A number in real units written as the read-outs write them: rounded
+    // to `decimals` places (0 or more) and printed with exactly that many.
+    // Controls that show derived numbers (a value in thousands) use it too.
+    static juce::String formatNumber (float real, int decimals);
+
     // Reads the leading decimal number of a typed text (0 when there is none).
     std::function<float (const juce::String&)> textToValue;
 };

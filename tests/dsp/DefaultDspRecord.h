@@ -2,11 +2,16 @@
 
 #include "dsp/DspParameters.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace testsupport
 {
 // The DSP record the parameter set writes with every parameter at its
-// default (checked against the real parameter set in the processor tests).
-// Kernel tests and benchmarks start from it.
+// default, value for value (the processor tests compare it with the real
+// parameter set field by field, exactly). Kernel tests and benchmarks
+// start from it. Values that no short decimal gives exactly are written as
+// their bit patterns.
 inline crv::Zestrel::DspParameters<2> defaultDspRecord()
 {
     crv::Zestrel::DspParameters<2> p;
@@ -14,7 +19,7 @@ inline crv::Zestrel::DspParameters<2> defaultDspRecord()
     p.driveDb = 6.0f;
     p.modeMorph = 1.0f;
     p.dryGain = 1.0f;
-    p.warp = 6.994f;
+    p.warp = std::bit_cast<float> (0x40DFCED8u);           // 6.9939995
     p.rmsAttackMs = 25.0f;
     p.rmsReleaseMs = 12.0f;
     p.linkPercent = 0.0f;
@@ -24,14 +29,26 @@ inline crv::Zestrel::DspParameters<2> defaultDspRecord()
     p.antiPumpHz = 120.0f;
     p.mix = 1.0f;
     p.autoGain = true;
-    p.nominalLevel = 0.25118864f;
-    p.lowBandWeight = 4.5180097f;
-    p.midBandWeight = 1.2014056f;
-    p.highBandWeight = 0.3343701f;
+    p.nominalLevel = std::bit_cast<float> (0x3E809BCCu);   // -12 dB: 0.25118864
+    p.nominalLevelLearn = false;
+    p.inputGain = 1.0f;
+    p.outputGain = 1.0f;
+    p.lowBandWeight = std::bit_cast<float> (0x40909389u);  // 4.5180097
+    p.midBandWeight = std::bit_cast<float> (0x3F99C7A9u);  // 1.2014056
+    p.highBandWeight = std::bit_cast<float> (0x3EAB328Fu); // 0.3343701
     p.lowCrossoverHz = 120.0f;
     p.highCrossoverHz = 4000.0f;
     p.bandEqEnable = 1.0f;
+    p.sensitivityLowGain = 1.0f;
+    p.sensitivityMidGain = 1.0f;
+    p.sensitivityHighGain = 1.0f;
+    p.exciterLowGain = 1.0f;
+    p.exciterMidGain = 1.0f;
+    p.exciterHighGain = 1.0f;
     p.toneEnable = 1.0f;
+    p.toneLowGain = 1.0f;
+    p.toneMidGain = 1.0f;
+    p.toneHighGain = 1.0f;
     return p;
 }
 } // namespace testsupport

@@ -595,3 +595,43 @@ TEST (AudioGraph, ProcessingThroughTheRingAllocatesNothing)
         wired.graph.process (channels, 2, 1 + 97 * block % 1000, 48000);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+// Preparing the graph again for the same rates keeps its nodes as they are
+// (no release, no second prepareNode, the same buffers) and restarts the
+// rings; the process ids run on, so the first pull after it is never taken
+// for one the nodes have done already. Other rates release and prepare the
+// nodes again.
+TEST (AudioGraph, PreparingAgainForTheSameRatesKeepsTheNodes)
+{
+    WiredGraph wired;
+    auto& node = wired.node;
+    wired.graph.prepare (rates, false, 48000.0f);
+    const float* buffer = node.getOutputPort (0).buffer;
+
+    // One pull: the node has now done process id 0.
+    float left = 1.0f, right = 2.0f;
+    float* channels[] = { &left, &right };
+    wired.graph.process (channels, 2, 1, 48000);
+    ASSERT_EQ (node.processCount, 1);
+
+    wired.graph.prepare (rates, false, 96000.0f);
+    EXPECT_EQ (node.prepareCount, 1);
+    EXPECT_EQ (node.releaseCount, 0);
+    EXPECT_EQ (node.getOutputPort (0).buffer, buffer);
+    EXPECT_EQ (wired.graph.output.getNodeSignalInfo(), (crv::SignalInfo { { 0, 48000.0f } }));
+
+    node.pieces.clear();
+    left = 3.0f;
+    right = 4.0f;
+    wired.graph.process (channels, 2, 1, 96000);
+    EXPECT_EQ (node.processCount, 2);
+    EXPECT_EQ (left, 3.0f);
+    EXPECT_EQ (right, 4.0f);
+    ASSERT_EQ (node.pieces.size(), 1u);
+    EXPECT_EQ (node.pieces[0].offset, 0);
+    EXPECT_TRUE (node.pieces[0].refresh);
+
+    wired.graph.prepare ({ 44100.0f, 88200.0f, 176400.0f }, false, 44100.0f);
+    EXPECT_EQ (node.releaseCount, 1);
+    EXPECT_EQ (node.prepareCount, 2);
+}

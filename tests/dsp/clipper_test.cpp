@@ -1,10 +1,15 @@
+// The output clipper exactly as the kernel runs it: both channels of a
+// frame in one call, the antiderivatives vectorised.
+
 #include "dsp/OutputClipper.h"
 
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -45,6 +50,14 @@ double integratePowerOfOneMinusSquare (int n, double x)
     return sum * h / 3.0;
 }
 
+// One frame through the clipper: the left and right samples in, the two
+// outputs back.
+std::array<float, 2> clip (OutputClipper& clipper, float left, float right)
+{
+    const auto out = clipper.process (crv::simd::float4 (left, right, 0.0f, 0.0f));
+    return { out[0], out[1] };
+}
+
 // The slope-1.1 clipper's gain written out: (11 y - y^11) / 10 / y up to 1,
 // 1 / y above.
 double referenceGain (double y)
@@ -52,12 +65,18 @@ double referenceGain (double y)
     return y > 1.0 ? 1.0 / y : (11.0 - std::pow (y, 10)) / 10.0;
 }
 
+// The slope-1.5 row, (3 y - y^3) / 2, the same way.
+double referenceGainOfSlopeOnePointFive (double y)
+{
+    return y > 1.0 ? 1.0 / y : (3.0 - y * y) / 2.0;
+}
+
 // The averaged gain of the previous frame found by brute force: the mean of
 // g under the triangular window x2 -> x1 -> x, integrated numerically. Used
 // as an independent check of the antiderivative form.
-double referenceAveragedGain (double x2, double x1, double x)
+double referenceAveragedGain (double x2, double x1, double x, const std::function<double (double)>& referenceGain = ::referenceGain)
 {
-    auto halfWindow = [] (double from, double to)
+    auto halfWindow = [&referenceGain] (double from, double to)
     {
         // Integral of g(t) w(t) with w rising linearly from 0 at 'from' to 1
         // at 'to', divided by (to - from): the half window's mean times 1/2.
@@ -81,7 +100,7 @@ double referenceAveragedGain (double x2, double x1, double x)
 
 TEST (OutputClipper, ShapeTableRowsAreTheKneeFamilies)
 {
-    const OutputClipper<1> clipper;
+    const OutputClipper clipper;
     const auto& table = clipper.shapeTable;
 
     EXPECT_EQ (table[0][0], 1.0);
@@ -128,36 +147,40 @@ TEST (OutputClipper, ShapeTableRowsAreTheKneeFamilies)
 
 TEST (OutputClipper, SlopeOnePointOneSelectsTheElevenPowerKnee)
 {
-    OutputClipper<1> clipper;
+    OutputClipper clipper;
     clipper.selectRow (1.1f);
 
     // The float 1.1 sits just above 11/10: almost all of row 9, a trace of row 10.
     const double t = ((double) 1.1f - 1.1) / (9.0 / 8.0 - 1.1);
     EXPECT_NEAR (t, 9.5e-7, 0.1e-7);
     for (int k = 0; k < shapeCoefficientCount; ++k)
-        EXPECT_DOUBLE_EQ (clipper.clipperRow[k], (1 - t) * clipper.shapeTable[9][k] + t * clipper.shapeTable[10][k]) << k;
-    EXPECT_NEAR (clipper.clipperRow[0], 1.1, 1e-7);
-    EXPECT_NEAR (clipper.clipperRow[5], -0.1, 1e-7);
-    EXPECT_EQ (clipper.clipperDrive, 1.0);
+        EXPECT_DOUBLE_EQ (clipper.getRow()[k], (1 - t) * clipper.shapeTable[9][k] + t * clipper.shapeTable[10][k]) << k;
+    EXPECT_NEAR (clipper.getRow()[0], 1.1, 1e-7);
+    EXPECT_NEAR (clipper.getRow()[5], -0.1, 1e-7);
+    EXPECT_EQ (clipper.getDrive(), 1.0);
 
     // Out-of-range requests stay on the table.
     clipper.selectRow (0.5f);
-    EXPECT_EQ (clipper.clipperRow[0], 1.0);
+    EXPECT_EQ (clipper.getRow()[0], 1.0);
     clipper.selectRow (1000.0f);
-    EXPECT_NEAR (clipper.clipperRow[0], clipper.shapeSlopes[shapeRowCount - 1], 1e-6);
+    EXPECT_NEAR (clipper.getRow()[0], clipper.shapeSlopes[shapeRowCount - 1], 1e-6);
 }
 
 TEST (OutputClipper, SmallConstantComesOutAtSlopeOnePointOneAfterOneFrame)
 {
     for (float v : { 1.0e-4f, -0.01f, 0.05f, 0.2f })
     {
-        OutputClipper<1> clipper;
+        OutputClipper clipper;
         clipper.selectRow (1.1f);
-        EXPECT_EQ (clipper.processSample (0, v), 0.0f); // the frame of delay
-        clipper.processSample (0, v);
-        const float out = clipper.processSample (0, v);
-        const double expected = v * (11.0 - std::pow ((double) v, 10)) / 10.0;
-        EXPECT_NEAR (out / expected, 1.0, 1e-6) << v;
+        const float w = -0.5f * v;
+        EXPECT_EQ (clip (clipper, v, w), (std::array<float, 2> { 0.0f, 0.0f })); // the frame of delay
+        clip (clipper, v, w);
+        const auto out = clip (clipper, v, w);
+        for (const auto& [got, in] : { std::pair { out[0], v }, std::pair { out[1], w } })
+        {
+            const double expected = in * (11.0 - std::pow ((double) in, 10)) / 10.0;
+            EXPECT_NEAR (got / expected, 1.0, 1e-6) << in;
+        }
     }
 }
 
@@ -171,80 +194,99 @@ TEST (OutputClipper, ConstantAtOrAboveFullScaleSettlesExactlyAtFullScale)
 
     for (float v : levels)
     {
-        OutputClipper<2> clipper;
+        OutputClipper clipper;
         clipper.selectRow (1.1f);
         for (int frame = 0; frame < 3; ++frame)
-            clipper.processSample (1, v);
-        ASSERT_EQ (clipper.processSample (1, v), v > 0 ? 1.0f : -1.0f) << v;
+            clip (clipper, -v, v);
+        const auto out = clip (clipper, -v, v);
+        ASSERT_EQ (out[0], v > 0 ? -1.0f : 1.0f) << v;
+        ASSERT_EQ (out[1], v > 0 ? 1.0f : -1.0f) << v;
     }
 }
 
 TEST (OutputClipper, StepIsDelayedByOneFrameThenSettles)
 {
-    OutputClipper<1> clipper;
+    OutputClipper clipper;
     clipper.selectRow (1.1f);
-    clipper.processSample (0, 0.0f);
-    clipper.processSample (0, 0.0f);
+    clip (clipper, 0.0f, 0.0f);
+    clip (clipper, 0.0f, 0.0f);
 
-    std::vector<float> out;
+    std::vector<std::array<float, 2>> out;
     for (int i = 0; i < 5; ++i)
-        out.push_back (clipper.processSample (0, 0.5f));
+        out.push_back (clip (clipper, 0.5f, -0.5f));
 
-    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[0][0], 0.0f);
+    EXPECT_EQ (out[0][1], 0.0f);
     const double settled = 0.5 * (11.0 - std::pow (0.5, 10)) / 10.0;
     for (int i = 2; i < 5; ++i)
-        EXPECT_NEAR (out[(size_t) i], settled, 1e-6) << i;
+    {
+        EXPECT_NEAR (out[(size_t) i][0], settled, 1e-6) << i;
+        EXPECT_NEAR (out[(size_t) i][1], -settled, 1e-6) << i;
+    }
 }
 
 // The antiderivative form against a brute-force average of the gain under
-// the triangular window, across the knee and above full scale.
+// the triangular window, across the knee and above full scale, with the
+// two channels on different signals; halfway through, the row changes and
+// the kept antiderivatives must follow it.
 TEST (OutputClipper, AveragedGainMatchesNumericalIntegration)
 {
-    OutputClipper<1> clipper;
+    OutputClipper clipper;
     clipper.selectRow (1.1f);
 
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> dist (-2.5f, 2.5f);
-    float previous = 0.0f;
-    double x1 = 0.0, x2 = 0.0;
-    for (int i = 0; i < 300; ++i)
+    float previous[2] {};
+    double x1[2] {}, x2[2] {};
+    for (int i = 0; i < 400; ++i)
     {
-        const float v = dist (rng);
-        const double x = std::fabs ((double) v);
-        const double expected = referenceAveragedGain (x2, x1, x) * previous;
-        EXPECT_NEAR (clipper.processSample (0, v), expected, 2e-6) << i;
-        x2 = x1;
-        x1 = x;
-        previous = v;
+        const bool secondRow = i >= 200;
+        if (i == 200)
+            clipper.selectRow (1.5f);
+
+        const float v[2] = { dist (rng), 0.3f * dist (rng) };
+        const auto out = clip (clipper, v[0], v[1]);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double x = std::fabs ((double) v[ch]);
+            const double expected = referenceAveragedGain (x2[ch], x1[ch], x, secondRow ? referenceGainOfSlopeOnePointFive : referenceGain)
+                                  * previous[ch];
+            EXPECT_NEAR (out[(size_t) ch], expected, 2e-6) << "frame " << i << " channel " << ch;
+            x2[ch] = x1[ch];
+            x1[ch] = x;
+            previous[ch] = v[ch];
+        }
     }
 }
 
 TEST (OutputClipper, NearlyEqualMagnitudesUseTheHalfGains)
 {
-    OutputClipper<1> clipper;
+    OutputClipper clipper;
     clipper.selectRow (1.1f);
     const float a = 0.7f, b = 0.7f + 4.0e-7f;
 
-    clipper.processSample (0, a);          // x2
-    clipper.processSample (0, b);          // x1, within 1e-6 of x2
-    const float out = clipper.processSample (0, -a); // x, within 1e-6 of x1
+    clip (clipper, a, 0.2f);                       // x2
+    clip (clipper, b, 0.9f);                       // x1, within 1e-6 of x2
+    const auto out = clip (clipper, -a, 0.2f);     // x, within 1e-6 of x1
 
     const double expected = (clipper.gain (0.7f) + clipper.gain (0.7f)) / 2.0 * b;
-    EXPECT_NEAR (out, expected, 1e-7);
-    EXPECT_TRUE (std::isfinite (out));
+    EXPECT_NEAR (out[0], expected, 1e-7);
+    EXPECT_TRUE (std::isfinite (out[1]));
 }
 
 TEST (OutputClipper, ResetForgetsTheSignedInputOnly)
 {
-    OutputClipper<1> clipper;
+    OutputClipper clipper;
     clipper.selectRow (1.1f);
     for (int i = 0; i < 4; ++i)
-        clipper.processSample (0, 0.8f);
+        clip (clipper, 0.8f, -0.4f);
 
     clipper.reset();
-    EXPECT_EQ (clipper.vPrev[0], 0.0f);
-    EXPECT_EQ (clipper.x1[0], (double) 0.8f);
-    EXPECT_EQ (clipper.processSample (0, 0.8f), 0.0f);
+    EXPECT_EQ (clipper.getPreviousInput (0), 0.0f);
+    EXPECT_EQ (clipper.getPreviousInput (1), 0.0f);
+    EXPECT_EQ (clipper.getPreviousMagnitude (0), (double) 0.8f);
+    EXPECT_EQ (clipper.getPreviousMagnitude (1), (double) 0.4f);
+    EXPECT_EQ (clip (clipper, 0.8f, -0.4f), (std::array<float, 2> { 0.0f, 0.0f }));
 }
 
 // Transients may exceed full scale (the averaged gain multiplies the
@@ -290,14 +332,17 @@ TEST (OutputClipper, StaysFiniteForSilenceSpikesAndSquareWaves)
 
     for (const auto& c : cases)
     {
-        OutputClipper<1> clipper;
+        OutputClipper clipper;
         clipper.selectRow (1.1f);
         float peak = 0.0f;
         for (float v : c.input)
         {
-            const float out = clipper.processSample (0, v);
-            ASSERT_TRUE (std::isfinite (out)) << c.name;
-            peak = std::max (peak, std::fabs (out));
+            // The other channel hears the same signal reversed in sign.
+            for (float out : clip (clipper, v, -v))
+            {
+                ASSERT_TRUE (std::isfinite (out)) << c.name;
+                peak = std::max (peak, std::fabs (out));
+            }
         }
         if (c.overshoots)
         {
@@ -308,16 +353,13 @@ TEST (OutputClipper, StaysFiniteForSilenceSpikesAndSquareWaves)
 
 TEST (OutputClipper, ProcessingNeverAllocates)
 {
-    OutputClipper<2> clipper;
+    OutputClipper clipper;
     testsupport::AllocationCounter counter;
     for (int block = 0; block < 10; ++block)
     {
-        clipper.selectRow (1.1f);
+        clipper.selectRow (block % 3 == 2 ? 1.5f : 1.1f);
         for (int i = 0; i < 512; ++i)
-        {
-            clipper.processSample (0, std::sin (0.1f * (float) i));
-            clipper.processSample (1, 2.0f * std::cos (0.1f * (float) i));
-        }
+            clip (clipper, std::sin (0.1f * (float) i), 2.0f * std::cos (0.1f * (float) i));
     }
     clipper.reset();
     EXPECT_EQ (counter.count(), 0u);

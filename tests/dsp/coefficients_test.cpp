@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -240,4 +242,126 @@ TEST (Algorithm, NewRateResetsAndRecalibrates)
     f.algorithm->process (f.params, *f.meters, 64, &input, &output, nullptr, false);
     EXPECT_EQ (f.meters->inputPeak[0].getCurrentMaximum(), 0.0f);
     EXPECT_EQ (f.meters->inputRms[1].getCurrentMaximum(), 0.0f);
+}
+
+// What the audio thread asks of the kernel: the reset and the change of
+// rate of the blocking calls, in instalments of the work it grants, with a
+// tick possibly finishing the calibration in between. Beside a kernel that
+// does them in one go, the result must be the same bit for bit: the factor,
+// the calibrations after it and the audio.
+TEST (Algorithm, AudioThreadChangesInInstalmentsGiveTheBlockingResult)
+{
+    struct Case
+    {
+        const char* name;
+        bool changeRate;
+        bool tickInBetween;
+    };
+    const Case cases[] = {
+        { "rate", true, false },
+        { "rate, finished by a tick", true, true },
+        { "reset", false, false },
+        { "reset, finished by a tick", false, true },
+    };
+
+    std::vector<float> in (2 * 3000), out (in.size()), expected (in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = (float) std::sin (0.013 * (double) i) * 0.6f;
+    const float* input = in.data();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture blocking (defaultRecord()), stepped (defaultRecord());
+        for (auto* f : { &blocking, &stepped })
+        {
+            float* output = out.data();
+            f->algorithm->process (f->params, *f->meters, 3000, &input, &output, nullptr, true);
+            f->tick (8);
+        }
+
+        if (c.changeRate)
+            blocking.algorithm->setSampleRate (96000.0f, false);
+        else
+            blocking.algorithm->reset();
+        if (c.tickInBetween)
+            blocking.tick();
+
+        auto step = [&] { return c.changeRate ? stepped.algorithm->trySetSampleRate (96000.0f) : stepped.algorithm->tryReset(); };
+        stepped.algorithm->grantCalibrationWork (1000);
+        EXPECT_FALSE (step());
+        EXPECT_EQ (stepped.algorithm->getSampleRate(), 48000.0f);
+
+        int calls = 1;
+        if (c.tickInBetween)
+        {
+            stepped.tick();
+            stepped.algorithm->grantCalibrationWork (0);
+            EXPECT_TRUE (step());
+        }
+        else
+        {
+            for (bool done = false; ! done && calls < 100; ++calls)
+            {
+                stepped.algorithm->grantCalibrationWork (1000);
+                done = step();
+            }
+            EXPECT_EQ (calls, 5); // 4096 samples, 1000 at a time
+        }
+
+        EXPECT_EQ (stepped.algorithm->getSampleRate(), blocking.algorithm->getSampleRate());
+        EXPECT_EQ (stepped.algorithm->getAutogainFactor(), blocking.algorithm->getAutogainFactor());
+        EXPECT_EQ (stepped.algorithm->getCalibrationCount(), blocking.algorithm->getCalibrationCount());
+        EXPECT_EQ (stepped.algorithm->getUpdateCountdown(), blocking.algorithm->getUpdateCountdown());
+
+        blocking.tick (3);
+        stepped.tick (3);
+        EXPECT_EQ (stepped.algorithm->getAutogainFactor(), blocking.algorithm->getAutogainFactor());
+
+        float* output = out.data();
+        float* reference = expected.data();
+        stepped.algorithm->process (stepped.params, *stepped.meters, 3000, &input, &output, nullptr, false);
+        blocking.algorithm->process (blocking.params, *blocking.meters, 3000, &input, &reference, nullptr, false);
+        EXPECT_EQ (out, expected);
+    }
+
+    // The share of a block: an eighth of a calibration and a bit for 64
+    // frames at 48 kHz, one whole calibration from 10 ms on, never more.
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (64, 48000.0), 547);
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (480, 48000.0), 4096);
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (8192, 48000.0), 4096);
+    EXPECT_EQ (Algorithm<2>::calibrationWorkFor (0, 48000.0), 0);
+}
+
+// While another thread holds the kernel's lock (a tick in its
+// calibration), the audio thread's forms return at once and change
+// nothing; once the lock is free they go ahead.
+TEST (Algorithm, AudioThreadFormsNeverWaitForTheLock)
+{
+    Fixture f (defaultRecord());
+    const auto calibrations = f.algorithm->getCalibrationCount();
+
+    std::atomic<int> phase { 0 };
+    std::thread tick ([&]
+                      {
+                          auto lock = f.algorithm->holdCalibrationLock();
+                          phase = 1;
+                          while (phase.load() != 2)
+                              std::this_thread::yield();
+                      });
+    while (phase.load() != 1)
+        std::this_thread::yield();
+
+    EXPECT_FALSE (f.algorithm->tryReset());
+    EXPECT_FALSE (f.algorithm->trySetSampleRate (96000.0f));
+    EXPECT_TRUE (f.algorithm->trySetSampleRate (48000.0f)); // already there
+    EXPECT_EQ (f.algorithm->getSampleRate(), 48000.0f);
+
+    phase = 2;
+    tick.join();
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), calibrations);
+
+    EXPECT_TRUE (f.algorithm->trySetSampleRate (96000.0f));
+    EXPECT_EQ (f.algorithm->getSampleRate(), 96000.0f);
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), calibrations + 1);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -70,6 +71,72 @@ std::vector<float> music (float rate, int frames, unsigned seed, int offset = 0)
         v[(std::size_t) (2 * i + 1)] = (float) (envelope * 0.5 * std::sin (2 * M_PI * 2300.0 * t)) + 0.3f * noise (rng);
     }
     return v;
+}
+
+// Values worked out by hand from the written formulas, in double
+// precision, sharing nothing with the kernel or with the frame-by-frame
+// model (which is written from the same reading as the kernel, so a
+// misreading the two share would pass their comparison).
+namespace byhand
+{
+// The detector and gain computer at a settled level, every section off:
+// G = 10^(drive / 20); Morph M gives k = 4 clamp(2 - M, 0, 1) and
+// m = clamp(M, 0, 1); X = sqrt(|k D (2G)^((1 - m) / 3) + m side^2|); the
+// curve Z(X) = (C + (a + X)^(n + 1)) / (a + X)^(n + 2) with
+// a = n^((n + 1) / (n + 4)) Ms / G, C = a^(n + 2) G - a^(n + 1),
+// Ms = 1 + 0.04 Shape; the gain Z(X) G^((m - 1) / 3).
+struct Compressor
+{
+    double driveDb, morph;
+    int order;
+    double shapePercent;
+
+    double G() const { return std::pow (10.0, driveDb / 20.0); }
+    double k() const { return 4.0 * std::clamp (2.0 - morph, 0.0, 1.0); }
+    double m() const { return std::clamp (morph, 0.0, 1.0); }
+
+    // D: the averaging detector's value; side: the sidechain sample.
+    double level (double D, double side) const
+    {
+        return std::sqrt (std::fabs (k() * D * std::pow (2.0 * G(), (1.0 - m()) / 3.0) + m() * side * side));
+    }
+
+    double gain (double X) const
+    {
+        const double n = order, g = G();
+        const double a = std::pow (n, (n + 1.0) / (n + 4.0)) * (1.0 + 0.04 * shapePercent) / g;
+        const double c = std::pow (a, n + 2.0) * g - std::pow (a, n + 1.0);
+        return (c + std::pow (a + X, n + 1.0)) / std::pow (a + X, n + 2.0) * std::pow (g, (m() - 1.0) / 3.0);
+    }
+};
+
+// The output clipper's settled curve: the knee of slope 1.1 (the float 1.1
+// lies a hair above 11/10, so a trace of the 9/8 row joins the 11/10 one),
+// and full scale above 1.
+double clipperCurve (double y)
+{
+    const double t = ((double) 1.1f - 1.1) / (9.0 / 8.0 - 1.1);
+    const double magnitude = std::fabs (y);
+    const double curve = magnitude >= 1.0 ? 1.0
+                                          : (1.0 - t) * (11.0 * magnitude - std::pow (magnitude, 11)) / 10.0
+                                                + t * (9.0 * magnitude - std::pow (magnitude, 9)) / 8.0;
+    return y < 0.0 ? -curve : curve;
+}
+} // namespace byhand
+
+// Every section off, no gain compensation, no anti-pump (the weighting then
+// passes DC and reduces to a 20 kHz lowpass), no gate, no link.
+Params cleanRecord()
+{
+    Params p = defaultRecord();
+    p.bandEqEnable = 0.0f;
+    p.toneEnable = 0.0f;
+    p.autoGain = false;
+    p.antiPumpHz = 0.0f;
+    p.gateDb = -100.0f;
+    p.linkPercent = 0.0f;
+    p.mix = 1.0f;
+    return p;
 }
 
 // A meter record fed by the reference model, in the kernel's order.
@@ -493,4 +560,116 @@ TEST (Kernel, ProcessesInPlace)
     const float* in = data;
     inPlace.algorithm->process (inPlace.params, *inPlace.meters, 3000, &in, &data, nullptr, true);
     EXPECT_EQ (buffer, expected);
+}
+
+// A constant input settles where the formulas put it by hand: x = v / 1.1;
+// at DC the detector's D is x^2 whatever the warp, so X = |x| sqrt(k
+// (2G)^((1 - m) / 3) + m); the output is the clipper's curve of gain x.
+// The cases go from the linear part through the knee to full scale.
+TEST (Kernel, SettledDcMatchesTheValueWorkedOutByHand)
+{
+    struct Case
+    {
+        byhand::Compressor compressor;
+        double input;
+    };
+    const Case cases[] = {
+        { { 0.0, 1.0, 1, 0.0 }, 0.5 },     // Z = 1 / (1 + X)
+        { { 12.0, 0.0, 5, 100.0 }, 0.25 }, // only the averaging term
+        { { 6.0, 2.0, 5, 100.0 }, 0.5 },   // only the instantaneous term, into the knee
+        { { 24.0, 0.5, 3, 50.0 }, -0.8 },
+        { { 0.0, 0.0, 1, 100.0 }, 0.05 },
+        { { 24.0, 2.0, 5, 100.0 }, 0.9 },  // past full scale
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& comp = c.compressor;
+        SCOPED_TRACE (testing::Message() << "drive " << comp.driveDb << ", morph " << comp.morph << ", order " << comp.order
+                                         << ", shape " << comp.shapePercent << ", input " << c.input);
+        Params p = cleanRecord();
+        p.driveDb = (float) comp.driveDb;
+        p.modeMorph = (float) comp.morph;
+        p.squashOrder = comp.order;
+        p.shapePercent = (float) comp.shapePercent;
+
+        const double x = (double) (float) c.input / 1.1;
+        const double X = comp.level (x * x, x);
+        const double expected = byhand::clipperCurve (comp.gain (X) * x);
+
+        // Two seconds of silence first: the anti-pump frequencies glide to 0
+        // over 30 ms, and a DC level present during the glide would be
+        // taken away by the weighting's highpasses.
+        Kernel k (48000.0f, p);
+        k.process (constant (96000, 0.0f, 0.0f), true);
+        const auto out = k.process (constant (48000, (float) c.input, -(float) c.input));
+        // Single-precision followers settle within a few hundred steps of
+        // the last bit short of their targets, and the warp raises the
+        // detector's error to its power: a few parts in 10^5.
+        EXPECT_NEAR (out[out.size() - 2], expected, 2e-4 * std::fabs (expected));
+        EXPECT_NEAR (out[out.size() - 1], -expected, 2e-4 * std::fabs (expected));
+    }
+}
+
+// A sine's settled level at the three Morph positions, by hand: with attack
+// and release equal the detector's D is the mean square of the weighted
+// side, (A |H|)^2 / 2 (|H| the 20 kHz lowpass, 1 / (1 + tan^2(w / 2) / g^2)
+// for a critically damped section); the instantaneous term follows the
+// sine; the compression averages two frames, a factor cos(w / 2) on the
+// sine; the clipper is the curve above. The RMS of that over one period,
+// against the kernel's over 250 periods.
+TEST (Kernel, SettledSineLevelAtThreeMorphPositionsMatchesTheValueWorkedOutByHand)
+{
+    const double rate = 48000.0, frequency = 500.0, amplitude = 0.2;
+    const double w = 2.0 * M_PI * frequency / rate;
+    const double g = (double) ((float) std::tan (M_PI * 20000.0 / rate) * 1.0000001f);
+    const double lowpass = 1.0 / (1.0 + std::pow (std::tan (w / 2.0) / g, 2.0));
+    const double side = amplitude / 1.1;
+    const double D = side * lowpass * side * lowpass / 2.0;
+
+    double previous = -1.0;
+    for (const double morph : { 0.0, 1.0, 2.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "morph " << morph);
+        const byhand::Compressor comp { 6.0, morph, 5, 0.0 };
+
+        double sum = 0.0;
+        const int steps = 4000;
+        for (int i = 0; i < steps; ++i)
+        {
+            const double theta = 2.0 * M_PI * (i + 0.5) / steps;
+            const double X = comp.level (D, side * std::sin (theta));
+            const double y = byhand::clipperCurve (comp.gain (X) * side * std::cos (w / 2.0) * std::sin (theta));
+            sum += y * y;
+        }
+        const double expected = std::sqrt (sum / steps);
+
+        Params p = cleanRecord();
+        p.driveDb = 6.0f;
+        p.modeMorph = (float) morph;
+        p.squashOrder = 5;
+        p.shapePercent = 0.0f;
+        p.warp = 1.0f;
+        p.rmsAttackMs = 100.0f;
+        p.rmsReleaseMs = 100.0f;
+
+        Kernel k (48000.0f, p);
+        k.process (constant (96000, 0.0f, 0.0f), true);
+        const int frames = 96000;
+        std::vector<float> sine ((size_t) frames * 2);
+        for (int i = 0; i < frames; ++i)
+            sine[(size_t) (2 * i)] = sine[(size_t) (2 * i + 1)] = (float) (amplitude * std::sin (w * i));
+        const auto out = k.process (sine);
+
+        double measured = 0.0;
+        const int from = frames - 24000;
+        for (int i = from; i < frames; ++i)
+            measured += (double) out[(size_t) (2 * i)] * out[(size_t) (2 * i)];
+        measured = std::sqrt (measured / (frames - from));
+
+        EXPECT_NEAR (measured / expected, 1.0, 1e-3) << "measured " << measured << ", expected " << expected;
+        // The positions are far apart, so the check tells them apart.
+        EXPECT_GT (std::fabs (expected - previous), 0.02);
+        previous = expected;
+    }
 }

@@ -129,3 +129,58 @@ TEST (Oversampling, SwitchFadesOutChangesPairAtSilenceAndFadesBackIn)
         ASSERT_LE (std::abs (sample), 1.0f);
     EXPECT_EQ (rig.oversampling.getFactor(), 1);
 }
+
+// Once the fade-out has reached silence the switch asks whether the
+// processing inside is ready for the new factor. Until it is, the output
+// stays silent on the old pair and the question comes once per block, for
+// the same factor even if the request moves on meanwhile; then the new
+// pair takes over and the output fades in.
+TEST (Oversampling, SwitchWaitsInSilenceUntilTheProcessingInsideIsReady)
+{
+    crv::Oversampling oversampling;
+    oversampling.prepare (2, 2, sampleRate, 64);
+
+    std::vector<int> asked;
+    int refusals = 3;
+    std::vector<float> left (64), right (64);
+    auto block = [&]
+    {
+        std::fill (left.begin(), left.end(), 0.5f);
+        std::fill (right.begin(), right.end(), 0.5f);
+        float* channels[] = { left.data(), right.data() };
+        oversampling.process (channels, 2, 64, false, [] (float* const*, int, int, int) {},
+                              [&] (int factor)
+                              {
+                                  asked.push_back (factor);
+                                  return refusals-- <= 0;
+                              });
+    };
+
+    for (int i = 0; i < 750; ++i)
+        block();
+    ASSERT_TRUE (asked.empty());
+
+    oversampling.requestFactor (4);
+    int blocks = 0;
+    while (asked.empty() && blocks++ < 100)
+        block();
+    ASSERT_EQ (asked, std::vector<int> { 4 });
+    EXPECT_EQ (left.back(), 0.0f);
+
+    // Meanwhile another factor is asked for: the switch under way stays on 4.
+    oversampling.requestFactor (1);
+    for (int i = 0; i < 3; ++i)
+    {
+        block();
+        EXPECT_EQ (oversampling.getFactor(), i < 2 ? 2 : 4) << i;
+        for (float sample : left)
+            ASSERT_EQ (sample, 0.0f);
+    }
+    EXPECT_EQ (asked, (std::vector<int> { 4, 4, 4, 4 }));
+
+    // The request that came meanwhile is served next, straight from the
+    // silence the output is still in.
+    block();
+    EXPECT_EQ (oversampling.getFactor(), 1);
+    EXPECT_EQ (asked.back(), 1);
+}

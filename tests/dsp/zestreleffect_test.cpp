@@ -8,7 +8,9 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -31,12 +33,14 @@ public:
     {
         record = testsupport::defaultDspRecord();
         record.driveDb = drive.load (std::memory_order_relaxed);
+        record.autoGain = autoGain.load (std::memory_order_relaxed);
     }
 
     juce::Component* createParameterPage (const juce::String&, crv::Zestrel::DspMeters<2>*, const GUIContext&) override { return nullptr; }
     juce::Component* createUIPage (const juce::String&, crv::Zestrel::DspMeters<2>*, const GUIContext&) override { return nullptr; }
 
     std::atomic<float> drive { testsupport::defaultDspRecord().driveDb };
+    std::atomic<bool> autoGain { true };
     juce::String createdPrefix { "(none)" };
 };
 
@@ -218,43 +222,119 @@ TEST (ZestrelEffect, ProcessingAllocatesNothing)
     EXPECT_EQ (counter.count(), 0u);
 }
 
-// Threads as in a host: the audio thread processes (and, rendering offline,
-// ticks per chunk) while the message thread's timer ticks and automation
-// moves a parameter. Run under ThreadSanitizer this shows the hand-over of
-// the record and the tick guard free of races.
+// Threads as in a host: the audio thread processes while the message
+// thread ticks as fast as it can, and a parameter moves at fixed points of
+// the audio (each move makes the following ticks recalibrate). With gain
+// compensation off nothing a tick does may reach the audio: the output must
+// be, bit for bit, that of a twin that is never ticked. (Run under
+// ThreadSanitizer this also shows the hand-over of the record and the tick
+// guard free of races.)
 TEST (ZestrelEffect, TickAgainstProcessing)
 {
+    struct Result
+    {
+        std::vector<float> audio;
+        int ticks = 0;
+    };
+
+    auto play = [] (bool ticking)
+    {
+        Result result;
+        Product product;
+        product.graph.stopTimer();
+        product.parameterSet->autoGain = false;
+        product.prepare (48000.0f);
+        product.run (4096, 48000.0f); // the kernel is in and faded in before any tick
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> ticks { 0 };
+        std::thread messageThread ([&]
+                                   {
+                                       while (ticking && ! stop)
+                                           if (product.graph.tick())
+                                               ++ticks;
+                                   });
+
+        for (int chunk = 0; chunk < 2000; ++chunk)
+        {
+            if (chunk % 40 == 0)
+                product.parameterSet->drive = (float) (3 * ((chunk / 40) % 12));
+            const auto out = product.run (128, 48000.0f);
+            result.audio.insert (result.audio.end(), out.begin(), out.end());
+        }
+
+        stop = true;
+        messageThread.join();
+        result.ticks = ticks;
+        return result;
+    };
+
+    const auto quiet = play (false);
+    const auto busy = play (true);
+    EXPECT_GT (busy.ticks, 10);
+    ASSERT_EQ (busy.audio.size(), quiet.audio.size());
+    const auto firstDifference = std::mismatch (busy.audio.begin(), busy.audio.end(), quiet.audio.begin()).first - busy.audio.begin();
+    EXPECT_EQ (firstDifference, (long) busy.audio.size()) << "the ticked output differs from frame " << firstDifference / 2;
+}
+
+// The first chunk after a prepare exchanges the kernel in, which resets
+// it. If a tick holds the kernel's lock just then, the node stays silent
+// and asks again on the next chunk instead of waiting for the lock.
+TEST (ZestrelEffect, ExchangeNeverWaitsForTheTicksLock)
+{
     Product product;
+    product.graph.stopTimer();
     product.prepare (48000.0f);
+    auto* kernel = product.effect.getAlgorithm();
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> chunks { 0 };
-    std::thread audio ([&] {
-        std::vector<float> left (128), right (128);
-        float* channels[] = { left.data(), right.data() };
-        while (! stop)
-        {
-            product.graph.process (channels, 2, 128, 48000);
-            if (chunks++ % 2 == 0)
-                product.graph.tick();
-        }
-    });
+    std::atomic<int> phase { 0 };
+    std::thread tick ([&]
+                      {
+                          auto lock = kernel->holdCalibrationLock();
+                          phase = 1;
+                          while (phase.load() != 2)
+                              std::this_thread::yield();
+                      });
+    while (phase.load() != 1)
+        std::this_thread::yield();
 
-    std::thread automation ([&] {
-        for (int i = 0; ! stop; ++i)
-        {
-            product.parameterSet->drive = float (i % 36);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+    // On a thread of its own, so that a wait shows as a missed deadline.
+    auto audio = std::async (std::launch::async, [&] { return product.run (1024, 48000.0f); });
+    const bool returned = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+    phase = 2;
+    tick.join();
+    ASSERT_TRUE (returned) << "the audio thread waited for the lock";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
-    stop = true;
-    audio.join();
-    automation.join();
+    for (float sample : audio.get())
+        ASSERT_EQ (sample, 0.0f);
+    EXPECT_EQ (product.effect.getActiveAlgorithm(), nullptr);
 
-    EXPECT_GT (chunks.load(), 100);
-    EXPECT_GT (product.graph.getTickCount(), 10);
+    product.run (256, 48000.0f);
+    EXPECT_EQ (product.effect.getActiveAlgorithm(), kernel);
+}
+
+// A host may prepare again without releasing. At the same rates the node
+// keeps its kernel and the sound goes on exactly as if nothing had
+// happened; other rates bring a kernel made for them.
+TEST (ZestrelEffect, SecondPrepareAtTheSameRatesKeepsTheKernelAndItsSound)
+{
+    Product prepared, twin;
+    for (auto* p : { &prepared, &twin })
+    {
+        p->graph.stopTimer();
+        p->prepare (48000.0f);
+        p->run (4096, 48000.0f);
+    }
+
+    auto* kernel = prepared.effect.getAlgorithm();
+    prepared.prepare (48000.0f);
+    EXPECT_EQ (prepared.effect.getAlgorithm(), kernel);
+    EXPECT_EQ (prepared.run (4096, 48000.0f), twin.run (4096, 48000.0f));
+
+    prepared.prepare (44100.0f);
+    ASSERT_NE (prepared.effect.getAlgorithm(), nullptr);
+    EXPECT_EQ (prepared.effect.getAlgorithm()->getSampleRate(), 44100.0f);
+    EXPECT_EQ (prepared.effect.getAlgorithm()->getCalibrationCount(), 1u); // a new one, calibrated once when made
 }
 
 // The host releases and prepares on its own thread while the message

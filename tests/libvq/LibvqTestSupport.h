@@ -110,10 +110,17 @@ inline juce::String makeToken (const juce::String& claimsJson)
 // A session's JSON text for the user, as the login service or the session
 // file has it.
 inline juce::String sessionJson (const juce::String& user, const juce::String& access = "access-1",
-                                 juce::int64 issuedOn = 1700000000)
+                                 juce::int64 issuedOn = 1700000000, int expiresIn = 3600)
 {
     return R"({"id_token": ")" + makeToken (R"({"sub":"1","cognito:username":")" + user + R"("})")
          + R"(", "access_token": ")" + access + R"(", "refresh_token": "refresh-)" + user
-         + R"(", "token_type": "Bearer", "expires_in": 3600, "issued_on": )" + juce::String (issuedOn) + "}";
+         + R"(", "token_type": "Bearer", "expires_in": )" + juce::String (expiresIn)
+         + R"(, "issued_on": )" + juce::String (issuedOn) + "}";
+}
+
+// Whole seconds since 1970, as the session's clock counts.
+inline juce::int64 nowSeconds()
+{
+    return juce::Time::currentTimeMillis() / 1000;
 }
 } // namespace vqtest

@@ -156,6 +156,7 @@ TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
 
 TEST (RequestScheduler, LastOwnerLetGoInsideABody)
 {
+    const auto threadsBefore = vqtest::processThreads().size();
     auto scheduler = std::make_shared<RequestScheduler>();
     std::atomic<bool> othersLetGo { false }, afterRelease { false };
     std::atomic<int> neighbours { 0 };
@@ -179,6 +180,11 @@ TEST (RequestScheduler, LastOwnerLetGoInsideABody)
 
     EXPECT_TRUE (vqtest::waitUntil ([&] { return afterRelease.load(); }, 5000))
         << "the body did not come back from destroying its scheduler";
+
+    // The pool's threads leave by themselves, the last once its body has
+    // returned; the test waits for them, as a thread still winding down
+    // while the program exits would crash it.
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return vqtest::processThreads().size() <= threadsBefore; }, 5000));
 }
 
 TEST (RequestScheduler, ABodyThatThrowsLeavesThePoolWorking)

@@ -10,12 +10,17 @@
                        {"reads", "whole", "missing", "other": [samples]}
   encode TEXT...       print each text's URL-safe Base64 (Python's own
                        base64.urlsafe_b64encode), padded and unpadded
+  lock PATH READY STOP hold an exclusive flock on PATH (created when
+                       missing), as another instance renewing would; create
+                       READY once held, let go once STOP exists (or after 60 s)
 """
 
 import base64
+import fcntl
 import json
 import os
 import sys
+import time
 
 
 def write(path, text, mode):
@@ -64,6 +69,16 @@ def encode(texts):
     print(json.dumps(out))
 
 
+def hold_lock(path, ready, stop):
+    with open(path, "a") as f:
+        fcntl.flock(f.fileno(), fcntl.LOCK_EX)
+        open(ready, "w").close()
+        deadline = time.monotonic() + 60
+        while not os.path.exists(stop) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        fcntl.flock(f.fileno(), fcntl.LOCK_UN)
+
+
 def main(argv):
     command = argv[1]
     if command == "write":
@@ -78,6 +93,8 @@ def main(argv):
         poll(argv[2], argv[3], argv[4])
     elif command == "encode":
         encode(argv[2:])
+    elif command == "lock":
+        hold_lock(argv[2], argv[3], argv[4])
     else:
         return 2
     return 0

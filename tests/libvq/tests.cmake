@@ -16,10 +16,18 @@ if(TARGET libvq_vq_api_test)
         "VQ_TEST_DEFAULT_ASSISTANT_URL=\"${VQ_ASSISTANT_API_BASE_URL}\"")
 endif()
 
-# The session tests play other programs with a Python script.
-foreach(_test libvq_session_test libvq_auth_test libvq_auth_sharing_test)
-    if(TARGET ${_test})
+# The session tests play other programs with a Python script; the shared
+# sign-in fixtures can reach it from every libvq test.
+get_property(_libvq_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(_test IN LISTS _libvq_targets)
+    if(_test MATCHES "^libvq_.*_test$")
         target_compile_definitions(${_test} PRIVATE
             "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
     endif()
 endforeach()
+
+# The browser sign-in tests open the login page with a stand-in browser.
+if(TARGET libvq_browser_signin_service_test)
+    target_compile_definitions(libvq_browser_signin_service_test PRIVATE
+        "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
+endif()

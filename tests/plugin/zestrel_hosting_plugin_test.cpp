@@ -7,6 +7,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "processor/ZestrelProcessor.h"
+#include "support/SignalPeaks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -147,43 +148,55 @@ TEST_P (ZestrelHosting, ParametersArriveInTheProcessorsOrder)
     EXPECT_FALSE (plugin->producesMidi());
 }
 
-TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseArrivesThere)
+// The latency as a host hears it, with the effect running on a clean path
+// (every section off, no gain compensation, no drive, a low level): an
+// impulse's energy comes out centred on the reported 192 samples plus the
+// kernel's own 1.5 frames at the oversampled rate, 1.5 / factor samples.
+// Each factor is reached by a switch after the plug-in was prepared at
+// another one; the centroids of the three factors lie 0.375 samples or more
+// apart, so a switch that did not happen shows as much as a wrong delay.
+TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseThroughTheEffectArrivesThere)
 {
-    // With "Active" off the plug-in's output is its input, late by what it
-    // reports: checked at every oversampling factor.
     for (int index = 0; index < 3; ++index)
     {
+        const int factor = 1 << index;
+        SCOPED_TRACE (testing::Message() << "factor " << factor);
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
 
-        auto* active = findByName (*plugin, "Active");
-        auto* oversampling = findByName (*plugin, "Oversampling");
-        ASSERT_NE (active, nullptr);
-        ASSERT_NE (oversampling, nullptr);
-
+        // The host hands values over with the blocks it processes, and the
+        // factor is picked when the plug-in is prepared: set, play, prepare
+        // again.
         plugin->prepareToPlay (48000.0, 512);
-        active->setValueNotifyingHost (0.0f);
-        oversampling->setValueNotifyingHost ((float) index / 2.0f);
+        auto* oversampling = findByName (*plugin, "Oversampling");
+        ASSERT_NE (oversampling, nullptr);
+        oversampling->setValueNotifyingHost ((float) ((index + 1) % 3) / 2.0f);
+        for (const char* name : { "Sensitivity On", "Exciter On", "Tone On", "Compensate Gain", "Gain", "Active" })
+        {
+            auto* parameter = findByName (*plugin, name);
+            ASSERT_NE (parameter, nullptr) << name;
+            parameter->setValueNotifyingHost (std::string (name) == "Active" ? 1.0f : 0.0f);
+        }
         run (*plugin, std::vector<float> (512), 512, "settle");
-
-        // The factor is picked when the plug-in is prepared.
         plugin->releaseResources();
         plugin->prepareToPlay (48000.0, 512);
-        run (*plugin, std::vector<float> (24000), 512, "silence");
+        run (*plugin, std::vector<float> (512), 512, "prepared");
+
+        oversampling->setValueNotifyingHost ((float) index / 2.0f);
+        run (*plugin, std::vector<float> (24000), 512, "switch");
 
         const int latency = plugin->getLatencySamples();
-        EXPECT_EQ (latency, 192) << "factor " << (1 << index);
+        EXPECT_EQ (latency, 192);
 
-        std::vector<float> input (4096);
-        input[1000] = 0.5f;
-        const auto output = run (*plugin, input, 512, "impulse");
+        for (int impulseAt : { 1000, 1017 })
+        {
+            std::vector<float> input (4096);
+            input[(size_t) impulseAt] = 1.0e-3f;
+            const auto output = run (*plugin, input, 512, "impulse");
 
-        int peak = 0;
-        for (int i = 1; i < (int) output.size(); ++i)
-            if (std::abs (output[(size_t) i]) > std::abs (output[(size_t) peak]))
-                peak = i;
-
-        EXPECT_EQ (peak, 1000 + 192) << "factor " << (1 << index);
+            const int arrival = impulseAt + latency;
+            EXPECT_NEAR (testsupport::energyCentroid (output, arrival - 150, arrival + 150), arrival + 1.5 / factor, 0.1) << impulseAt;
+        }
         plugin->releaseResources();
     }
 }

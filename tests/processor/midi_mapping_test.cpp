@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,8 +14,12 @@ using namespace processortest;
 
 namespace
 {
-// Enough for several 16 ms ticks of both timers.
+// Enough for several 16 ms ticks of both timers on a quiet machine; only
+// used where nothing observable says that a tick has run.
 constexpr int tickWaitMs = 80;
+
+// What a loaded machine may need before a 16 ms timer gets its turn.
+constexpr int deadlineMs = 5000;
 
 struct MidiFixture : public ::testing::Test
 {
@@ -24,17 +29,36 @@ struct MidiFixture : public ::testing::Test
     void arm (CorvellParameter* parameter) { holder.learn.armedParameter = parameter; }
     void disarm() { holder.learn.armedParameter = nullptr; }
 
+    // Arming or disarming, then waiting until a learn tick has seen it.
+    void armAndWait (CorvellParameter* parameter)
+    {
+        arm (parameter);
+        EXPECT_TRUE (pumpUntil ([&] { return holder.learn.previousParameter == parameter; }, deadlineMs));
+    }
+
+    void disarmAndWait()
+    {
+        disarm();
+        EXPECT_TRUE (pumpUntil ([&] { return holder.learn.previousParameter == nullptr; }, deadlineMs));
+    }
+
+    bool waitForController (CorvellParameter* parameter, int controller)
+    {
+        return pumpUntil ([&] { return parameter->midiCC.load() == controller; }, deadlineMs);
+    }
+
     juce::String mappingsText() { return JsonWriter::toText (processor.getMidiMappings(), true); }
 
     // Arms, moves the controller, lets the tick bind it, disarms.
     void learn (CorvellParameter* parameter, int controller)
     {
-        arm (parameter);
-        pump (tickWaitMs);
+        armAndWait (parameter);
         sendControllers (processor, { { controller, 10 }, { controller, 20 } });
-        pump (tickWaitMs);
-        disarm();
-        pump (tickWaitMs);
+        // The next tick takes the candidates and marks the parameter as seen
+        // again; that is the tick which binds (or refuses) the controller.
+        holder.learn.previousParameter = nullptr;
+        EXPECT_TRUE (pumpUntil ([&] { return holder.learn.previousParameter == parameter; }, deadlineMs));
+        disarmAndWait();
     }
 
     void setMappings (const char* json, bool fromPreset = true)
@@ -52,7 +76,7 @@ TEST_F (MidiFixture, LearnBindsTheControllerWithTheWidestSpan)
 {
     arm (processor.gain);
     sendControllers (processor, { { 74, 10 }, { 74, 40 }, { 11, 64 }, { 74, 90 } });
-    pump (tickWaitMs);
+    waitForController (processor.gain, 74);
 
     EXPECT_EQ (processor.gain->midiCC.load(), 74);
     EXPECT_EQ (mappingsText(), "{\"74\": [\"gainDB\"]}");
@@ -60,12 +84,11 @@ TEST_F (MidiFixture, LearnBindsTheControllerWithTheWidestSpan)
     // Still armed: a later tick with new candidates moves the binding; on
     // equal spans the later controller wins.
     sendControllers (processor, { { 5, 0 }, { 6, 127 }, { 7, 0 }, { 7, 127 }, { 8, 0 }, { 8, 127 } });
-    pump (tickWaitMs);
+    waitForController (processor.gain, 8);
     EXPECT_EQ (processor.gain->midiCC.load(), 8);
     EXPECT_EQ (mappingsText(), "{\"8\": [\"gainDB\"]}");
 
-    disarm();
-    pump (tickWaitMs);
+    disarmAndWait();
 
     // A controller was seen, so ending the learn keeps the binding.
     EXPECT_EQ (processor.gain->midiCC.load(), 8);
@@ -77,7 +100,7 @@ TEST_F (MidiFixture, OnlyFiveControllersAreCandidates)
     arm (processor.gain);
     // The sixth controller moves furthest but comes too late.
     sendControllers (processor, { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 0 }, { 6, 127 }, { 2, 3 } });
-    pump (tickWaitMs);
+    waitForController (processor.gain, 2);
 
     EXPECT_EQ (processor.gain->midiCC.load(), 2);
     disarm();
@@ -103,10 +126,8 @@ TEST_F (MidiFixture, ArmingAndReleasingWithoutAControllerForgetsTheParameter)
     setMappings ("{\"3\": [\"gainDB\"], \"74\": [\"mix\", \"gainDB\"]}");
     processor.gain->learnArmed = true;
 
-    arm (processor.gain);
-    pump (tickWaitMs);
-    disarm();
-    pump (tickWaitMs);
+    armAndWait (processor.gain);
+    disarmAndWait();
 
     EXPECT_EQ (processor.gain->midiCC.load(), -1);
     EXPECT_FALSE (processor.gain->learnArmed.load());
@@ -116,18 +137,16 @@ TEST_F (MidiFixture, ArmingAndReleasingWithoutAControllerForgetsTheParameter)
 
 TEST_F (MidiFixture, ControllersAfterTheLastTickDoNotBindTheNextParameter)
 {
-    arm (processor.gain);
-    pump (tickWaitMs);
+    armAndWait (processor.gain);
     holder.learn.stopTimer();
 
     // Moved while armed, but released before a tick looked.
     sendControllers (processor, { { 40, 0 }, { 40, 127 } });
     disarm();
     holder.learn.startTimer (MidiLearn::tickIntervalMs);
-    pump (tickWaitMs);
+    EXPECT_TRUE (pumpUntil ([&] { return holder.learn.previousParameter == nullptr; }, deadlineMs));
 
-    arm (processor.mix);
-    pump (tickWaitMs);
+    armAndWait (processor.mix);
     EXPECT_EQ (processor.mix->midiCC.load(), -1);
     disarm();
 }
@@ -180,7 +199,7 @@ TEST_F (MidiFixture, QueuedValuesAreControllerValueOver127)
     EXPECT_EQ (holder.control.queue[(size_t) start1].value, 1.0f);
 
     holder.control.startTimer (MidiControl::tickIntervalMs);
-    pump (tickWaitMs);
+    pumpUntil ([&] { return std::abs (processor.mix->value.load() - 50.3937f) < 1.0e-3f; }, deadlineMs);
 
     EXPECT_NEAR (processor.mix->value.load(), 50.3937f, 1.0e-3f);
     EXPECT_TRUE (processor.clip->getValue() >= 0.5f) << "a switch reads on at 64";
@@ -214,7 +233,8 @@ TEST_F (MidiFixture, ControlSetsParametersAsTheEditorWould)
     // Three values within one tick: one gesture, the last value wins.
     processor.gain->learnArmed = true; // a parameter being learned is left alone
     sendControllers (processor, { { 7, 0 }, { 7, 127 }, { 7, 0 }, { 8, 127 } });
-    pump (tickWaitMs);
+    pumpUntil ([&] { return host.ended.size() >= 2; }, deadlineMs);
+    pump (tickWaitMs); // room for a wrong extra gesture to show
 
     processor.oversampling->removeListener (&watcher);
     processor.removeListener (&host);

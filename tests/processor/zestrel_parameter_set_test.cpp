@@ -216,13 +216,13 @@ TEST (ParameterSet, DefaultsGiveTheDocumentedRecord)
     EXPECT_EQ (r.antiPumpHz, 120.0f);
     EXPECT_EQ (r.mix, 1.0f);
     EXPECT_TRUE (r.autoGain);
-    EXPECT_FLOAT_EQ (r.nominalLevel, 0.25118864f);
+    EXPECT_EQ (r.nominalLevel, 0.25118864f);
     EXPECT_FALSE (r.nominalLevelLearn);
     EXPECT_EQ (r.inputGain, 1.0f);
     EXPECT_EQ (r.outputGain, 1.0f);
-    EXPECT_FLOAT_EQ (r.lowBandWeight, 4.5180097f);
-    EXPECT_FLOAT_EQ (r.midBandWeight, 1.2014056f);
-    EXPECT_FLOAT_EQ (r.highBandWeight, 0.3343701f);
+    EXPECT_EQ (r.lowBandWeight, 4.5180097f);
+    EXPECT_EQ (r.midBandWeight, 1.2014056f);
+    EXPECT_EQ (r.highBandWeight, 0.3343701f);
     EXPECT_EQ (r.lowCrossoverHz, 120.0f);
     EXPECT_EQ (r.highCrossoverHz, 4000.0f);
     EXPECT_EQ (r.bandEqEnable, 1.0f);
@@ -233,29 +233,39 @@ TEST (ParameterSet, DefaultsGiveTheDocumentedRecord)
 }
 
 // The kernel tests and benchmarks start from a hand-written default record;
-// it must be what the parameter set really writes.
+// it must be what the parameter set really writes, bit for bit, in every
+// field (a value one step off would let a kernel test pass on settings the
+// product never uses).
 TEST (ParameterSet, KernelTestsStartFromTheRealDefaults)
 {
     Fixture f;
-    const auto r = f.fill();
-    const auto d = testsupport::defaultDspRecord();
+    const auto real = f.fill();
+    const auto written = testsupport::defaultDspRecord();
 
-    EXPECT_EQ (r.active, d.active);
-    EXPECT_EQ (r.autoGain, d.autoGain);
-    EXPECT_EQ (r.nominalLevelLearn, d.nominalLevelLearn);
-    EXPECT_EQ (r.squashOrder, d.squashOrder);
-    const std::pair<float, float> values[] = {
-        { r.driveDb, d.driveDb }, { r.modeMorph, d.modeMorph }, { r.dryGain, d.dryGain }, { r.warp, d.warp },
-        { r.rmsAttackMs, d.rmsAttackMs }, { r.rmsReleaseMs, d.rmsReleaseMs }, { r.linkPercent, d.linkPercent },
-        { r.shapePercent, d.shapePercent }, { r.gateDb, d.gateDb }, { r.antiPumpHz, d.antiPumpHz }, { r.mix, d.mix },
-        { r.nominalLevel, d.nominalLevel }, { r.inputGain, d.inputGain }, { r.outputGain, d.outputGain },
-        { r.lowBandWeight, d.lowBandWeight }, { r.midBandWeight, d.midBandWeight }, { r.highBandWeight, d.highBandWeight },
-        { r.lowCrossoverHz, d.lowCrossoverHz }, { r.highCrossoverHz, d.highCrossoverHz }, { r.bandEqEnable, d.bandEqEnable },
-        { r.toneEnable, d.toneEnable }, { r.sensitivityLowGain, d.sensitivityLowGain }, { r.exciterHighGain, d.exciterHighGain },
-        { r.toneMidGain, d.toneMidGain },
+    const std::pair<const char*, float Record::*> floats[] = {
+        { "driveDb", &Record::driveDb }, { "modeMorph", &Record::modeMorph }, { "dryGain", &Record::dryGain },
+        { "warp", &Record::warp }, { "rmsAttackMs", &Record::rmsAttackMs }, { "rmsReleaseMs", &Record::rmsReleaseMs },
+        { "linkPercent", &Record::linkPercent }, { "shapePercent", &Record::shapePercent }, { "gateDb", &Record::gateDb },
+        { "antiPumpHz", &Record::antiPumpHz }, { "mix", &Record::mix }, { "nominalLevel", &Record::nominalLevel },
+        { "inputGain", &Record::inputGain }, { "outputGain", &Record::outputGain },
+        { "lowBandWeight", &Record::lowBandWeight }, { "midBandWeight", &Record::midBandWeight },
+        { "highBandWeight", &Record::highBandWeight }, { "lowCrossoverHz", &Record::lowCrossoverHz },
+        { "highCrossoverHz", &Record::highCrossoverHz }, { "bandEqEnable", &Record::bandEqEnable },
+        { "sensitivityLowGain", &Record::sensitivityLowGain }, { "sensitivityMidGain", &Record::sensitivityMidGain },
+        { "sensitivityHighGain", &Record::sensitivityHighGain }, { "exciterLowGain", &Record::exciterLowGain },
+        { "exciterMidGain", &Record::exciterMidGain }, { "exciterHighGain", &Record::exciterHighGain },
+        { "toneEnable", &Record::toneEnable }, { "toneLowGain", &Record::toneLowGain },
+        { "toneMidGain", &Record::toneMidGain }, { "toneHighGain", &Record::toneHighGain },
     };
-    for (const auto& [real, written] : values)
-        EXPECT_NEAR (real, written, 1.0e-6f * std::max (1.0f, std::abs (written)));
+
+    for (const auto& [name, field] : floats)
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (real.*field), std::bit_cast<std::uint32_t> (written.*field))
+            << name << ": " << real.*field << " written as " << written.*field;
+
+    EXPECT_EQ (real.active, written.active);
+    EXPECT_EQ (real.autoGain, written.autoGain);
+    EXPECT_EQ (real.nominalLevelLearn, written.nominalLevelLearn);
+    EXPECT_EQ (real.squashOrder, written.squashOrder);
 }
 
 TEST (ParameterSet, DecibelsBecomeGainsAsTenToTheDbOverTwenty)

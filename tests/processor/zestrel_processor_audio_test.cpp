@@ -1,15 +1,19 @@
 // Block processing as a host drives it: the latency an impulse actually
-// shows at every factor, chunking, the factor switch, the hard limit, mono,
-// the floating-point mode, offline ticks, the time-keeping bypass, and no
-// heap traffic on the audio thread.
+// shows at every factor with the effect running, chunking, the factor
+// switch and what it may cost a block, the hard limit, mono, the
+// floating-point mode, offline ticks, the time-keeping bypass, preparing
+// again, and no heap traffic or waiting on the audio thread.
 
 #include "ProcessorTestSupport.h"
 
+#include "dsp/ZestrelAlgorithm.h"
 #include "processor/ZestrelProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalPeaks.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <random>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace processortest;
+using testsupport::energyCentroid;
 using testsupport::indexOfPeak;
 using testsupport::peakOf;
 
@@ -77,6 +82,24 @@ struct Harness
     int preparedBlockSize;
 };
 
+// Every section off, no gain compensation, no drive: at a low level the
+// kernel is then a linear system whose only delay is its own 1.5 frames
+// (the half-frame alignment of the compression and the clipper's frame).
+void makePathClean (ZestrelProcessor& processor)
+{
+    for (const char* id : { "sctoneon", "intoneon", "outtoneon", "autogain", "gainDB" })
+        setReal (processor, id, 0.0f);
+}
+
+// A tone on every channel, continuing from sample `start`.
+std::vector<std::vector<float>> tone (int channels, int length, int start = 0)
+{
+    std::vector<float> samples ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        samples[(size_t) i] = 0.25f * std::sin (0.05f * (float) (start + i));
+    return std::vector<std::vector<float>> ((size_t) channels, samples);
+}
+
 std::vector<float> noise (int length, float amplitude, unsigned seed)
 {
     std::mt19937 generator (seed);
@@ -90,31 +113,44 @@ std::vector<float> noise (int length, float amplitude, unsigned seed)
 }
 } // namespace
 
-TEST (ZestrelProcessorAudio, ImpulseComesOutAtTheReportedLatencyAtEveryFactor)
+// The latency as a host hears it, with the effect running: an impulse's
+// energy comes out centred on the reported 192 samples plus the kernel's
+// own 1.5 frames at the oversampled rate, 1.5 / factor host samples. Each
+// factor is reached by a switch from another one and checked, so a switch
+// that did not happen, or a pair with another delay, shows (the centroids
+// of the three factors lie 0.375 samples or more apart).
+TEST (ZestrelProcessorAudio, ImpulseThroughTheRunningEffectArrivesAtTheLatencyAtEveryFactor)
 {
-    // With "active" off the effect passes its input, so what the host hears
-    // is exactly the resamplers' delay.
     for (int channels : { 1, 2 })
     {
         for (int index = 0; index < 3; ++index)
         {
-            Harness harness (channels, 256, index, false);
+            const int factor = 1 << index;
+            SCOPED_TRACE (testing::Message() << "factor " << factor << ", channels " << channels);
+
+            Harness harness (channels, 256, (index + 1) % 3, true);
+            makePathClean (harness.processor);
+            setReal (harness.processor, "oversampling", (float) index);
+            harness.run (harness.silence (24000), 256); // the switch, the fades and the 1x gate
+            ASSERT_EQ (harness.processor.oversampling.getFactor(), factor);
+
             const int latency = harness.processor.getLatencySamples();
             ASSERT_EQ (latency, 192);
 
-            harness.run (harness.silence (24000), 256); // fades and gates settle
-
-            const int impulseAt = 1000;
-            auto input = harness.silence (4096);
-            input[0][(size_t) impulseAt] = 0.5f;
-
-            const auto output = harness.run (input, 256);
-            EXPECT_EQ (indexOfPeak (output[0]), impulseAt + latency) << "factor " << (1 << index) << ", channels " << channels;
-            EXPECT_NEAR (output[0][(size_t) (impulseAt + latency)], 0.5f, index == 0 ? 1.0e-4f : 0.06f);
-
-            if (channels == 2)
+            for (int impulseAt : { 1000, 1017 })
             {
-                EXPECT_LT (peakOf (output[1], 0, 4096), 0.02f);
+                auto input = harness.silence (4096);
+                for (auto& channel : input)
+                    channel[(size_t) impulseAt] = 1.0e-3f;
+
+                const auto output = harness.run (input, 256);
+                const int arrival = impulseAt + latency;
+                EXPECT_NEAR (energyCentroid (output[0], arrival - 150, arrival + 150), arrival + 1.5 / factor, 0.1) << impulseAt;
+                // At unit gain: the samples add up to the impulse.
+                double sum = 0.0;
+                for (int i = arrival - 150; i < arrival + 150; ++i)
+                    sum += output[0][(size_t) i];
+                EXPECT_NEAR (sum, 1.0e-3, 1.0e-5);
             }
         }
     }
@@ -140,9 +176,12 @@ TEST (ZestrelProcessorAudio, OversizedBlocksAreChunkedWithoutSkippingOrRepeating
     }
 
     // Processing with the effect on: one oversized block gives what blocks
-    // of the prepared size give.
+    // of the prepared size give. (The kernel's start is spread over the
+    // first blocks in proportion to their length, so both start alike.)
     Harness a (2, 256, 1, true);
     Harness b (2, 256, 1, true);
+    a.run (a.silence (4096), 256);
+    b.run (b.silence (4096), 256);
     const auto signal = noise (8192, 0.8f, 11);
     const auto big = a.run ({ signal, signal }, 2048);
     const auto small = b.run ({ signal, signal }, 256);
@@ -352,10 +391,12 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     harness.processor.processBlock (empty, midi);
     EXPECT_EQ (midi.getNumEvents(), 1); // MIDI stays in the buffer
 
-    // A switch whose fade has ended happens even in an empty block. To get
+    // An empty block checks a switch whose fade has ended too. To get
     // there: ask for "MAX", take the request back just before the fade-out
     // reaches silence (which then switches nothing and turns to fade in),
-    // and ask again before a sample has played.
+    // and ask again before a sample has played. An empty block has no time
+    // to spend on the kernel's calibration, so the switch waits; once the
+    // tick has run that calibration, the next empty block completes it.
     setReal (harness.processor, "oversampling", 2.0f);
     harness.run (harness.silence (2000), 64);
     setReal (harness.processor, "oversampling", 1.0f);
@@ -363,6 +404,9 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
 
     setReal (harness.processor, "oversampling", 2.0f);
+    harness.processor.processBlock (empty, midi);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+    harness.processor.graph.tick();
     harness.processor.processBlock (empty, midi);
     EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
 
@@ -373,41 +417,53 @@ TEST (ZestrelProcessorAudio, EmptyBlocksAndUnpreparedCallsDoNoHarm)
     harness.processor.processBlockBypassed (buffer, midi);
 }
 
+// Bypassed blocks give the host its input late by exactly the reported
+// latency, so the track stays in time. The effect keeps running on a copy
+// meanwhile, so the processed blocks after a bypass are exactly those of a
+// twin that was never bypassed: no gap, nothing stale. At every factor,
+// with the effect running.
 TEST (ZestrelProcessorAudio, BypassKeepsTimeAndSwitchesWithoutGapOrStaleAudio)
 {
-    // With "active" off the processed path is the input delayed by the
-    // latency; the bypassed path must be exactly that too, and switching
-    // between them at any moment must continue the same signal.
-    Harness harness (2, 64, 1, false);
-    harness.run (harness.silence (24000), 64);
-
-    const auto signal = noise (30000, 0.5f, 21);
-    std::vector<float> output;
-
-    int position = 0;
-    int blockIndex = 0;
-
-    for (int blockSize : { 64, 64, 300, 17, 64, 1000, 64, 250, 64, 500 })
+    for (int index = 0; index < 3; ++index)
     {
-        const bool bypassed = (blockIndex++ % 2) == 1;
-        const std::vector<float> part (signal.begin() + position, signal.begin() + position + blockSize);
-        const auto out = harness.run ({ part, part }, blockSize, bypassed);
-        output.insert (output.end(), out[0].begin(), out[0].end());
-        position += blockSize;
+        SCOPED_TRACE (testing::Message() << "factor " << (1 << index));
+        Harness harness (2, 64, index, true);
+        Harness twin (2, 64, index, true);
+        const auto warmUp = noise (24000, 0.5f, 20);
+        harness.run ({ warmUp, warmUp }, 64);
+        twin.run ({ warmUp, warmUp }, 64);
+        ASSERT_EQ (harness.processor.oversampling.getFactor(), 1 << index);
+
+        const auto signal = noise (30000, 0.5f, 21);
+        std::vector<float> history (warmUp);
+        int position = 0;
+        int blockIndex = 0;
+
+        for (int blockSize : { 64, 64, 300, 17, 64, 1000, 64, 250, 64, 500 })
+        {
+            const bool bypassed = (blockIndex++ % 2) == 1;
+            const std::vector<float> part (signal.begin() + position, signal.begin() + position + blockSize);
+            history.insert (history.end(), part.begin(), part.end());
+
+            const auto out = harness.run ({ part, part }, blockSize, bypassed);
+            const auto reference = twin.run ({ part, part }, blockSize);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto expected = bypassed ? history[history.size() - (size_t) blockSize + (size_t) i - 192] : reference[0][(size_t) i];
+                ASSERT_EQ (out[0][(size_t) i], expected) << "block " << blockIndex << (bypassed ? " (bypassed)" : "") << ", sample " << i;
+            }
+            position += blockSize;
+        }
+
+        // An impulse through the bypass alone comes out exactly, 192 late.
+        auto impulse = harness.silence (1024);
+        impulse[0][100] = 1.0f;
+        harness.run (harness.silence (1024), 1024, true);
+        const auto bypassedOut = harness.run (impulse, 1024, true);
+        EXPECT_EQ (indexOfPeak (bypassedOut[0]), 292);
+        EXPECT_EQ (bypassedOut[0][292], 1.0f);
     }
-
-    float worst = 0.0f;
-    for (int i = 192; i < position; ++i)
-        worst = std::max (worst, std::abs (output[(size_t) i] - signal[(size_t) (i - 192)]));
-
-    EXPECT_LT (worst, 0.06f);
-
-    // An impulse through the bypass alone comes out exactly, 192 late.
-    auto impulse = harness.silence (1024);
-    impulse[0][100] = 1.0f;
-    const auto bypassedOut = harness.run (impulse, 1024, true);
-    EXPECT_EQ (indexOfPeak (bypassedOut[0]), 292);
-    EXPECT_EQ (bypassedOut[0][292], 1.0f);
 }
 
 TEST (ZestrelProcessorAudio, SampleRateChangeWithoutReleaseKeepsWorking)
@@ -549,4 +605,119 @@ TEST (ZestrelProcessorAudio, AudioThreadRunsWhileTheMessageThreadTicksAndEdits)
     stop = true;
     audio.join();
     EXPECT_GT (step, 10);
+}
+
+
+// The graph's tick may hold the kernel's lock for a calibration of its own
+// just when a switch reaches silence. The audio thread must not wait for
+// it: the switch stays silent and is tried again on the following blocks,
+// and completes once the lock is free.
+TEST (ZestrelProcessorAudio, FactorSwitchNeverWaitsForTheTicksLock)
+{
+    Harness harness (2, 64, 1, true);
+    const auto before = harness.run (tone (2, 24000), 64);
+    const float level = peakOf (before[0], 19200, 24000);
+    ASSERT_GT (level, 0.05f);
+
+    auto* kernel = harness.processor.effect.getAlgorithm();
+    ASSERT_NE (kernel, nullptr);
+    auto lock = kernel->holdCalibrationLock();
+    setReal (harness.processor, "oversampling", 2.0f);
+
+    // On a thread of its own, so that a wait shows as a missed deadline
+    // rather than as a test that never ends: 200 ms of audio, of which the
+    // last 150 ms come after the fade-out.
+    auto audio = std::async (std::launch::async, [&] { return harness.run (tone (2, 9600, 24000), 64); });
+    const bool returned = audio.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+    lock.unlock();
+    ASSERT_TRUE (returned) << "the audio thread waited for the lock";
+
+    const auto held = audio.get();
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+    EXPECT_EQ (peakOf (held[0], 2400 + 64, 9600), 0.0f);
+
+    const auto after = harness.run (tone (2, 9600, 33600), 64);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
+    EXPECT_EQ (peakOf (after[0], 0, 64), 0.0f);
+    EXPECT_NEAR (peakOf (after[0], 7200, 9600), level, 0.2f * level);
+}
+
+// The reset calibration a switch brings (4096 samples) is spread so that
+// no block pays for more than its share: an eighth of it and a bit per
+// block of 64 frames at 48 kHz, so the switch completes eight blocks after
+// the one that reached silence began it. And a block long enough to reach
+// silence right after a prepare, whose first chunk already paid a whole
+// calibration for the kernel's start, leaves the switch to the next block.
+TEST (ZestrelProcessorAudio, NoBlockPaysForMoreThanItsShareOfOneCalibration)
+{
+    {
+        Harness harness (2, 64, 1, true);
+        harness.run (tone (2, 24000), 64);
+        setReal (harness.processor, "oversampling", 2.0f);
+
+        int silentAt = -1, switchedAt = -1;
+        for (int block = 0; block < 100 && switchedAt < 0; ++block)
+        {
+            const auto out = harness.run (tone (2, 64, 24000 + 64 * block), 64);
+            if (silentAt < 0 && out[0][63] == 0.0f && out[1][63] == 0.0f)
+                silentAt = block;
+            if (harness.processor.oversampling.getFactor() == 4)
+                switchedAt = block;
+        }
+        ASSERT_GE (silentAt, 0);
+        EXPECT_EQ (switchedAt, silentAt + 7);
+    }
+
+    {
+        // "active" off asks for factor 1 at once; the prepare picked "HIGH"'s 2.
+        Harness harness (2, 8192, 1, false);
+        auto* kernel = harness.processor.effect.getAlgorithm();
+        const auto calibrations = kernel->getCalibrationCount();
+
+        harness.run (harness.silence (8192), 8192);
+        EXPECT_EQ (kernel->getCalibrationCount(), calibrations + 1);
+        EXPECT_EQ (harness.processor.oversampling.getFactor(), 2);
+
+        harness.run (harness.silence (8192), 8192);
+        EXPECT_EQ (kernel->getCalibrationCount(), calibrations + 2);
+        EXPECT_EQ (harness.processor.oversampling.getFactor(), 1);
+    }
+}
+
+// A host may prepare again without releasing (another block size, a
+// transport restart): at the same rate the kernel stays, with everything it
+// has heard and without the fade of a new start. Another factor at the same
+// rate only retunes it; another rate builds a new one.
+TEST (ZestrelProcessorAudio, PreparingAgainAtTheSameRateKeepsTheKernel)
+{
+    Harness harness (2, 256, 1, true);
+    harness.run (tone (2, 24000), 256);
+    auto& effect = harness.processor.effect;
+    auto* kernel = effect.getAlgorithm();
+    ASSERT_EQ (effect.getActiveAlgorithm(), kernel);
+    const auto calibrations = kernel->getCalibrationCount();
+    const float settledGain = effect.getCrossfadeGain();
+
+    harness.processor.prepareToPlay (sampleRate, 512);
+    EXPECT_EQ (effect.getAlgorithm(), kernel);
+    EXPECT_EQ (kernel->getCalibrationCount(), calibrations);
+
+    const auto again = harness.run (tone (2, 24000, 24000), 512);
+    EXPECT_EQ (effect.getActiveAlgorithm(), kernel);
+    EXPECT_EQ (effect.getCrossfadeTarget(), 1.0f);
+    EXPECT_EQ (effect.getCrossfadeGain(), settledGain);
+    EXPECT_GT (peakOf (again[0], 512, 1024), 0.05f);
+
+    setReal (harness.processor, "oversampling", 2.0f);
+    harness.processor.prepareToPlay (sampleRate, 512);
+    EXPECT_EQ (effect.getAlgorithm(), kernel);
+    EXPECT_EQ (kernel->getSampleRate(), 4.0f * (float) sampleRate);
+    EXPECT_EQ (harness.processor.oversampling.getFactor(), 4);
+
+    harness.processor.setPlayConfigDetails (2, 2, 44100.0, 512);
+    harness.processor.prepareToPlay (44100.0, 512);
+    ASSERT_NE (effect.getAlgorithm(), nullptr);
+    EXPECT_EQ (effect.getAlgorithm()->getSampleRate(), 4.0f * 44100.0f);
+    const auto afterNewRate = harness.run (tone (2, 24000), 512);
+    EXPECT_GT (peakOf (afterNewRate[0], 12000, 24000), 0.05f);
 }

@@ -4,9 +4,12 @@
 
 namespace testsupport
 {
-// Counts heap allocations made by the current thread while an instance is
-// alive. Every malloc-family call and every operator new is counted, so a
-// zero count proves a code path never touches the heap.
+// Counts the heap operations of the current thread while an instance is
+// alive: every allocation (the malloc family, every form of operator new)
+// and every release (free, every form of operator delete, realloc). Code
+// that must stay off the heap, such as the audio thread's, shows a zero
+// count; a release counts as much as an allocation there, since the
+// allocator may take a lock or return memory to the system on either.
 class AllocationCounter
 {
 public:
@@ -16,10 +19,15 @@ public:
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
+    // Allocations and releases together.
     std::size_t count() const;
 
+    std::size_t allocations() const;
+    std::size_t releases() const;
+
 private:
-    std::size_t start = 0;
+    std::size_t allocationsAtStart = 0;
+    std::size_t releasesAtStart = 0;
     bool wasActive = false;
 };
 } // namespace testsupport

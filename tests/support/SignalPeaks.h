@@ -21,6 +21,23 @@ inline int indexOfPeak (const std::vector<float>& samples)
     return best;
 }
 
+// Where the energy of samples [from, to) is centred: the mean of the sample
+// positions weighted by the squared samples. For an impulse response this
+// is the delay the signal sees, fractions of a sample included.
+inline double energyCentroid (const std::vector<float>& samples, int from, int to)
+{
+    double weighted = 0.0, energy = 0.0;
+
+    for (int i = from; i < to; ++i)
+    {
+        const double e = (double) samples[(size_t) i] * (double) samples[(size_t) i];
+        weighted += e * i;
+        energy += e;
+    }
+
+    return energy > 0.0 ? weighted / energy : -1.0;
+}
+
 // The largest magnitude among samples [from, to).
 inline float peakOf (const std::vector<float>& samples, int from, int to)
 {

@@ -3,6 +3,11 @@
 #include "ui/controls/CorvellLookAndFeel.h"
 
 #include "ui/controls/CorvellShapes.h"
+#include "ui/controls/ParameterSlider.h"
+
+#include "processor/parameters/CorvellParameter.h"
+
+#include <cmath>
 
 namespace
 {
@@ -10,6 +15,29 @@ namespace
 // an empty box this wide.
 constexpr float plainTrackInset = 24.0f;
 constexpr float plainThumbWidth = 36.0f;
+
+// A parameter slider's thumb carries the parameter's name, cut short.
+constexpr int thumbNameLength = 15;
+
+// The name a parameter slider's thumb shows; empty for any other slider.
+juce::String thumbName (juce::Slider& slider)
+{
+    if (auto* parameterSlider = dynamic_cast<ParameterSlider*> (&slider))
+        return parameterSlider->parameter->getName (thumbNameLength);
+
+    return {};
+}
+
+bool isParameterSlider (juce::Slider& slider)
+{
+    return dynamic_cast<ParameterSlider*> (&slider) != nullptr;
+}
+
+// The box that fits a name measured at `height`, with a pixel either side.
+float nameBoxWidth (const juce::Font& font, const juce::String& name, float height)
+{
+    return std::ceil (font.withHeight (height).getStringWidthFloat (name)) + 2.0f;
+}
 } // namespace
 
 void CorvellLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -25,8 +53,10 @@ void CorvellLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int, int
                                                      juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     const auto trackColour = slider.findColour (juce::Slider::trackColourId);
-    const auto track = CorvellShapes::linearTrack (style, (float) slider.getWidth(), (float) slider.getHeight(),
-                                                   (float) height, sliderPos, plainTrackInset);
+    const float H = (float) slider.getHeight();
+    const float inset = isParameterSlider (slider) ? nameBoxWidth (*regularFont, thumbName (slider), H - 2.0f)
+                                                   : plainTrackInset;
+    const auto track = CorvellShapes::linearTrack (style, (float) slider.getWidth(), H, (float) height, sliderPos, inset);
 
     g.setColour (trackColour.interpolatedWith (currentColours.background, 0.5f));
     g.strokePath (track.whole, CorvellShapes::stroke (1.0f));
@@ -39,13 +69,29 @@ void CorvellLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int, int
                                                 float sliderPos, float, float,
                                                 juce::Slider::SliderStyle style, juce::Slider& slider)
 {
-    const auto thumb = CorvellShapes::linearThumb (style, (float) slider.getWidth(), (float) slider.getHeight(),
-                                                   sliderPos, plainThumbWidth);
+    const float H = (float) slider.getHeight();
+    const auto name = thumbName (slider);
+
+    // The name is measured at the thumb's height but drawn at the shared
+    // font's own, so it sits inside the frame with room to spare.
+    float boxWidth = plainThumbWidth;
+
+    if (isParameterSlider (slider))
+        boxWidth = nameBoxWidth (*regularFont, name, (style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical) ? 22.0f : juce::jmin (H, 24.0f) - 2.0f);
+
+    const auto thumb = CorvellShapes::linearThumb (style, (float) slider.getWidth(), H, sliderPos, boxWidth);
 
     g.setColour (slider.findColour (juce::Slider::backgroundColourId));
     g.fillRect (thumb.backdrop);
 
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
+
+    if (! thumb.textArea.isEmpty())
+    {
+        g.setFont (*regularFont);
+        g.drawFittedText (name, thumb.textArea, juce::Justification::centred, 1, 0.0f);
+    }
+
     g.strokePath (thumb.frame, CorvellShapes::stroke (1.0f));
 }
 

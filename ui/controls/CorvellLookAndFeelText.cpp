@@ -3,6 +3,7 @@
 
 #include "ui/controls/CorvellLookAndFeel.h"
 
+#include "ui/controls/CorvellComboBox.h"
 #include "ui/controls/CorvellComboBoxLabel.h"
 #include "ui/controls/CorvellShapes.h"
 
@@ -29,9 +30,10 @@ void CorvellLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     CorvellShapes::drawComboBoxFrameAndChevron (g, width, height, buttonX, buttonY, buttonW, buttonH, box);
 }
 
-juce::Font CorvellLookAndFeel::getComboBoxFont (juce::ComboBox&)
+juce::Font CorvellLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return getAlertWindowFont().withHeight (getScale() * 15.0f);
+    const auto* parameterBox = dynamic_cast<CorvellComboBox*> (&box);
+    return getAlertWindowFont().withHeight (getScale() * (parameterBox != nullptr ? parameterBox->fontHeight : 15.0f));
 }
 
 juce::Label* CorvellLookAndFeel::createComboBoxTextBox (juce::ComboBox&)

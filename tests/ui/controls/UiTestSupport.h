@@ -55,6 +55,20 @@ inline juce::Image paintComponent (juce::Component& component)
     return paintImage (component.getWidth(), component.getHeight(), [&] (juce::Graphics& g) { component.paint (g); });
 }
 
+// True when both images have the same size and pixels.
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 // True when any pixel in the area is not fully transparent.
 inline bool anyInk (const juce::Image& image, juce::Rectangle<int> area)
 {

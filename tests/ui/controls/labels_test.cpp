@@ -13,6 +13,7 @@
 using uitest::anyInk;
 using uitest::nearColour;
 using uitest::paintComponent;
+using uitest::sameImage;
 
 namespace
 {
@@ -68,19 +69,6 @@ bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::
                 return true;
 
     return false;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, bool dragged)

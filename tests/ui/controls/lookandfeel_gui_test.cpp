@@ -5,8 +5,7 @@
 #include "ui/controls/CorvellSortLabel.h"
 
 #include "UiTestSupport.h"
-
-#include <dlfcn.h>
+#include "tests/ui/GuiTestSupport.h"
 
 // Every drawing override in a window, in each colour scheme at UI scales 1
 // and 2, saved as PNG files in the build folder for a person to look at.
@@ -243,83 +242,39 @@ private:
     std::unique_ptr<Painter> tooltip, menu, valueMenu;
 };
 
-// JUCE installs an X error handler only in stand-alone applications; a
-// plug-in relies on its host's. Under a bare Xvfb without a window manager
-// JUCE asks for window-manager atoms that do not exist, and Xlib's default
-// handler would end the process, so the test installs a quiet one as a host
-// does.
-void ignoreXErrors()
-{
-    juce::Desktop::getInstance(); // connects to the display, loading Xlib
-
-    if (auto* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (xlib, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-
-        ::dlclose (xlib);
-    }
-}
-
 juce::File screenshotFolder()
 {
     return juce::File (CORVELL_SCREENSHOT_DIR);
 }
 
-// Pumps the message loop until the condition holds or ten seconds pass.
-template <typename Condition>
-bool waitFor (Condition&& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return condition();
-}
 } // namespace
 
 TEST (LookAndFeelGui, EveryOverrideInEachSchemeAndScale)
 {
-    ignoreXErrors();
-    const char* schemeNames[] = { "corvell", "modern", "tandem-glow" };
+    guitest::ignoreXErrors();
     ASSERT_TRUE (screenshotFolder().createDirectory());
 
-    for (int scheme = 0; scheme < CorvellLookAndFeel::numSchemes; ++scheme)
+    guitest::forEachSchemeAndScale ([] (int scheme, float scale, const juce::String& stem)
     {
-        for (float scale : { 1.0f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (schemeNames[scheme]) + " x" + juce::String (scale));
+        auto uiScale = uitest::makeUiScale (scale);
+        CorvellLookAndFeel lnf (uiScale.get());
+        lnf.setColourScheme (scheme);
 
-            auto uiScale = uitest::makeUiScale (scale);
-            CorvellLookAndFeel lnf (uiScale.get());
-            lnf.setColourScheme (scheme);
+        Showcase showcase (lnf, uiScale.get(), scale);
+        showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        showcase.setVisible (true);
+        ASSERT_TRUE (guitest::waitFor ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }));
 
-            Showcase showcase (lnf, uiScale.get(), scale);
-            showcase.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            showcase.setVisible (true);
-            ASSERT_TRUE (waitFor ([&] { return showcase.isShowing() && showcase.getPeer() != nullptr; }));
+        const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), showcase.getWidth());
 
-            const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
-            ASSERT_EQ (image.getWidth(), showcase.getWidth());
+        // The scheme's background shows where nothing else is drawn.
+        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (image.getWidth() - 3, image.getHeight() - 3),
+                                         lnf.findColour (CorvellLookAndFeel::backgroundColourId), 0));
 
-            // The scheme's background shows where nothing else is drawn.
-            EXPECT_TRUE (uitest::nearColour (image.getPixelAt (image.getWidth() - 3, image.getHeight() - 3),
-                                             lnf.findColour (CorvellLookAndFeel::backgroundColourId), 0));
+        const auto file = screenshotFolder().getChildFile ("lookandfeel-" + stem + ".png");
+        EXPECT_TRUE (guitest::savePng (image, file)) << file.getFullPathName();
 
-            const auto file = screenshotFolder().getChildFile (juce::String ("lookandfeel-") + schemeNames[scheme]
-                                                               + "-x" + juce::String ((int) scale) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-            stream.flush();
-            EXPECT_GT (file.getSize(), 0);
-
-            showcase.removeFromDesktop();
-        }
-    }
+        showcase.removeFromDesktop();
+    });
 }

@@ -1,0 +1,111 @@
+#include "libvq/api/VqApi.h"
+
+#include "libvq/api/Conversation.h"
+#include "libvq/api/PathPieces.h"
+#include "libvq/api/Round.h"
+
+namespace vq
+{
+void VqApi::createEmptyConversation (const juce::String& productId,
+                                     const juce::String& schemaHash,
+                                     const juce::var& schema,
+                                     const juce::String& systemMessage,
+                                     const juce::String& name,
+                                     const juce::String& prompt,
+                                     const juce::var& settings,
+                                     const juce::String& welcomeMessage,
+                                     std::function<void (std::shared_ptr<Conversation>, std::shared_ptr<Round>)> onCreated,
+                                     FailureCallback onFailure)
+{
+    struct Response
+    {
+        explicit Response (const juce::var& json)
+            : conversation (Conversation::fromJson (json["conversation"])),
+              systemRound (Round::fromJson (json["systemRound"]))
+        {
+        }
+
+        std::shared_ptr<Conversation> conversation;
+        std::shared_ptr<Round> systemRound;
+    };
+
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("productId", productId);
+    body->setProperty ("schema", schema);
+    body->setProperty ("schemaHash", schemaHash);
+    body->setProperty ("systemMessage", systemMessage);
+
+    if (name.isNotEmpty())
+        body->setProperty ("name", name);
+
+    body->setProperty ("prompt", prompt);
+    body->setProperty ("settings", settings);
+    body->setProperty ("welcomeMessage", welcomeMessage);
+
+    sendPostRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl),
+                               "products/" + pathSegment (productId) + "/conversations", juce::var (body),
+                               [onCreated] (std::shared_ptr<Response> response) { onCreated (response->conversation, response->systemRound); },
+                               std::move (onFailure));
+}
+
+void VqApi::createConversationWithHead (const juce::String& headRoundId, const juce::String& name,
+                                        ConversationCallback onCreated, FailureCallback onFailure)
+{
+    struct Response
+    {
+        explicit Response (const juce::var& json) : conversation (Conversation::fromJson (json["conversation"])) {}
+
+        std::shared_ptr<Conversation> conversation;
+    };
+
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("name", name);
+
+    sendPostRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl),
+                               "rounds/" + pathSegment (headRoundId) + "/conversations", juce::var (body),
+                               [onCreated] (std::shared_ptr<Response> response) { onCreated (response->conversation); },
+                               std::move (onFailure));
+}
+
+void VqApi::listConversations (const juce::String& productId, const juce::String& schemaHash, const juce::String& link,
+                               int count, ConversationsCallback onPage, FailureCallback onFailure)
+{
+    struct Response
+    {
+        explicit Response (const juce::var& json)
+        {
+            for (const auto& element : requiredList (json, "conversations"))
+                conversations.push_back (Conversation::fromJson (element));
+
+            link = textField (json, "link");
+        }
+
+        std::vector<std::shared_ptr<Conversation>> conversations;
+        juce::String link;
+    };
+
+    auto path = "products/" + pathSegment (productId) + "/conversations?digest=" + queryValue (schemaHash)
+              + "&count=" + juce::String (count);
+
+    if (link.isNotEmpty())
+        path << "&link=" << queryValue (link);
+
+    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), path,
+                              [onPage] (std::shared_ptr<Response> response) { onPage (response->conversations, response->link); },
+                              std::move (onFailure));
+}
+
+void VqApi::getRound (const juce::String& roundId, RoundCallback onRound, FailureCallback onFailure)
+{
+    struct Response
+    {
+        explicit Response (const juce::var& json) : round (Round::fromJson (json["round"])) {}
+
+        std::shared_ptr<Round> round;
+    };
+
+    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), "rounds/" + pathSegment (roundId),
+                              [onRound] (std::shared_ptr<Response> response) { onRound (response->round); },
+                              std::move (onFailure));
+}
+} // namespace vq

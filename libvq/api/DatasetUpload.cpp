@@ -1,0 +1,122 @@
+#include "libvq/api/VqApi.h"
+
+#include "libvq/api/Dataset.h"
+#include "libvq/api/HttpExchange.h"
+#include "libvq/api/MessageThread.h"
+#include "libvq/api/PathPieces.h"
+#include "libvq/api/RequestScheduler.h"
+#include "libvq/api/ServiceUrl.h"
+
+#include <atomic>
+
+namespace vq
+{
+namespace
+{
+constexpr int defaultUploadTimeLimitMs = 10 * 60 * 1000;
+
+std::atomic<int> uploadTimeLimitMs { defaultUploadTimeLimitMs };
+
+const juce::String noResponseText ("Server returned malformed HTTP response");
+
+// The PUT of the examples, on a pool thread. The address comes from the
+// server, so it is taken only when it keeps the examples off clear text:
+// any other is never contacted and fails as an unreachable one does.
+void putExamples (RequestScheduler::RequestContext& context,
+                  const juce::String& address,
+                  const juce::MemoryBlock& examples,
+                  std::shared_ptr<Dataset> record,
+                  const VqApi::DatasetCallback& onUploaded,
+                  const FailureCallback& onFailure)
+{
+    // Unparsed, so that the query string goes out exactly as it came.
+    const auto target = juce::URL::createWithoutParsing (address);
+    auto outcome = ExchangeOutcome();
+
+    if (isSecureServiceUrl (target))
+    {
+        // No sign-in header, and no redirect: no hop may leave https.
+        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                 .withHttpRequestCmd ("PUT")
+                                 .withConnectionTimeoutMs (getExchangeTimeLimitMs())
+                                 .withNumRedirectsToFollow (0);
+
+        outcome = runExchange (context, target.withPOSTData (examples), options, VqApi::getUploadTimeLimitMs(), 0);
+    }
+
+    if (outcome.kind != ExchangeOutcome::Kind::answered)
+    {
+        callOnMessageThread ([onFailure] { onFailure (std::nullopt, std::nullopt, noResponseText); });
+        return;
+    }
+
+    callOnMessageThread ([status = outcome.status, record, onUploaded, onFailure]
+    {
+        if (status == 200)
+            onUploaded (record);
+        else
+            onFailure (status, std::nullopt, "Upload failed, HTTP status code " + juce::String (status));
+    });
+}
+} // namespace
+
+int VqApi::getUploadTimeLimitMs()
+{
+    return uploadTimeLimitMs.load();
+}
+
+void VqApi::setUploadTimeLimitMs (int milliseconds)
+{
+    uploadTimeLimitMs = milliseconds;
+}
+
+void VqApi::uploadDataset (const juce::String& productId,
+                           const juce::String& name,
+                           const juce::String& description,
+                           const juce::var& schema,
+                           const juce::String& schemaHash,
+                           const juce::var& examples,
+                           DatasetCallback onUploaded,
+                           FailureCallback onFailure)
+{
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("name", name);
+    body->setProperty ("description", description);
+    body->setProperty ("schema", schema);
+    body->setProperty ("schemaHash", schemaHash);
+
+    const auto onRecord = [weakApi = weak_from_this(), weakPool = std::weak_ptr<RequestScheduler> (scheduler),
+                           examples, onUploaded, onFailure] (std::shared_ptr<Dataset> record)
+    {
+        const auto api = weakApi.lock();
+        const auto pool = weakPool.lock();
+
+        if (api == nullptr || pool == nullptr)
+            return;
+
+        if (record->url.isEmpty())
+        {
+            onFailure (std::nullopt, std::nullopt, "server did not provide upload URL");
+            return;
+        }
+
+        const auto text = juce::JSON::toString (examples);
+        const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        const auto posted = pool->post ([address = record->url, bytes, record, onUploaded, onFailure] (RequestScheduler::RequestContext& context)
+        {
+            putExamples (context, address, bytes, record, onUploaded, onFailure);
+        });
+
+        if (! posted)
+            onFailure (std::nullopt, std::nullopt, "Upload cancelled");
+    };
+
+    sendPostRequest<Dataset> (scheduler, auth, juce::URL (assistantApiBaseUrl), "products/" + pathSegment (productId) + "/datasets",
+                              juce::var (body), onRecord,
+                              [onFailure] (std::optional<int> status, std::optional<int> code, const juce::String& message)
+                              {
+                                  callOnMessageThread ([onFailure, status, code, message] { onFailure (status, code, message); });
+                              });
+}
+} // namespace vq

@@ -1,0 +1,138 @@
+#include "ui/controls/YAxisLabelComponent.h"
+
+#include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/controls/UiScale.h"
+
+YAxisLabelComponent::YAxisLabelComponent (CorvellParameterFloat* uiScaleParameter)
+    : uiScale (uiScaleParameter)
+{
+}
+
+YAxisLabelComponent::~YAxisLabelComponent()
+{
+    labels.clear();
+    ticks.clear();
+}
+
+float YAxisLabelComponent::labelFontHeight() const
+{
+    return juce::jlimit (0.1f, 10000.0f, (float) fontHeight * uiScaleOf (uiScale));
+}
+
+juce::Colour YAxisLabelComponent::tickColour() const
+{
+    return findColour (CorvellLookAndFeel::foregroundColourId)
+        .interpolatedWith (findColour (CorvellLookAndFeel::backgroundColourId), colourBlend);
+}
+
+void YAxisLabelComponent::addTick (int length, const juce::String& text, float proportion)
+{
+    ticks.add (new Tick { proportion, length, text, -1 });
+
+    auto* label = labels.add (new CorvellLabel ({}, {}, nullptr));
+    label->setFont (label->getFont().withHeight (labelFontHeight()));
+    label->setColour (juce::Label::textColourId, tickColour());
+    label->setText (text, juce::dontSendNotification);
+    addAndMakeVisible (label);
+
+    longestTick = juce::jmax (longestTick, length);
+    resized();
+}
+
+void YAxisLabelComponent::clearTicks()
+{
+    for (int i = labels.size(); --i >= 0;)
+        labels.remove (i);
+
+    for (int i = ticks.size(); --i >= 0;)
+        ticks.remove (i);
+
+    longestTick = 0;
+}
+
+void YAxisLabelComponent::resized()
+{
+    const int width = getWidth(), height = getHeight();
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    const float b = uiScaleOf (uiScale);
+
+    if (! ticks.isEmpty())
+    {
+        const float span = juce::jlimit (1.0f, (float) height, (float) (height - topPadding - bottomPadding));
+        const float base = (float) topPadding + span;
+
+        for (auto* tick : ticks)
+        {
+            // A tick above the top padding keeps the row it had.
+            const int y = (int) (base - tick->proportion * span);
+
+            if (y >= topPadding)
+                tick->y = y;
+        }
+    }
+
+    repaint();
+
+    if (! showTicks)
+        longestTick = 0;
+
+    const int lh = (int) ((float) fontHeight * b);
+
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i)
+    {
+        auto& label = *labels[i];
+        int top = juce::jmax (0, ticks[i]->y - lh / 2);
+
+        if (top + lh > height)
+            top = height - lh;
+
+        label.setBounds (0, 0, 0, lh);
+        label.setFont (label.getFont().withHeight (labelFontHeight()));
+
+        const int textWidth = juce::jmax (0, juce::jmin (label.getTextWidth(),
+                                                         (int) ((float) width - (float) longestTick - 2.0f * b)));
+        const bool rightSide = side != 0;
+        const auto justification = rightSide ? juce::Justification::centredLeft : juce::Justification::centredRight;
+        const int x = rightSide ? (int) ((float) longestTick + 2.0f * b)
+                                : (int) ((float) width - (float) longestTick - ((float) textWidth + 2.0f * b));
+
+        if (label.getJustificationType() != justification)
+            label.setJustificationType (justification);
+
+        label.setBounds (x, top, textWidth, lh);
+    }
+}
+
+void YAxisLabelComponent::paint (juce::Graphics& g)
+{
+    g.setColour (tickColour());
+
+    if (! showTicks)
+        return;
+
+    const float width = (float) getWidth();
+
+    for (const auto* tick : ticks)
+    {
+        const float y = (float) tick->y + 0.5f;
+
+        if (side != 0)
+            g.drawLine (0.5f, y, (float) tick->length + 0.5f, y);
+        else
+            g.drawLine (width - (float) tick->length + 0.5f, y, width + 0.5f, y);
+    }
+}
+
+void YAxisLabelComponent::lookAndFeelChanged()
+{
+    const auto colour = tickColour();
+
+    for (auto* label : labels)
+    {
+        label->setColour (juce::Label::textColourId, colour);
+        label->setFont (label->getFont().withHeight (labelFontHeight()));
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ui/controls/CorvellLabel.h"
+#include "ui/controls/GestureStateParameterSlider.h"
+#include "ui/controls/ManagedTimer.h"
+#include "ui/controls/YAxisLabelComponent.h"
+#include "ui/displays/MeterDisplayBase.h"
+
+#include <optional>
+
+class CorvellParameterFloat;
+class GUIContext;
+
+// The effect's central control: a circular sector (the wedge) with its apex
+// at the bottom centre, on which one handle sets two parameters. Its
+// distance from the apex is the output gain ("gainDB"), its angle the morph
+// between compression (left edge), limiting (top) and overdrive (right
+// edge) ("modemorph"). A vertical drag with Shift, Control or the right
+// button sets the mix ("mix"), which the handle shows by its fill. Behind
+// the grid the wedge glows around the handle with the compressor's gain
+// reduction, read from the first meter source on every tick.
+//
+// The Radar edits through three hidden gesture-keeping sliders, one per
+// parameter; they follow their parameters on their own ticks and pass every
+// value set on them to the host. A press chooses what the drag edits, the
+// mix or the position, and that holds until release whatever modifiers
+// change meanwhile, so no parameter is written outside its gesture.
+class RadarSlider : public MeterDisplayBase,
+                    public ManagedTimer
+{
+public:
+    RadarSlider (CorvellParameterFloat* gain, CorvellParameterFloat* morph, CorvellParameterFloat* mix,
+                 const GUIContext& context);
+    ~RadarSlider() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void managedTimerCallback() override;
+
+    // The radius in pixels at which a gain in dB lies.
+    float radiusForGain (float gainDb) const;
+
+    // Turns the pointer position into gain and morph.
+    void updateFromMouse (const juce::MouseEvent&);
+
+    // What a press edits until its release.
+    enum class DragKind
+    {
+        none,
+        mix,
+        position
+    };
+
+    // A press with one of these edits the mix. On Linux the framework
+    // reports Command as Control, so Control here is also the angle lock
+    // of a position drag that is already running.
+    static bool isMixPress (const juce::ModifierKeys&);
+
+    GestureStateParameterSlider gainSlider;
+    GestureStateParameterSlider morphSlider;
+    GestureStateParameterSlider mixSlider;
+
+    float mixAtMouseDown = 0.0f;
+    juce::Point<float> mouseDownPosition;
+    DragKind dragKind = DragKind::none;
+
+    const GUIContext* const context;
+
+    int topMargin = 0, sideMargin = 0, bottomMargin = 0;
+    int top = 0, bottom = 0, innerHeight = 0;
+    int left = 0, right = 0, innerWidth = 0, centreX = 0;
+
+    juce::Path wedge;
+    juce::Point<float> centre;
+    juce::Point<float> handlePosition;
+    float handleDiameter = 15.0f;
+    juce::Path deadZone;
+    juce::Path hitZone;
+    int radius = 2;
+    float startAngle = -juce::MathConstants<float>::pi / 4.0f;
+    float endAngle = juce::MathConstants<float>::pi / 4.0f;
+    const float innerFraction = 0.1f;
+    float dashLengths[2] = { 1.0f, 1.0f };
+    const float gridStep = 6.0f;
+
+    CorvellLabel compressLabel;
+    CorvellLabel limitLabel;
+    CorvellLabel overdriveLabel;
+
+    juce::ColourGradient glow;
+    int meterReadPosition = 0;
+
+    YAxisLabelComponent leftAxis;
+    YAxisLabelComponent rightAxis;
+
+    float brightnessFactor = 1.0f;
+    bool glowEnabled = true;
+    bool metersShown = true;
+    std::optional<float> lastBrightness;
+
+private:
+    float uiScaleValue() const;
+    // True when the layout has an area to draw in and a wedge to edit.
+    bool hasArea() const;
+    void updateHandlePosition();
+    juce::Point<float> pointAt (float distance, float angle) const;
+    void layOutLabels (float scale);
+    void layOutAxes (float scale);
+    void updateGlow();
+
+    CorvellParameterFloat* const gainParameter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RadarSlider)
+};

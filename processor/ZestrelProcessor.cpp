@@ -222,6 +222,12 @@ ZestrelProcessor::~ZestrelProcessor()
 
 void ZestrelProcessor::runDeferredRefresh()
 {
+    // A host may restore a project on its own thread right now. Between the
+    // copy and the replacement the tree's values are the copy's, and
+    // replacing pushes them back into the parameters: a restore landing in
+    // between would be undone. The restore holds the state lock throughout,
+    // so holding it here keeps the two apart.
+    const juce::ScopedLock sl (stateLock);
     valueTreeState.replaceState (valueTreeState.copyState());
     undoManager.clearUndoHistory();
 }

@@ -13,6 +13,9 @@ void ZestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     callOnMessageThread ([] (CorvellAudioProcessor& base)
                          {
                              auto& processor = static_cast<ZestrelProcessor&> (base);
+                             // Apart from a later restore on the host's thread,
+                             // whose values the flush would otherwise write back.
+                             const juce::ScopedLock sl (processor.stateLock);
                              processor.valueTreeState.copyState();
                              processor.undoManager.clearUndoHistory();
                          });

@@ -6,10 +6,13 @@
 #include "ProcessorTestSupport.h"
 
 #include "processor/ZestrelProcessor.h"
+#include "support/Waiting.h"
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +135,88 @@ TEST (ZestrelProcessorThreads, ARestoreOnAnotherThreadLeavesTheUndoManagerToTheM
     ASSERT_TRUE (finished);
     ASSERT_TRUE (presettest::drainMessages());
     EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+// About 100 ms after construction the processor refreshes its parameter
+// tree on the message thread: it copies the tree and installs the copy,
+// which pushes the copy's values back into the parameters. A host that
+// restores a project on its own thread just then must keep what it restored,
+// whether the restore comes before the refresh or lands in its middle.
+TEST (ZestrelProcessorThreads, ARestoreAroundTheRefreshAfterConstructionIsKept)
+{
+    // Stands in the refresh: the tree's state object is replaced by the copy
+    // here, and JUCE calls the listener added last first, so this runs
+    // before the parameter tree pushes the copy's values into the parameters.
+    struct AtTheRefresh : juce::ValueTree::Listener
+    {
+        std::function<void()> action;
+        bool reached = false;
+
+        void valueTreeRedirected (juce::ValueTree&) override
+        {
+            if (std::exchange (reached, true) || action == nullptr)
+                return;
+
+            action();
+        }
+    };
+
+    for (const bool duringTheRefresh : { false, true })
+    {
+        SCOPED_TRACE (duringTheRefresh ? "restore during the refresh" : "restore just before the refresh");
+
+        ZestrelProcessor processor;
+        auto* gain = processor.findParameter ("gainDB");
+        auto* mix = processor.findParameter ("mix");
+        ASSERT_FALSE (juce::approximatelyEqual (gain->getValue(), 0.4f));
+        ASSERT_FALSE (juce::approximatelyEqual (mix->getValue(), 0.25f));
+
+        const auto text = legacyState (0.4f);
+        std::atomic<bool> restored { false };
+        std::thread host;
+        const auto restore = [&] {
+            host = std::thread ([&] {
+                processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+                restored = true;
+            });
+        };
+
+        AtTheRefresh refresh;
+        processor.valueTreeState.state.addListener (&refresh);
+
+        if (duringTheRefresh)
+        {
+            // The host's restore gets the time to finish if nothing holds it
+            // back; while the refresh runs something must.
+            refresh.action = [&] {
+                restore();
+                testsupport::waitUntil ([&] { return restored.load(); }, 300);
+            };
+        }
+        else
+        {
+            // No message is handled meanwhile, so the refresh comes after.
+            restore();
+            host.join();
+        }
+
+        const bool refreshed = pumpUntil ([&] { return refresh.reached && restored.load(); }, 5000);
+        processor.valueTreeState.state.removeListener (&refresh);
+
+        if (host.joinable())
+            host.join();
+
+        ASSERT_TRUE (refreshed);
+        ASSERT_TRUE (presettest::drainMessages());
+
+        EXPECT_NEAR (gain->getValue(), 0.4f, 1.0e-6f);
+        EXPECT_NEAR (mix->getValue(), 0.25f, 1.0e-6f);
+        EXPECT_FALSE (processor.undoManager.canUndo());
+
+        // The parameter tree holds the restored values too, so its own timer
+        // has nothing to set back later.
+        pump (250);
+        EXPECT_NEAR (gain->getValue(), 0.4f, 1.0e-6f);
+        EXPECT_NEAR (mix->getValue(), 0.25f, 1.0e-6f);
+    }
 }

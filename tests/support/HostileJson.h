@@ -257,7 +257,8 @@ private:
 
     std::string manyKeys()
     {
-        const int count = chance (50) ? 1000 + pick (4000) : 5000 + pick (300000);
+        // About 18 bytes a key; the text stays within the largest one asked for.
+        const int count = std::min (chance (50) ? 1000 + pick (4000) : 5000 + pick (300000), (int) std::min<size_t> (largest / 18, 1 << 30));
         juce::MemoryOutputStream out;
         out << "{";
 

@@ -12,6 +12,7 @@
 #include "platform/ObjectProperties.h"
 #include "platform/Watchdog.h"
 #include "support/HostileJson.h"
+#include "support/ThreadCpuTime.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,7 @@ using processortest::processesFinitely;
 namespace
 {
 constexpr double restoreLimitMs = testsupport::fuzzRestoreLimitMs;
+constexpr double restoreWaitLimitMs = testsupport::fuzzRestoreWaitLimitMs;
 
 const juce::String lv2StateKey ("<urn:corvell-audio:zestrel:StateString> \"");
 
@@ -162,9 +164,12 @@ TEST_P (ZestrelStateFuzzHosting, HostileStatesLeaveThePluginSound)
 
         const auto block = hostStateWith (format, valid, hostile.bytes);
         const auto before = std::chrono::steady_clock::now();
+        const auto cpuBefore = testsupport::threadCpuMs();
         plugin->setStateInformation (block.getData(), (int) block.getSize());
+        const auto cpu = testsupport::threadCpuMs() - cpuBefore;
         const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count();
-        ASSERT_LT (elapsed, restoreLimitMs) << where;
+        ASSERT_LT (cpu, restoreLimitMs) << where;
+        ASSERT_LT (elapsed, restoreWaitLimitMs) << where;
 
         ASSERT_TRUE (processesFinitely (*plugin)) << where;
 

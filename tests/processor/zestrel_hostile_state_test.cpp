@@ -9,6 +9,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/ObjectProperties.h"
 #include "processor/ZestrelProcessor.h"
+#include "support/ThreadCpuTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,9 +24,10 @@ using namespace processortest;
 
 namespace
 {
-// Restores the text on another thread and answers how long that took. A
-// restore that has not ended after `limitMs` is stuck for ever: the test
-// executable then ends at once as failed, rather than hang.
+// Restores the text on another thread and answers the processor time that
+// took. A restore that has not ended after `limitMs` on the clock is stuck
+// for ever: the test executable then ends at once as failed, rather than
+// hang.
 double restoreTimed (ZestrelProcessor& processor, const juce::String& text, int limitMs = 10000)
 {
     auto block = std::make_shared<juce::MemoryBlock> (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -34,9 +36,9 @@ double restoreTimed (ZestrelProcessor& processor, const juce::String& text, int 
 
     std::thread ([&processor, block, done]
                  {
-                     const auto start = std::chrono::steady_clock::now();
+                     const auto start = testsupport::threadCpuMs();
                      processor.setStateInformation (block->getData(), (int) block->getSize());
-                     done->set_value (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                     done->set_value (testsupport::threadCpuMs() - start);
                  })
         .detach();
 

@@ -1,8 +1,8 @@
 // Hostile saved states from a seeded generator (see support/HostileJson.h),
 // fed to the processor as a host would. After each: no crash, the restore
-// returned within a second, the audio is finite, the state written
-// afterwards is JSON, and a valid state restored afterwards gives the same
-// bytes as before. CI runs a bounded number of cases; for a long run set
+// returned after less than a second of work (and no long wait), the audio
+// is finite, the state written afterwards is JSON, and a valid state
+// restored afterwards gives the same bytes as before. CI runs a bounded number of cases; for a long run set
 // ZESTREL_FUZZ_SECONDS (and ZESTREL_FUZZ_SEED for other cases).
 
 #include "ProcessorTestSupport.h"
@@ -11,6 +11,7 @@
 #include "platform/Watchdog.h"
 #include "processor/ZestrelProcessor.h"
 #include "support/HostileJson.h"
+#include "support/ThreadCpuTime.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@ using namespace processortest;
 namespace
 {
 constexpr double restoreLimitMs = testsupport::fuzzRestoreLimitMs;
+constexpr double restoreWaitLimitMs = testsupport::fuzzRestoreWaitLimitMs;
 
 // A state with every part filled in: parameters away from their defaults, a
 // preset name, a MIDI binding and a property set.
@@ -80,9 +82,12 @@ TEST (ZestrelStateFuzz, HostileStatesLeaveTheProcessorSound)
         });
 
         const auto before = std::chrono::steady_clock::now();
+        const auto cpuBefore = testsupport::threadCpuMs();
         processor.setStateInformation (hostile.bytes.getData(), (int) hostile.bytes.getSize());
+        const auto cpu = testsupport::threadCpuMs() - cpuBefore;
         const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count();
-        ASSERT_LT (elapsed, restoreLimitMs) << where;
+        ASSERT_LT (cpu, restoreLimitMs) << where;
+        ASSERT_LT (elapsed, restoreWaitLimitMs) << where;
 
         ASSERT_TRUE (processesFinitely (processor)) << where;
         ASSERT_TRUE (BoundedJson::parse (textOf (save (processor))).isObject()) << where;

@@ -24,13 +24,17 @@
 
 namespace testsupport
 {
-// How long one hostile state may take to restore. The sanitizers slow
-// everything down several times over.
+// How long one hostile state may take to restore: the work, in the
+// restoring thread's processor time (see ThreadCpuTime.h), and the wait on
+// the clock, which a loaded machine stretches many times over but which
+// still shows a restore that blocks. The sanitizers slow everything down
+// several times over.
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
 inline constexpr double fuzzRestoreLimitMs = 10000.0;
 #else
 inline constexpr double fuzzRestoreLimitMs = 1000.0;
 #endif
+inline constexpr double fuzzRestoreWaitLimitMs = 10.0 * fuzzRestoreLimitMs;
 
 // The fuzzing budget from the environment: a seed, and either a number of
 // cases or, with ZESTREL_FUZZ_SECONDS set, a time.
@@ -245,7 +249,9 @@ private:
     {
         // Mostly large but well inside a state; now and then past 16 MiB.
         const size_t length = chance (3) ? (size_t) 17 << 20 : (size_t) (1 + pick (6)) << (10 + pick (11));
-        return "\"" + std::string (std::min (length, largest), (char) ('a' + pick (26))) + "\"";
+        std::string text (std::min (length, largest) + 2, (char) ('a' + pick (26)));
+        text.front() = text.back() = '"';
+        return text;
     }
 
     std::string wrongType()

@@ -47,23 +47,7 @@ juce::File screenshotFolder()
 }
 
 // The page's context with the editor's own running timer source.
-struct LivePage
-{
-    explicit LivePage (float scale) : uiScale (uitest::makeUiScale (scale))
-    {
-        context.timerSource = &timers;
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        context.uiScale = uiScale.get();
-    }
-
-    ManagedTimerSource timers;
-    std::unique_ptr<CorvellParameterFloat> uiScale;
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1),
-                                                                                              "Show Meters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = displaytest::makeFloat ("meterbrightness", "Meter Brightness", 0, 100, 100, "%");
-    GUIContext context;
-};
+using LivePage = displaytest::BasicPageContext<ManagedTimerSource>;
 
 // A band display in a window with room beside it, painted through OpenGL.
 class BandWindow : public juce::Component

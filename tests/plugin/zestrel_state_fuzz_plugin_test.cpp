@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,31 @@ void scramble (juce::AudioPluginInstance& plugin, unsigned seed)
     EXPECT_TRUE (processesFinitely (plugin));
 }
 
+// Scrambles the plug-in's values and answers its state as the host keeps
+// it, with the values as the host shows them.
+std::pair<juce::MemoryBlock, juce::StringArray> scrambledState (juce::AudioPluginInstance& plugin, unsigned seed)
+{
+    scramble (plugin, seed);
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return { state, valueTexts (plugin) };
+}
+
+// The plug-in as a host has it before it hands a project's state over:
+// loaded, with its buses on, prepared. Null when it does not load.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (Format format)
+{
+    auto plugin = loadPlugin (format, 48000.0, 256);
+
+    if (plugin != nullptr)
+    {
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (48000.0, 256);
+    }
+
+    return plugin;
+}
+
 class ZestrelStateFuzzHosting : public testing::TestWithParam<Format>
 {
 };
@@ -123,10 +149,8 @@ TEST_P (ZestrelStateFuzzHosting, HostileStatesLeaveThePluginSound)
     const auto budget = testsupport::FuzzBudget::fromEnvironment (150);
     const auto format = GetParam();
 
-    auto plugin = loadPlugin (format, 48000.0, 256);
+    auto plugin = loadPrepared (format);
     ASSERT_NE (plugin, nullptr);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 256);
     scramble (*plugin, 3);
 
     // With a preset name: a state without one keeps the name the plug-in
@@ -197,16 +221,11 @@ INSTANTIATE_TEST_SUITE_P (Formats, ZestrelStateFuzzHosting, testing::Values (For
 // its previous values and works on.
 TEST (ZestrelVst3Trailer, ACraftedTrailerRestoresNothing)
 {
-    auto plugin = loadPlugin (Format::vst3, 48000.0, 256);
+    auto plugin = loadPrepared (Format::vst3);
     ASSERT_NE (plugin, nullptr);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 256);
 
     // The state the crafted ones would bring, had they been read.
-    scramble (*plugin, 11);
-    juce::MemoryBlock other;
-    plugin->getStateInformation (other);
-    const auto otherValues = valueTexts (*plugin);
+    const auto [other, otherValues] = scrambledState (*plugin, 11);
     const auto otherBytes = pluginBytesOf (Format::vst3, other);
 
     // The trailer JUCE wrote: [state][zero int64][private data][size int64]["JUCEPrivateData"].
@@ -218,10 +237,7 @@ TEST (ZestrelVst3Trailer, ACraftedTrailerRestoresNothing)
     const juce::MemoryBlock body (otherBytes.getData(), otherBytes.getSize() - privateSize - 31);
     const juce::MemoryBlock privateData (end - 23 - privateSize, privateSize);
 
-    scramble (*plugin, 12);
-    juce::MemoryBlock previous;
-    plugin->getStateInformation (previous);
-    const auto previousValues = valueTexts (*plugin);
+    const auto [previous, previousValues] = scrambledState (*plugin, 12);
     ASSERT_NE (previousValues, otherValues);
 
     const auto wellFormed = hostStateWith (Format::vst3, previous, testsupport::HostileJson::withTrailer (body, privateSize, privateData));
@@ -277,21 +293,13 @@ TEST (ZestrelVst3Trailer, ACraftedTrailerRestoresNothing)
 // count the text cannot carry; the plug-in keeps its previous values.
 TEST (ZestrelLv2State, ACraftedByteCountRestoresNothing)
 {
-    auto plugin = loadPlugin (Format::lv2, 48000.0, 256);
+    auto plugin = loadPrepared (Format::lv2);
     ASSERT_NE (plugin, nullptr);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 256);
 
-    scramble (*plugin, 21);
-    juce::MemoryBlock other;
-    plugin->getStateInformation (other);
-    const auto otherValues = valueTexts (*plugin);
+    const auto [other, otherValues] = scrambledState (*plugin, 21);
     const auto encoded = pluginBytesOf (Format::lv2, other).toBase64Encoding();
 
-    scramble (*plugin, 22);
-    juce::MemoryBlock previous;
-    plugin->getStateInformation (previous);
-    const auto previousValues = valueTexts (*plugin);
+    const auto [previous, previousValues] = scrambledState (*plugin, 22);
     ASSERT_NE (previousValues, otherValues);
 
     const auto withText = [&previous] (const juce::String& stateText)

@@ -6,6 +6,7 @@
 // paint fills, and pixel helpers.
 
 #include "dsp/DisplayChannelDB.h"
+#include "dsp/DspMeters.h"
 #include "platform/DisplayScale.h"
 
 #include "tests/ui/controls/UiTestSupport.h"
@@ -60,6 +61,73 @@ inline void writeFrame (DisplayChannelMutableBase& channel, float low, float hig
     channel.frames[(size_t) w].hi.store (high, std::memory_order_release);
     channel.writePos.store ((w + 1) % channel.getFrameCount(), std::memory_order_release);
 }
+
+// Feeds a meter record as the effect's kernel does, sample by sample: a
+// sine sweep (40 Hz to 4 kHz and back every 4 seconds) whose level swings
+// between -42 and +1.5 dB, through peak followers, RMS, a compressor above
+// -12 dB with its reduction before and after a 80 % mix, and the detector
+// level for the waveform.
+class SweepWriter
+{
+public:
+    explicit SweepWriter (crv::Zestrel::DspMeters<2>& record, double rate = 48000.0)
+        : meters (record), sampleRate (rate)
+    {
+    }
+
+    void write (int samples)
+    {
+        for (int n = 0; n < samples; ++n)
+        {
+            const double t = (double) (sample++) / sampleRate;
+            const double sweep = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 4.0);
+            const double frequency = 40.0 * std::pow (100.0, sweep);
+            phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+            const float levelDb = (float) (-42.0 + 43.5 * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 3.0)));
+            const float amplitude = std::pow (10.0f, levelDb / 20.0f);
+            const float in[2] = { amplitude * (float) std::sin (phase), 0.7f * amplitude * (float) std::sin (phase + 0.3) };
+
+            float gain = 1.0f;
+            float level = 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                inPeak[c] = juce::jmax (std::abs (in[c]), inPeak[c] * peakDecay);
+                inMeanSquare[c] += (in[c] * in[c] - inMeanSquare[c]) * rmsCoefficient;
+                level += 0.5f * std::sqrt (inMeanSquare[c]);
+                gain = juce::jmin (gain, inPeak[c] > threshold ? std::pow (threshold / inPeak[c], 0.6f) : 1.0f);
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float out = in[c] * gain * 1.4f;
+                outPeak[c] = juce::jmax (std::abs (out), outPeak[c] * peakDecay);
+                outMeanSquare[c] += (out * out - outMeanSquare[c]) * rmsCoefficient;
+
+                meters.inputPeak[(size_t) c].push (inPeak[c]);
+                meters.inputRms[(size_t) c].push (std::sqrt (inMeanSquare[c]));
+                meters.outputPeak[(size_t) c].push (outPeak[c]);
+                meters.outputRms[(size_t) c].push (std::sqrt (outMeanSquare[c]));
+            }
+
+            meters.reduction.push (gain);
+            meters.outputReduction.push (0.2f + 0.8f * gain);
+            meters.waveform.push (level);
+        }
+    }
+
+private:
+    crv::Zestrel::DspMeters<2>& meters;
+    const double sampleRate;
+    long long sample = 0;
+    double phase = 0.0;
+    float inPeak[2] {}, outPeak[2] {}, inMeanSquare[2] {}, outMeanSquare[2] {};
+
+    static constexpr float peakDecay = 0.9997f;
+    static constexpr float rmsCoefficient = 0.0005f;
+    static constexpr float threshold = 0.25f;
+};
 
 // One fill of a paint: the rectangle and what it was filled with.
 struct Fill
@@ -149,6 +217,28 @@ inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::C
                 return true;
 
     return false;
+}
+
+// How many pixels of two images of one size differ by more than
+// `tolerance` in any channel.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y);
+            const auto q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+                ++count;
+        }
+    }
+
+    return count;
 }
 
 // A component's own painting at a display scale, into an image of that

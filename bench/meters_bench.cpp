@@ -5,12 +5,8 @@
 // in each fill style, so the figures show what the lines, the solid areas
 // and the gradient areas each cost. Items are paints.
 
+#include "bench/DisplayBenchPage.h"
 #include "dsp/DspMeters.h"
-#include "platform/DisplayScale.h"
-#include "processor/parameters/CorvellParameterBool.h"
-#include "tests/presets/PresetStoreFixture.h"
-#include "ui/controls/CorvellLookAndFeel.h"
-#include "ui/controls/GUIContext.h"
 #include "ui/displays/TickMeter.h"
 #include "ui/displays/WaveformDisplayOGL.h"
 
@@ -21,16 +17,9 @@
 
 namespace
 {
-std::unique_ptr<CorvellParameterFloat> floatParameter (const char* id, float minimum, float maximum, float value)
-{
-    return std::make_unique<CorvellParameterFloat> (juce::ParameterID (id, 1), id, minimum, maximum, value, "", 1.0f);
-}
-
 // One screen of scale 1, so no display is asked for.
 void useOneScreen()
 {
-    presettest::initialiseJuceOnce();
-    DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
     DisplayScale::setDisplaysSource ([]
     {
         return std::vector<DisplayScale::Area> { { { 0, 0, 4000, 4000 }, { 0, 0, 4000, 4000 }, 1.0 } };
@@ -46,23 +35,10 @@ void writeFrame (DisplayChannelMutableBase& channel, float low, float high)
     channel.writePos.store ((w + 1) % channel.getFrameCount(), std::memory_order_release);
 }
 
-struct Parameters
+// The page at a UI scale, on one screen.
+struct Parameters : benchpage::Page
 {
-    Parameters (float scale)
-    {
-        useOneScreen();
-        uiScale->value = scale;
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        context.uiScale = uiScale.get();
-        lnf = std::make_unique<CorvellLookAndFeel> (uiScale.get());
-    }
-
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1), "showmeters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = floatParameter ("meterbrightness", 0, 100, 100);
-    std::unique_ptr<CorvellParameterFloat> uiScale = floatParameter ("uiscale", 0.5f, 4, 1);
-    GUIContext context;
-    std::unique_ptr<CorvellLookAndFeel> lnf;
+    explicit Parameters (float scale) : Page (scale) { useOneScreen(); }
 };
 
 void BM_TickMeterPaint (benchmark::State& state)

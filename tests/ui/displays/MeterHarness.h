@@ -6,48 +6,29 @@
 // all reading one meter record.
 
 #include "dsp/DspMeters.h"
-#include "processor/parameters/CorvellParameterBool.h"
-#include "tests/ui/controls/SliderTestSupport.h"
-#include "tests/ui/controls/UiTestSupport.h"
+#include "processor/parameters/CorvellParameterFloat.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/GUIContext.h"
-#include "ui/controls/ManagedTimerSource.h"
 #include "ui/displays/MiniTickMeter.h"
 #include "ui/displays/TickMeter.h"
 #include "ui/displays/WaveformDisplayOGL.h"
 
 namespace metertest
 {
-// The parameters and context a page hands its displays.
-struct HarnessParameters
-{
-    explicit HarnessParameters (float scale, ManagedTimerSource* timers) : uiScale (uitest::makeUiScale (scale))
-    {
-        context.timerSource = timers;
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        context.uiScale = uiScale.get();
-    }
-
-    std::unique_ptr<CorvellParameterFloat> uiScale;
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1),
-                                                                                              "Show Meters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = slidertest::makeFloat ("meterbrightness", "Meter Brightness", 0, 100, 100, "%");
-    GUIContext context;
-};
-
 class MeterHarness : public juce::Component
 {
 public:
-    MeterHarness (crv::Zestrel::DspMeters<2>& meters, HarnessParameters& parameters)
-        : scale (parameters.uiScale->value.load()),
-          input (0, parameters.context.timerSource, parameters.uiScale.get()),
-          output (1, parameters.context.timerSource, parameters.uiScale.get()),
-          miniInput (parameters.context.timerSource, parameters.uiScale.get()),
-          miniOutput (parameters.context.timerSource, parameters.uiScale.get()),
-          miniAcross (parameters.context.timerSource, parameters.uiScale.get()),
-          miniReductionAcross (parameters.context.timerSource, parameters.uiScale.get()),
-          waveform (parameters.context)
+    // The displays tick on the context's timer source and follow its
+    // "uiscale".
+    MeterHarness (crv::Zestrel::DspMeters<2>& meters, const GUIContext& context)
+        : scale (context.uiScale->value.load()),
+          input (0, context.timerSource, context.uiScale),
+          output (1, context.timerSource, context.uiScale),
+          miniInput (context.timerSource, context.uiScale),
+          miniOutput (context.timerSource, context.uiScale),
+          miniAcross (context.timerSource, context.uiScale),
+          miniReductionAcross (context.timerSource, context.uiScale),
+          waveform (context)
     {
         setOpaque (true);
 

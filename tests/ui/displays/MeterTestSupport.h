@@ -1,9 +1,8 @@
 #pragma once
 
 // What the meter and waveform tests share: two screens of different
-// density for the display hook, a writer that fills real meter channels as
-// the audio thread does, a graphics context that records the rectangles a
-// paint fills, and pixel helpers.
+// density for the display hook, writers that fill real meter channels as
+// the audio thread does, and pixel helpers.
 
 #include "dsp/DisplayChannelDB.h"
 #include "dsp/DspMeters.h"
@@ -128,83 +127,6 @@ private:
     static constexpr float rmsCoefficient = 0.0005f;
     static constexpr float threshold = 0.25f;
 };
-
-// One fill of a paint: the rectangle and what it was filled with.
-struct Fill
-{
-    juce::Rectangle<float> area;
-    juce::FillType fill;
-
-    bool isGradient() const { return fill.isGradient(); }
-    juce::Colour colour() const { return fill.colour; }
-};
-
-// A graphics context that draws nothing and records every rectangle fill,
-// so a test sees exactly the geometry a paint asks for.
-class RecordingContext : public juce::LowLevelGraphicsContext
-{
-public:
-    explicit RecordingContext (juce::Rectangle<int> bounds) : clip (bounds) {}
-
-    std::vector<Fill> fills;
-
-    bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int>) override {}
-    void addTransform (const juce::AffineTransform&) override {}
-    float getPhysicalPixelScaleFactor() override { return 1.0f; }
-    bool clipToRectangle (const juce::Rectangle<int>&) override { return true; }
-    bool clipToRectangleList (const juce::RectangleList<int>&) override { return true; }
-    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
-    void clipToPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override {}
-    bool clipRegionIntersects (const juce::Rectangle<int>&) override { return true; }
-    juce::Rectangle<int> getClipBounds() const override { return clip; }
-    bool isClipEmpty() const override { return false; }
-    void saveState() override { stack.push_back (current); }
-    void restoreState() override
-    {
-        if (! stack.empty())
-        {
-            current = stack.back();
-            stack.pop_back();
-        }
-    }
-    void beginTransparencyLayer (float) override {}
-    void endTransparencyLayer() override {}
-    void setFill (const juce::FillType& fill) override { current = fill; }
-    void setOpacity (float opacity) override { current.setOpacity (opacity); }
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
-    void fillRect (const juce::Rectangle<int>& r, bool) override { fills.push_back ({ r.toFloat(), current }); }
-    void fillRect (const juce::Rectangle<float>& r) override { fills.push_back ({ r, current }); }
-    void fillRectList (const juce::RectangleList<float>& list) override
-    {
-        for (const auto& r : list)
-            fillRect (r);
-    }
-    void fillPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
-    void drawLine (const juce::Line<float>&) override {}
-    void setFont (const juce::Font& f) override { font = f; }
-    const juce::Font& getFont() override { return font; }
-    void drawGlyph (int, const juce::AffineTransform&) override {}
-
-private:
-    juce::Rectangle<int> clip;
-    juce::FillType current;
-    std::vector<juce::FillType> stack;
-    juce::Font font;
-};
-
-// The rectangles a component's own painting fills.
-inline std::vector<Fill> recordPaint (juce::Component& component)
-{
-    RecordingContext context (component.getLocalBounds());
-    {
-        juce::Graphics g (context);
-        component.paint (g);
-    }
-    return context.fills;
-}
 
 // True when any pixel in the area differs from the background.
 inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)

@@ -3,6 +3,7 @@
 // of twice the density) for a person to look at, and the displays in a real
 // window drawn through OpenGL (Mesa's software renderer under Xvfb).
 
+#include "tests/ui/displays/DisplayTestSupport.h"
 #include "tests/ui/displays/MeterHarness.h"
 #include "tests/ui/displays/MeterTestSupport.h"
 
@@ -31,14 +32,14 @@ juce::File screenshotFolder()
 // A few seconds of the sweep, with the editor's tick and a paint after
 // every 50 ms of audio, so the read-outs hold what passed and the
 // waveform's cached trace is redrawn as on the page.
-void runSweep (metertest::SweepWriter& sweep, ManagedTimerSource& timers, juce::Component& harness, int milliseconds)
+void runSweep (metertest::SweepWriter& sweep, displaytest::HandTickedTimers& timers, juce::Component& harness, int milliseconds)
 {
     juce::Image scratch (juce::Image::ARGB, harness.getWidth(), harness.getHeight(), true);
 
     for (int elapsed = 0; elapsed < milliseconds; elapsed += 50)
     {
         sweep.write (2400);
-        timers.timerCallback();
+        timers.tick();
         juce::Graphics g (scratch);
         harness.paintEntireComponent (g, true);
     }
@@ -68,17 +69,15 @@ TEST (MetersGui, ScreenshotsInEachSchemeAndScale)
     {
         metertest::TwoScreens screens;
         crv::Zestrel::DspMeters<2> meters;
-        ManagedTimerSource timers;
-        timers.stopTimer(); // ticked by runSweep
-        metertest::HarnessParameters parameters (scale, &timers);
-        CorvellLookAndFeel lnf (parameters.uiScale.get());
+        displaytest::PageContext page (scale);
+        CorvellLookAndFeel lnf (page.uiScale.get());
         lnf.setColourScheme (scheme);
 
-        metertest::MeterHarness harness (meters, parameters);
+        metertest::MeterHarness harness (meters, page.context);
         harness.setLookAndFeel (&lnf);
 
         metertest::SweepWriter sweep (meters);
-        runSweep (sweep, timers, harness, 3500);
+        runSweep (sweep, page.timers, harness, 3500);
 
         const auto image = harness.createComponentSnapshot (harness.getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (guitest::savePng (image, screenshotFolder().getChildFile ("meters-" + stem + ".png")));
@@ -104,13 +103,13 @@ TEST (MetersGui, InARealWindowThroughOpenGL)
     ASSERT_TRUE (screenshotFolder().createDirectory());
 
     crv::Zestrel::DspMeters<2> meters;
-    ManagedTimerSource timers;
-    metertest::HarnessParameters parameters (1.0f, &timers);
-    CorvellLookAndFeel lnf (parameters.uiScale.get());
+    // The editor's running 50 ms timer.
+    displaytest::BasicPageContext<ManagedTimerSource> page;
+    CorvellLookAndFeel lnf (page.uiScale.get());
     lnf.setColourScheme (2);
 
     OpenGLWindow window;
-    metertest::MeterHarness harness (meters, parameters);
+    metertest::MeterHarness harness (meters, page.context);
     window.addAndMakeVisible (harness);
     window.setSize (harness.getWidth(), harness.getHeight());
     window.setLookAndFeel (&lnf);

@@ -3,6 +3,7 @@
 // shared without a lock, so this is the test to run under ThreadSanitizer
 // (the README's build-tsan) to show the reads and writes do not race.
 
+#include "tests/ui/displays/DisplayTestSupport.h"
 #include "tests/ui/displays/MeterHarness.h"
 #include "tests/ui/displays/MeterTestSupport.h"
 
@@ -16,11 +17,9 @@ TEST (MetersWithAWriter, PaintWhileTheAudioThreadWrites)
 {
     metertest::TwoScreens screens;
     crv::Zestrel::DspMeters<2> meters;
-    ManagedTimerSource timers;
-    timers.stopTimer();
-    metertest::HarnessParameters parameters (1.0f, &timers);
-    CorvellLookAndFeel lnf (parameters.uiScale.get());
-    metertest::MeterHarness harness (meters, parameters);
+    displaytest::PageContext page;
+    CorvellLookAndFeel lnf (page.uiScale.get());
+    metertest::MeterHarness harness (meters, page.context);
     harness.setLookAndFeel (&lnf);
 
     std::atomic<bool> stop { false };
@@ -49,7 +48,7 @@ TEST (MetersWithAWriter, PaintWhileTheAudioThreadWrites)
     // and at least 50 paints of every display.
     while ((blocks.load() < 150 || paints < 50) && juce::Time::getMillisecondCounter() < deadline)
     {
-        timers.timerCallback();
+        page.timers.tick();
         juce::Graphics g (image);
         harness.paintEntireComponent (g, true);
         ++paints;

@@ -149,6 +149,8 @@ PresetLibraryPage::PresetLibraryPage (CorvellAudioProcessor& processorToUse, std
     for (auto* bag : { &filtersSection.categoryBag, &filtersSection.authorBag, &filtersSection.tagsBag })
         bag->addListener (this);
 
+    filtersSection.onShown = [this] { rebuildFilterTags(); };
+
     addChildComponent (banksSection);
     addAndMakeVisible (resultsSection);
     resultsSection.header.addListener (this);
@@ -227,20 +229,30 @@ void PresetLibraryPage::resized()
 std::shared_ptr<CorvellPresetManager::Bank> PresetLibraryPage::getShownBank() const
 {
     auto& store = getPresetManager();
-
-    if (auto bank = store.getSelectedBank())
-        return bank;
-
     const juce::ScopedLock lock (processor.getStateLock());
+    const auto& filters = store.filters;
 
-    if (store.filters.prefix.isNotEmpty() || store.filters.includeSubfolders)
+    const auto bankNamed = [&store] (const juce::String& name) -> std::shared_ptr<CorvellPresetManager::Bank>
+    {
+        for (const auto& bank : store.banks)
+            if (bank != nullptr && bank->name == name)
+                return bank;
+
         return {};
+    };
 
-    for (const auto& bank : store.banks)
-        if (bank != nullptr && bank->name == PresetBanks::noBankName)
-            return bank;
+    if (filters.prefix.isEmpty())
+        return filters.includeSubfolders ? nullptr : bankNamed (PresetBanks::noBankName);
 
-    return {};
+    // Banks are told apart by case ("factory" beside "Factory"), and so is
+    // the filter; the store's own lookup ignores case, which only a prefix
+    // that names no bank exactly falls back to.
+    const auto slash = filters.prefix.indexOfChar ('/');
+
+    if (auto exact = bankNamed (slash >= 0 ? filters.prefix.substring (0, slash) : filters.prefix))
+        return exact;
+
+    return store.getSelectedBank();
 }
 
 std::array<int, 5> PresetLibraryPage::parseColumnWidths (const juce::String& text)

@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,7 @@ public:
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        void visibilityChanged() override;
 
         CorvellParameterFloat* const uiScale;
         juce::Viewport viewport;
@@ -179,6 +181,10 @@ public:
         CorvellOpenPathButton tagsIcon;
         CorvellLabel tagsLabel;
         TagBag tagsBag;
+        // The store changed while the section was hidden; `onShown` (the
+        // page's rebuild) brings the chips up to date when it shows.
+        bool chipsOutOfDate = false;
+        std::function<void()> onShown;
     };
 
     // One tile for All Banks and one per bank of the store.
@@ -245,12 +251,16 @@ public:
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        void visibilityChanged() override;
 
         PresetLibraryPage* const page;
         CorvellParameterFloat* const uiScale;
         juce::Viewport viewport;
         juce::Component content;
         std::vector<std::unique_ptr<BankComponent>> bankComponents;
+        // The store changed while the section was hidden: the tiles are
+        // rebuilt when it shows.
+        bool tilesOutOfDate = false;
     };
 
     // `preview` is a main page built to be looked at; the page owns it.

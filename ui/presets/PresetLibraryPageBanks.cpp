@@ -198,6 +198,12 @@ PresetLibraryPage::BanksSection::BanksSection (PresetLibraryPage& owner, Corvell
 
 PresetLibraryPage::BanksSection::~BanksSection() = default;
 
+void PresetLibraryPage::BanksSection::visibilityChanged()
+{
+    if (isVisible() && tilesOutOfDate)
+        rebuild();
+}
+
 void PresetLibraryPage::BanksSection::presetManagerBanksChanged (CorvellPresetManager&)
 {
     rebuild();
@@ -205,6 +211,15 @@ void PresetLibraryPage::BanksSection::presetManagerBanksChanged (CorvellPresetMa
 
 void PresetLibraryPage::BanksSection::rebuild()
 {
+    // Hidden tiles show nothing: they are built when the section shows,
+    // which saves the work on every keystroke of a search.
+    if (! isVisible())
+    {
+        tilesOutOfDate = true;
+        return;
+    }
+
+    tilesOutOfDate = false;
     bankComponents.clear();
 
     auto& store = page->getPresetManager();

@@ -68,6 +68,12 @@ PresetLibraryPage::FiltersSection::FiltersSection (CorvellParameterFloat* uiScal
 
 PresetLibraryPage::FiltersSection::~FiltersSection() = default;
 
+void PresetLibraryPage::FiltersSection::visibilityChanged()
+{
+    if (isVisible() && chipsOutOfDate && onShown != nullptr)
+        onShown();
+}
+
 void PresetLibraryPage::FiltersSection::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
@@ -122,6 +128,14 @@ void PresetLibraryPage::FiltersSection::resized()
 //==============================================================================
 void PresetLibraryPage::rebuildFilterTags()
 {
+    // Hidden chips show nothing: they are built when the section shows.
+    if (! filtersSection.isVisible())
+    {
+        filtersSection.chipsOutOfDate = true;
+        return;
+    }
+
+    filtersSection.chipsOutOfDate = false;
     auto& store = getPresetManager();
     const auto filters = store.getFilters();
 

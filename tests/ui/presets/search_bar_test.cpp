@@ -1,6 +1,7 @@
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/presets/PresetBrowserIcons.h"
 #include "ui/presets/PresetSearchBar.h"
 
 #include <gtest/gtest.h>
@@ -346,4 +347,25 @@ TEST_F (SearchBarTest, ChipClicksReportTheirKindButNotAfterADrag)
     bar->clearFiltersButton.triggerClick();
     pumpUntil ([this] { return recorder.events.size() == 3; }, 1000);
     EXPECT_EQ (recorder.events[2], "clear");
+}
+
+TEST (BrowserIcons, TheTagIconsHoleStaysOpenWhenFilled)
+{
+    // Filled at 100 pixels per unit, the box -1..1 at 0..200.
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black);
+        g.fillPath (createTagIcon(), juce::AffineTransform::translation (1.0f, 1.0f).scaled (100.0f));
+    }
+
+    const auto alphaAt = [&image] (float x, float y)
+    {
+        return image.getPixelAt ((int) ((x + 1.0f) * 100.0f), (int) ((y + 1.0f) * 100.0f)).getAlpha();
+    };
+
+    EXPECT_EQ (alphaAt (0.4f, -0.4f), 0) << "the hole";
+    EXPECT_EQ (alphaAt (0.3f, 0.1f), 255) << "the tag's body";
+    EXPECT_EQ (alphaAt (0.1f, -0.4f), 255) << "beside the hole";
+    EXPECT_EQ (alphaAt (-0.9f, 0.9f), 0) << "outside, at the cut corner";
 }

@@ -18,6 +18,8 @@ private:
     void timerCallback() override;
 
     std::function<void()> function;
+    // When the delay ends, on the millisecond counter.
+    juce::uint32 due = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DelayedLambdaCaller)
 };

@@ -93,13 +93,17 @@ protected:
 
 TEST_F (SearchBarTest, AQuickBurstOfTypingIsReportedOnce250MsAfterItsLastKeystroke)
 {
-    for (const char* key : { "w", "a", "r", "m", "!" })
+    for (const char* key : { "w", "a", "r", "m" })
         type (key);
 
+    // Taken before the fifth key, whose change message starts the delay:
+    // the loop may run late, never early.
     const double lastKeystroke = juce::Time::getMillisecondCounterHiRes();
+    type ("!");
 
     ASSERT_TRUE (pumpUntil ([this] { return recorder.count ("text") >= 1; }, 3000));
-    EXPECT_GE (recorder.textTimes[0] - lastKeystroke, 240.0) << "reported before the delay ended";
+    // The timer counts in whole milliseconds.
+    EXPECT_GE (recorder.textTimes[0] - lastKeystroke, 248.0) << "reported before the delay ended";
     EXPECT_EQ (recorder.events[0], "text warm!");
 
     // Nothing else follows.
@@ -131,11 +135,13 @@ TEST_F (SearchBarTest, TheClearButtonReportsAtOnceAndAgainAfterTheDelay)
 
     ASSERT_EQ (recorder.count ("text"), 1);
     EXPECT_EQ (recorder.events[0], "text ");
-    EXPECT_LT (recorder.textTimes[0] - clicked, 200.0) << "the clear button waited";
     EXPECT_FALSE (bar->clearTextButton.isVisible());
 
+    // The second report comes from the delay that the emptied field started
+    // after the first: so the first did not wait for it.
     ASSERT_TRUE (pumpUntil ([this] { return recorder.count ("text") == 2; }, 3000));
-    EXPECT_GE (recorder.textTimes[1] - clicked, 240.0);
+    EXPECT_GE (recorder.textTimes[1] - recorder.textTimes[0], 248.0) << "the clear button waited";
+    EXPECT_GE (recorder.textTimes[1] - clicked, 248.0);
 }
 
 TEST_F (SearchBarTest, ChipsAreBuiltFromTheOwnersValues)

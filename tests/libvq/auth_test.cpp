@@ -129,6 +129,12 @@ TEST_F (AuthState, GettersOnAnotherThreadWhileTheSessionChanges)
         }
     });
 
+    // The reader must be running before the session starts changing: on a
+    // loaded machine its thread may start late, after every change is over.
+    const auto readerDeadline = juce::Time::getMillisecondCounter() + 10000;
+    while (reads.load() == 0 && juce::Time::getMillisecondCounter() < readerDeadline)
+        std::this_thread::yield();
+
     for (int i = 0; i < 50; ++i)
     {
         writeFile (sessionFile(), sessionJson (i % 2 == 0 ? "ada" : "bea", "access-" + juce::String (i)));

@@ -360,11 +360,13 @@ TEST (ZestrelProcessor, HostRestoreLeavesNothingToUndo)
     juce::MemoryBlock block;
     source.getStateInformation (block);
 
+    // Past the one-shot refresh, which replaces the tree's state and would
+    // clear the undo step below; then until the tree has recorded the step.
     ZestrelProcessor processor;
-    pump (200);
+    const auto treeAtConstruction = processor.valueTreeState.state;
+    ASSERT_TRUE (pumpUntil ([&] { return processor.valueTreeState.state != treeAtConstruction; }, 5000));
     setReal (processor, "mix", 50.0f);
-    pump (100);
-    ASSERT_TRUE (processor.undoManager.canUndo());
+    ASSERT_TRUE (pumpUntil ([&] { return processor.undoManager.canUndo(); }, 5000));
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
     pump (100);

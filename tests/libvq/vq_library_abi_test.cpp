@@ -186,7 +186,8 @@ TEST (VqLibraryAbi, OneMessageThreadAndSixPoolThreadsPerObject)
     releaseApi (second);
     EXPECT_TRUE (messageLoopEndsWithinASecond());
     EXPECT_TRUE (settlesAt (poolAndOtherThreads, before));
-    EXPECT_TRUE (vqtest::threadsNamed ("JUCE Timer").empty());
+    // The timer thread ends on its own after the release, maybe a little later.
+    EXPECT_TRUE (settlesAt ([] { return vqtest::threadsNamed ("JUCE Timer").size(); }, 0));
 }
 
 TEST (VqLibraryAbi, ReleaseAndImmediateRecreateKeepTheMessageThread)

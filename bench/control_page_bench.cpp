@@ -12,6 +12,7 @@
 
 #include "tests/presets/PresetStoreFixture.h"
 #include "tests/presets/TemporaryHome.h"
+#include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XTestInput.h"
 
 #include "processor/MidiMappingHolder.h"
@@ -90,6 +91,7 @@ struct Host
         guitest::privateXServer();
         presettest::processHome ("/tmp/zestrel-control-page-bench-XXXXXX");
         presettest::initialiseJuceOnce();
+        guitest::ignoreXErrors();
         installZestrelPageBuilders();
 
         processor = std::make_unique<ZestrelProcessor>();
@@ -261,6 +263,72 @@ void BM_ControlPageFrameOpenGL (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 
+// Where a software frame's time goes: the same frame, each part of the
+// page painted on its own, its mean milliseconds a frame as a counter.
+void BM_ControlPageFrameBreakdown (benchmark::State& state)
+{
+    auto& h = host();
+    PageWindow window (*h.processor, scaleOf (state), false);
+    auto& page = dynamic_cast<crv::Zestrel::LoneUIPage&> (*window.page);
+    ToneFeeder feeder (*h.processor);
+    feeder.startThread();
+    juce::Thread::sleep (200);
+
+    const std::vector<std::pair<const char*, std::vector<juce::Component*>>> parts {
+        { "radar", { &page.radar } },
+        { "meters", { &page.inputMeter, &page.outputMeter } },
+        { "waveform", { &page.waveformDisplay } },
+        { "curve", { &page.curveDisplay } },
+        { "bands", { &page.sensitivityBands, &page.exciterBands, &page.toneBands } },
+        { "knobs", { &page.attackKnob, &page.releaseKnob, &page.antiPumpKnob, &page.linkKnob, &page.shapeKnob,
+                     &page.gateKnob, &page.squashKnob, &page.mixKnob, &page.nominalLevelKnob, &page.inputGainKnob,
+                     &page.outputGainKnob } },
+    };
+
+    std::vector<double> seconds (parts.size(), 0.0);
+    double all = 0.0;
+    juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        window.timers.tick();
+        juce::Graphics g (image);
+
+        const auto frameStart = juce::Time::getMillisecondCounterHiRes();
+        window.paintEntireComponent (g, true);
+        all += juce::Time::getMillisecondCounterHiRes() - frameStart;
+
+        // The parts again, alone; their caches were refreshed by the frame,
+        // so the tick's invalidation is repeated for each.
+        window.timers.tick();
+
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+
+            for (auto* part : parts[i].second)
+            {
+                if (! part->isVisible())
+                    continue;
+
+                juce::Graphics::ScopedSaveState saved (g);
+                g.setOrigin (part->getPosition());
+                part->paintEntireComponent (g, true);
+            }
+
+            seconds[i] += juce::Time::getMillisecondCounterHiRes() - start;
+        }
+    }
+
+    const auto frames = (double) state.iterations();
+    state.counters["frame_ms"] = all / frames;
+
+    for (size_t i = 0; i < parts.size(); ++i)
+        state.counters[juce::String (parts[i].first).toStdString() + "_ms"] = seconds[i] / frames;
+
+    state.SetItemsProcessed (state.iterations());
+}
+
 // Arguments: OpenGL (0 or 1), playing (0 or 1).
 void BM_ControlPageIdleCpu (benchmark::State& state)
 {
@@ -316,6 +384,7 @@ void BM_ControlPageIdleCpu (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ControlPageFrameSoftware)->Arg (757)->Arg (1514)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ControlPageFrameOpenGL)->Arg (757)->Arg (1514)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ControlPageFrameOpenGL)->Arg (757)->Arg (1514)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ControlPageFrameBreakdown)->Arg (757)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ControlPageIdleCpu)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 })
     ->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);

@@ -44,9 +44,10 @@ public:
           page (std::move (shownPage))
     {
         setLookAndFeel (&lookAndFeel);
-        setScheme (1);
         setOpaque (true);
         addAndMakeVisible (*page);
+        // As the editor does when it shows a page.
+        setScheme (1);
 
         if (openGL)
         {

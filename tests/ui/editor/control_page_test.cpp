@@ -249,6 +249,13 @@ TEST_F (ControlPageTest, ChildrenCarryTheirTextsAndTooltips)
     for (auto* knob : { &p.antiPumpKnob, &p.linkKnob, &p.shapeKnob, &p.gateKnob, &p.squashKnob, &p.mixKnob })
         EXPECT_EQ (knob->knob->decimals, 0);
 
+    // NOM LVL shows its value without the caption; the macro knobs with it.
+    p.nominalLevelKnob.showValue();
+    EXPECT_TRUE (p.nominalLevelKnob.valueLabel.isVisible());
+    EXPECT_FALSE (p.nominalLevelKnob.extraLabel.isVisible());
+    p.linkKnob.knob->showValue();
+    EXPECT_TRUE (p.linkKnob.knob->extraLabel.isVisible());
+
     EXPECT_FLOAT_EQ (p.mixKnob.knob->nameLabel.baseFontHeight, 60.0f);
     EXPECT_FLOAT_EQ (p.nominalLevelKnob.nameLabel.baseFontHeight, 12.0f);
 

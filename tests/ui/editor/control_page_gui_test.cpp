@@ -136,56 +136,64 @@ void settle (int milliseconds)
 } // namespace
 
 // Silence first, then the tone: the level meters, the waveform and the
-// transfer curve all change on screen, in both drawing modes.
-TEST_F (ControlPageGui, MetersWaveformAndCurveMoveWhileAToneplays)
+// transfer curve all change on screen.
+static void checkDisplaysMoveWithATone (bool openGL)
 {
-    for (const bool openGL : { false, true })
+    ContextRig rig;
+    rig.processor->prepareToPlay (ToneFeeder::sampleRate, ToneFeeder::blockSize);
+    rig.timers.startTimer (50);
+
+    auto built = rig.makeControlPage();
+    ASSERT_NE (built, nullptr);
+    auto* page = built.get();
+    PageWindow window (rig, std::move (built), openGL);
+    window.setSize (757, 864);
+    ASSERT_TRUE (showOnDesktop (window));
+
+    if (openGL)
     {
-        SCOPED_TRACE (openGL ? "OpenGL" : "software");
-        ContextRig rig;
-        rig.processor->prepareToPlay (ToneFeeder::sampleRate, ToneFeeder::blockSize);
-        rig.timers.startTimer (50);
-
-        auto built = rig.makeControlPage();
-        ASSERT_NE (built, nullptr);
-        auto* page = built.get();
-        PageWindow window (rig, std::move (built), openGL);
-        window.setSize (757, 864);
-        ASSERT_TRUE (showOnDesktop (window));
-
-        if (openGL)
-            ASSERT_TRUE (guitest::waitFor ([&] { return window.context->isAttached(); })) << "no OpenGL context";
-
-        settle (400);
-
-        const auto input = page->inputMeter.getBounds();
-        const auto waveform = page->waveformDisplay.getBounds();
-        const auto curve = page->curveDisplay.getBounds();
-        const auto silentInput = grabArea (window, input);
-        const auto silentWaveform = grabArea (window, waveform);
-        const auto silentCurve = grabArea (window, curve);
-        guitest::savePng (grabEditor (window), screenshotFolder().getChildFile (juce::String ("control-page-silent-")
-                                                                                + (openGL ? "opengl" : "software") + ".png"));
-
-        ToneFeeder feeder (*rig.processor);
-        feeder.startThread();
-
-        EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentInput, grabArea (window, input)); })) << "input meter";
-        EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentWaveform, grabArea (window, waveform)); })) << "waveform";
-        EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentCurve, grabArea (window, curve)); })) << "curve";
-
-        // And they keep moving with the tone's swell.
-        const auto playingWaveform = grabArea (window, waveform);
-        EXPECT_TRUE (guitest::waitFor ([&] { return differ (playingWaveform, grabArea (window, waveform)); }));
-        EXPECT_GT (feeder.blocks.load(), 0);
-
-        guitest::savePng (grabEditor (window), screenshotFolder().getChildFile (juce::String ("control-page-playing-")
-                                                                                + (openGL ? "opengl" : "software") + ".png"));
-        feeder.stopThread (5000);
-        window.removeFromDesktop();
-        rig.timers.stopTimer();
-        rig.processor->releaseResources();
+        ASSERT_TRUE (guitest::waitFor ([&] { return window.context->isAttached(); })) << "no OpenGL context";
     }
+
+    settle (400);
+
+    const auto input = page->inputMeter.getBounds();
+    const auto waveform = page->waveformDisplay.getBounds();
+    const auto curve = page->curveDisplay.getBounds();
+    const auto silentInput = grabArea (window, input);
+    const auto silentWaveform = grabArea (window, waveform);
+    const auto silentCurve = grabArea (window, curve);
+    guitest::savePng (grabEditor (window), screenshotFolder().getChildFile (juce::String ("control-page-silent-")
+                                                                            + (openGL ? "opengl" : "software") + ".png"));
+
+    ToneFeeder feeder (*rig.processor);
+    feeder.startThread();
+
+    EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentInput, grabArea (window, input)); })) << "input meter";
+    EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentWaveform, grabArea (window, waveform)); })) << "waveform";
+    EXPECT_TRUE (guitest::waitFor ([&] { return differ (silentCurve, grabArea (window, curve)); })) << "curve";
+
+    // And they keep moving with the tone's swell.
+    const auto playingWaveform = grabArea (window, waveform);
+    EXPECT_TRUE (guitest::waitFor ([&] { return differ (playingWaveform, grabArea (window, waveform)); }));
+    EXPECT_GT (feeder.blocks.load(), 0);
+
+    guitest::savePng (grabEditor (window), screenshotFolder().getChildFile (juce::String ("control-page-playing-")
+                                                                            + (openGL ? "opengl" : "software") + ".png"));
+    feeder.stopThread (5000);
+    window.removeFromDesktop();
+    rig.timers.stopTimer();
+    rig.processor->releaseResources();
+}
+
+TEST_F (ControlPageGui, MetersWaveformAndCurveMoveWhileATonePlaysInSoftware)
+{
+    checkDisplaysMoveWithATone (false);
+}
+
+TEST_F (ControlPageGui, MetersWaveformAndCurveMoveWhileATonePlaysWithOpenGL)
+{
+    checkDisplaysMoveWithATone (true);
 }
 
 // Arming goes to one strip of a showing page at a time; another strip's

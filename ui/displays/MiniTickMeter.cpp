@@ -199,11 +199,7 @@ void MiniTickMeter::rebuildImages (int columnSize)
         return image;
     };
 
-    unlitImage = barImage (tickmeter::unlitColours (colours));
-    levelImage = barImage (tickmeter::levelColours (colours));
-    markImage1 = barImage (tickmeter::markColours (colours.mark1));
-    markImage2 = barImage (tickmeter::markColours (colours.mark2));
-    markImage3 = barImage (tickmeter::markColours (colours.mark3));
+    tickmeter::buildBarImages (colours, barImage, unlitImage, levelImage, markImage1, markImage2, markImage3);
 }
 
 void MiniTickMeter::drawVerticalBar (juce::Graphics& g, int columnSize, const tickmeter::BarColours& c) const

@@ -44,6 +44,19 @@ BarColours unlitColours (const Colours&);
 juce::Colour lightShade (juce::Colour);
 juce::Colour darkShade (juce::Colour);
 
+// Every style's bar image, each made by `make (BarColours)`: unlit, the
+// meter colours, and the three mark colours' shades.
+template <typename Make>
+void buildBarImages (const Colours& c, Make&& make, juce::Image& unlit, juce::Image& level, juce::Image& mark1,
+                     juce::Image& mark2, juce::Image& mark3)
+{
+    unlit = make (unlitColours (c));
+    level = make (levelColours (c));
+    mark1 = make (markColours (c.mark1));
+    mark2 = make (markColours (c.mark2));
+    mark3 = make (markColours (c.mark3));
+}
+
 // The image a bar of a style is lit from: 0 the meter colours, 1 to 3 the
 // mark colours' shades, any other style unlit.
 const juce::Image& litImage (int style, const juce::Image& level, const juce::Image& mark1, const juce::Image& mark2,

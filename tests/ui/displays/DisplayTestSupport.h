@@ -29,10 +29,12 @@ public:
     void tick() { timerCallback(); }
 };
 
-// The page's context over its own switches, "uiscale" at a given value.
-struct PageContext
+// The page's context over its own switches, "uiscale" at a given value,
+// with hand-ticked timers or the editor's running ones.
+template <typename Timers>
+struct BasicPageContext
 {
-    explicit PageContext (float scale = 1.0f) : uiScale (uitest::makeUiScale (scale))
+    explicit BasicPageContext (float scale = 1.0f) : uiScale (uitest::makeUiScale (scale))
     {
         context.timerSource = &timers;
         context.showMeters = showMeters.get();
@@ -40,13 +42,15 @@ struct PageContext
         context.uiScale = uiScale.get();
     }
 
-    HandTickedTimers timers;
+    Timers timers;
     std::unique_ptr<CorvellParameterFloat> uiScale;
     std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1),
                                                                                               "Show Meters", true);
     std::unique_ptr<CorvellParameterFloat> brightness = makeFloat ("meterbrightness", "Meter Brightness", 0, 100, 100, "%");
     GUIContext context;
 };
+
+using PageContext = BasicPageContext<HandTickedTimers>;
 
 // One tone section's parameters: the shared crossovers and three levels.
 struct SectionParameters
@@ -83,6 +87,8 @@ public:
     {
         juce::Colour colour;
         bool gradient = false;
+        // A gradient's first and last stops.
+        juce::Colour firstStop, lastStop;
         juce::Rectangle<float> bounds;
         bool isSegment = false;
         juce::Line<float> segment;
@@ -112,6 +118,12 @@ public:
     {
         colour = fill.colour;
         gradient = fill.isGradient();
+
+        if (gradient && fill.gradient->getNumColours() > 0)
+        {
+            firstStop = fill.gradient->getColour (0);
+            lastStop = fill.gradient->getColour (fill.gradient->getNumColours() - 1);
+        }
     }
 
     void setOpacity (float) override {}
@@ -166,7 +178,7 @@ public:
     std::vector<Fill> fills;
 
 private:
-    juce::Colour colour;
+    juce::Colour colour, firstStop, lastStop;
     bool gradient = false;
     juce::Font font;
 
@@ -175,6 +187,8 @@ private:
         Fill fill;
         fill.colour = colour;
         fill.gradient = gradient;
+        fill.firstStop = firstStop;
+        fill.lastStop = lastStop;
         fill.bounds = bounds;
         return fill;
     }

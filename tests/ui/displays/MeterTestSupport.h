@@ -1,11 +1,11 @@
 #pragma once
 
 // What the meter and waveform tests share: two screens of different
-// density for the display hook, a writer that fills real meter channels as
-// the audio thread does, a graphics context that records the rectangles a
-// paint fills, and pixel helpers.
+// density for the display hook, writers that fill real meter channels as
+// the audio thread does, and pixel helpers.
 
 #include "dsp/DisplayChannelDB.h"
+#include "dsp/DspMeters.h"
 #include "platform/DisplayScale.h"
 
 #include "tests/ui/controls/UiTestSupport.h"
@@ -61,82 +61,72 @@ inline void writeFrame (DisplayChannelMutableBase& channel, float low, float hig
     channel.writePos.store ((w + 1) % channel.getFrameCount(), std::memory_order_release);
 }
 
-// One fill of a paint: the rectangle and what it was filled with.
-struct Fill
-{
-    juce::Rectangle<float> area;
-    juce::FillType fill;
-
-    bool isGradient() const { return fill.isGradient(); }
-    juce::Colour colour() const { return fill.colour; }
-};
-
-// A graphics context that draws nothing and records every rectangle fill,
-// so a test sees exactly the geometry a paint asks for.
-class RecordingContext : public juce::LowLevelGraphicsContext
+// Feeds a meter record as the effect's kernel does, sample by sample: a
+// sine sweep (40 Hz to 4 kHz and back every 4 seconds) whose level swings
+// between -42 and +1.5 dB, through peak followers, RMS, a compressor above
+// -12 dB with its reduction before and after a 80 % mix, and the detector
+// level for the waveform.
+class SweepWriter
 {
 public:
-    explicit RecordingContext (juce::Rectangle<int> bounds) : clip (bounds) {}
-
-    std::vector<Fill> fills;
-
-    bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int>) override {}
-    void addTransform (const juce::AffineTransform&) override {}
-    float getPhysicalPixelScaleFactor() override { return 1.0f; }
-    bool clipToRectangle (const juce::Rectangle<int>&) override { return true; }
-    bool clipToRectangleList (const juce::RectangleList<int>&) override { return true; }
-    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
-    void clipToPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override {}
-    bool clipRegionIntersects (const juce::Rectangle<int>&) override { return true; }
-    juce::Rectangle<int> getClipBounds() const override { return clip; }
-    bool isClipEmpty() const override { return false; }
-    void saveState() override { stack.push_back (current); }
-    void restoreState() override
+    explicit SweepWriter (crv::Zestrel::DspMeters<2>& record, double rate = 48000.0)
+        : meters (record), sampleRate (rate)
     {
-        if (! stack.empty())
+    }
+
+    void write (int samples)
+    {
+        for (int n = 0; n < samples; ++n)
         {
-            current = stack.back();
-            stack.pop_back();
+            const double t = (double) (sample++) / sampleRate;
+            const double sweep = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 4.0);
+            const double frequency = 40.0 * std::pow (100.0, sweep);
+            phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+            const float levelDb = (float) (-42.0 + 43.5 * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 3.0)));
+            const float amplitude = std::pow (10.0f, levelDb / 20.0f);
+            const float in[2] = { amplitude * (float) std::sin (phase), 0.7f * amplitude * (float) std::sin (phase + 0.3) };
+
+            float gain = 1.0f;
+            float level = 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                inPeak[c] = juce::jmax (std::abs (in[c]), inPeak[c] * peakDecay);
+                inMeanSquare[c] += (in[c] * in[c] - inMeanSquare[c]) * rmsCoefficient;
+                level += 0.5f * std::sqrt (inMeanSquare[c]);
+                gain = juce::jmin (gain, inPeak[c] > threshold ? std::pow (threshold / inPeak[c], 0.6f) : 1.0f);
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float out = in[c] * gain * 1.4f;
+                outPeak[c] = juce::jmax (std::abs (out), outPeak[c] * peakDecay);
+                outMeanSquare[c] += (out * out - outMeanSquare[c]) * rmsCoefficient;
+
+                meters.inputPeak[(size_t) c].push (inPeak[c]);
+                meters.inputRms[(size_t) c].push (std::sqrt (inMeanSquare[c]));
+                meters.outputPeak[(size_t) c].push (outPeak[c]);
+                meters.outputRms[(size_t) c].push (std::sqrt (outMeanSquare[c]));
+            }
+
+            meters.reduction.push (gain);
+            meters.outputReduction.push (0.2f + 0.8f * gain);
+            meters.waveform.push (level);
         }
     }
-    void beginTransparencyLayer (float) override {}
-    void endTransparencyLayer() override {}
-    void setFill (const juce::FillType& fill) override { current = fill; }
-    void setOpacity (float opacity) override { current.setOpacity (opacity); }
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
-    void fillRect (const juce::Rectangle<int>& r, bool) override { fills.push_back ({ r.toFloat(), current }); }
-    void fillRect (const juce::Rectangle<float>& r) override { fills.push_back ({ r, current }); }
-    void fillRectList (const juce::RectangleList<float>& list) override
-    {
-        for (const auto& r : list)
-            fillRect (r);
-    }
-    void fillPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
-    void drawLine (const juce::Line<float>&) override {}
-    void setFont (const juce::Font& f) override { font = f; }
-    const juce::Font& getFont() override { return font; }
-    void drawGlyph (int, const juce::AffineTransform&) override {}
 
 private:
-    juce::Rectangle<int> clip;
-    juce::FillType current;
-    std::vector<juce::FillType> stack;
-    juce::Font font;
-};
+    crv::Zestrel::DspMeters<2>& meters;
+    const double sampleRate;
+    long long sample = 0;
+    double phase = 0.0;
+    float inPeak[2] {}, outPeak[2] {}, inMeanSquare[2] {}, outMeanSquare[2] {};
 
-// The rectangles a component's own painting fills.
-inline std::vector<Fill> recordPaint (juce::Component& component)
-{
-    RecordingContext context (component.getLocalBounds());
-    {
-        juce::Graphics g (context);
-        component.paint (g);
-    }
-    return context.fills;
-}
+    static constexpr float peakDecay = 0.9997f;
+    static constexpr float rmsCoefficient = 0.0005f;
+    static constexpr float threshold = 0.25f;
+};
 
 // True when any pixel in the area differs from the background.
 inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
@@ -149,6 +139,28 @@ inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::C
                 return true;
 
     return false;
+}
+
+// How many pixels of two images of one size differ by more than
+// `tolerance` in any channel.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y);
+            const auto q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+                ++count;
+        }
+    }
+
+    return count;
 }
 
 // A component's own painting at a display scale, into an image of that

@@ -383,6 +383,18 @@ TEST_F (BandsTest, ACrossoverDragPastTheEdgeReachesTheTopAndClosesOnRelease)
     const int rebuilds = bands->responseRebuilds;
     page.timers.tick();
     EXPECT_EQ (bands->responseRebuilds, rebuilds + 1);
+
+    // A press whose release never came (the pointer grabbed elsewhere):
+    // the next press closes the old gesture before it opens its own.
+    high.clear();
+    const P onMarkerNow = marker (1).getCentre();
+    press (onMarkerNow);
+    press (onMarkerNow);
+    EXPECT_EQ (high.begins, 2);
+    EXPECT_EQ (high.ends, 1);
+    EXPECT_EQ (high.maxOpenGestures, 1);
+    release (onMarkerNow, onMarkerNow);
+    EXPECT_EQ (high.ends, 2);
 }
 
 TEST_F (BandsTest, APressBelowTheHighMarkerSelectsNothing)

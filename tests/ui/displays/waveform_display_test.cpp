@@ -1,19 +1,16 @@
 // The waveform display headless: the rectangles a paint fills (recorded by
-// a graphics context of the test's own), the switches it follows on its
+// a graphics context of the tests' own), the switches it follows on its
 // tick, and its source list with the parallel arrays.
 
+#include "tests/ui/displays/DisplayTestSupport.h"
 #include "tests/ui/displays/MeterTestSupport.h"
 
-#include "processor/parameters/CorvellParameterBool.h"
-#include "tests/ui/controls/SliderTestSupport.h"
-#include "ui/controls/GUIContext.h"
-#include "ui/controls/ManagedTimerSource.h"
 #include "ui/displays/WaveformDisplayOGL.h"
 
 #include <gtest/gtest.h>
 
-using metertest::Fill;
-using metertest::recordPaint;
+using Fill = displaytest::RecordingContext::Fill;
+using displaytest::recordPaint;
 using metertest::writeFrame;
 
 namespace
@@ -23,14 +20,7 @@ const juce::Colour trace { 0xff30c0a0 };
 class WaveformTest : public ::testing::Test
 {
 protected:
-    WaveformTest()
-    {
-        timers.stopTimer();
-        context.timerSource = &timers;
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        display = std::make_unique<WaveformDisplayOGL> (context);
-    }
+    WaveformTest() { display = std::make_unique<WaveformDisplayOGL> (page.context); }
 
     // A ring of `frames` frames, every one written once (oldest first) and
     // then `more` written over the oldest, so the write position is `more`.
@@ -53,13 +43,11 @@ protected:
         display->setSize (width, height);
     }
 
-    void tick() { timers.timerCallback(); }
+    void tick() { page.timers.tick(); }
 
-    ManagedTimerSource timers;
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1),
-                                                                                              "Show Meters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = slidertest::makeFloat ("meterbrightness", "Meter Brightness", 0, 100, 100, "%");
-    GUIContext context;
+    displaytest::PageContext page;
+    CorvellParameterBool* const showMeters = page.showMeters.get();
+    CorvellParameterFloat* const brightness = page.brightness.get();
     std::vector<std::unique_ptr<DisplayChannelDB>> rings;
     std::unique_ptr<WaveformDisplayOGL> display;
 };
@@ -69,7 +57,7 @@ std::vector<Fill> linesOf (const std::vector<Fill>& fills)
     std::vector<Fill> lines;
 
     for (const auto& fill : fills)
-        if (! fill.isGradient())
+        if (! fill.gradient)
             lines.push_back (fill);
 
     return lines;
@@ -90,18 +78,18 @@ TEST_F (WaveformTest, OldestFrameAtTheLeftNewestAtTheRight)
 
     for (size_t k = 0; k < fills.size(); ++k)
     {
-        EXPECT_FLOAT_EQ (fills[k].area.getX(), 2.0f * (float) (k + 1));
-        EXPECT_FLOAT_EQ (fills[k].area.getWidth(), 4.0f);
-        EXPECT_EQ (fills[k].colour(), trace);
+        EXPECT_FLOAT_EQ (fills[k].bounds.getX(), 2.0f * (float) (k + 1));
+        EXPECT_FLOAT_EQ (fills[k].bounds.getWidth(), 4.0f);
+        EXPECT_EQ (fills[k].colour, trace);
     }
 
     // Equal neighbours: a 2-pixel line at the value; the jump to the newest
     // frame: a bar from one value to the other.
-    EXPECT_NEAR (fills[253].area.getY(), 56.0f, 1e-3);
-    EXPECT_FLOAT_EQ (fills[253].area.getHeight(), 2.0f);
-    EXPECT_FLOAT_EQ (fills.back().area.getX(), 510.0f);
-    EXPECT_NEAR (fills.back().area.getY(), 7.0f, 1e-3);
-    EXPECT_NEAR (fills.back().area.getBottom(), 56.0f, 1e-3);
+    EXPECT_NEAR (fills[253].bounds.getY(), 56.0f, 1e-3);
+    EXPECT_FLOAT_EQ (fills[253].bounds.getHeight(), 2.0f);
+    EXPECT_FLOAT_EQ (fills.back().bounds.getX(), 510.0f);
+    EXPECT_NEAR (fills.back().bounds.getY(), 7.0f, 1e-3);
+    EXPECT_NEAR (fills.back().bounds.getBottom(), 56.0f, 1e-3);
 }
 
 TEST_F (WaveformTest, ThePageRingOnANarrowDisplayScrollsByAQuarterPixel)
@@ -118,12 +106,12 @@ TEST_F (WaveformTest, ThePageRingOnANarrowDisplayScrollsByAQuarterPixel)
 
     for (size_t i = 0; i < fills.size(); i += 2)
     {
-        ASSERT_TRUE (fills[i].isGradient());
-        ASSERT_FALSE (fills[i + 1].isGradient());
-        ASSERT_FLOAT_EQ (fills[i].area.getWidth(), 0.3125f);
-        ASSERT_FLOAT_EQ (fills[i + 1].area.getWidth(), 0.5f);
-        ASSERT_FLOAT_EQ (fills[i].area.getX(), fills[i + 1].area.getX());
-        ASSERT_FLOAT_EQ (fills[i].area.getBottom(), 86.0f);
+        ASSERT_TRUE (fills[i].gradient);
+        ASSERT_FALSE (fills[i + 1].gradient);
+        ASSERT_FLOAT_EQ (fills[i].bounds.getWidth(), 0.3125f);
+        ASSERT_FLOAT_EQ (fills[i + 1].bounds.getWidth(), 0.5f);
+        ASSERT_FLOAT_EQ (fills[i].bounds.getX(), fills[i + 1].bounds.getX());
+        ASSERT_FLOAT_EQ (fills[i].bounds.getBottom(), 86.0f);
     }
 
     // The peak's line is the highest one; a frame later it is 0.25 further
@@ -132,7 +120,7 @@ TEST_F (WaveformTest, ThePageRingOnANarrowDisplayScrollsByAQuarterPixel)
     {
         const auto lines = linesOf (all);
         return std::min_element (lines.begin(), lines.end(), [] (const Fill& a, const Fill& b)
-                                 { return a.area.getY() < b.area.getY(); })->area.getX();
+                                 { return a.bounds.getY() < b.bounds.getY(); })->bounds.getX();
     };
 
     const float before = highestLineX (fills);
@@ -171,8 +159,8 @@ TEST_F (WaveformTest, RangeMapsValuesToHeights)
 
         for (const auto& fill : fills)
         {
-            EXPECT_NEAR (fill.area.getY(), c.y, 1e-4);
-            EXPECT_FLOAT_EQ (fill.area.getHeight(), 2.0f);
+            EXPECT_NEAR (fill.bounds.getY(), c.y, 1e-4);
+            EXPECT_FLOAT_EQ (fill.bounds.getHeight(), 2.0f);
         }
     }
 }
@@ -194,7 +182,7 @@ TEST_F (WaveformTest, ValueModesPickLowHighOrMean)
         display->valueModes[0] = mode;
         const auto fills = recordPaint (*display);
         ASSERT_FALSE (fills.empty());
-        EXPECT_NEAR (fills.front().area.getY(), y, 1e-4);
+        EXPECT_NEAR (fills.front().bounds.getY(), y, 1e-4);
     }
 
     // Styles other than 0, 2 and 4 draw nothing; 2 draws the area down to
@@ -204,9 +192,9 @@ TEST_F (WaveformTest, ValueModesPickLowHighOrMean)
     display->setFillStyle (0, 2);
     const auto area = recordPaint (*display);
     ASSERT_EQ (area.size(), 3u);
-    EXPECT_FLOAT_EQ (area[0].area.getWidth(), 16.0f * 1.25f);
-    EXPECT_NEAR (area[0].area.getBottom(), 86.0f, 1e-4);
-    EXPECT_EQ (area[0].colour(), trace);
+    EXPECT_FLOAT_EQ (area[0].bounds.getWidth(), 16.0f * 1.25f);
+    EXPECT_NEAR (area[0].bounds.getBottom(), 86.0f, 1e-4);
+    EXPECT_EQ (area[0].colour, trace);
 }
 
 TEST_F (WaveformTest, SwitchesActOnTheNextTick)
@@ -228,10 +216,10 @@ TEST_F (WaveformTest, SwitchesActOnTheNextTick)
     tick();
     const auto fills = recordPaint (*display);
     ASSERT_GE (fills.size(), 2u);
-    EXPECT_EQ (fills[1].colour(), trace.withAlpha ((juce::uint8) 128));
-    ASSERT_TRUE (fills[0].isGradient());
-    EXPECT_EQ (fills[0].fill.gradient->getColour (0), trace.withAlpha ((juce::uint8) 13));
-    EXPECT_EQ (fills[0].fill.gradient->getColour (1), trace.withAlpha ((juce::uint8) 64));
+    EXPECT_EQ (fills[1].colour, trace.withAlpha ((juce::uint8) 128));
+    ASSERT_TRUE (fills[0].gradient);
+    EXPECT_EQ (fills[0].firstStop, trace.withAlpha ((juce::uint8) 13));
+    EXPECT_EQ (fills[0].lastStop, trace.withAlpha ((juce::uint8) 64));
 
     brightness->value = 0.5f;
     tick();

@@ -177,13 +177,14 @@ public:
 class PageHarness
 {
 public:
-    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900)
+    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900,
+                          std::unique_ptr<juce::Component> preview = {}, CorvellParameterBool* active = nullptr)
         : store (storeToUse),
           uiScale (uitest::makeUiScale (scale)),
           lookAndFeel (uiScale.get())
     {
         lookAndFeel.setColourScheme (scheme);
-        page = std::make_unique<PresetLibraryPage> (*store.processor, nullptr, nullptr, uiScale.get(), nullptr);
+        page = std::make_unique<PresetLibraryPage> (*store.processor, std::move (preview), active, uiScale.get(), nullptr);
         page->setLookAndFeel (&lookAndFeel);
         page->setSize (width, height);
     }

@@ -36,12 +36,19 @@ using presettest::pumpUntil;
 // its identity hash differ from every other file's).
 inline void writePreset (const juce::File& root, const juce::String& relativePath, float gain,
                          const juce::String& author = {}, const juce::String& category = {},
-                         const juce::StringArray& tags = {})
+                         const juce::StringArray& tags = {}, const juce::String& description = {},
+                         const juce::String& authorUrl = {})
 {
     auto creator = std::make_unique<juce::DynamicObject>();
 
     if (author.isNotEmpty())
         creator->setProperty ("author", author);
+
+    if (description.isNotEmpty())
+        creator->setProperty ("description", description);
+
+    if (authorUrl.isNotEmpty())
+        creator->setProperty ("author_url", authorUrl);
 
     if (category.isNotEmpty())
         creator->setProperty ("category", category);

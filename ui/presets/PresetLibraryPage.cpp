@@ -4,6 +4,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ComponentAlpha.h"
 
 #include <limits>
 
@@ -404,16 +405,8 @@ void PresetLibraryPage::updateConnectors()
     const bool filtering = filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty();
     const float filterAlpha = ! filtering ? 0.0f : (mode == Mode::banks ? half : 1.0f);
 
-    // Components keep their alpha in 8 bits: compared there, an alpha that
-    // is set already is not set (and repainted) again.
-    const auto apply = [] (juce::Component& connector, float alpha)
-    {
-        if (juce::roundToInt (connector.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
-            connector.setAlpha (alpha);
-    };
-
-    apply (searchSection.banksConnector, bankAlpha);
-    apply (searchSection.filtersConnector, filterAlpha);
+    setAlphaIfChanged (searchSection.banksConnector, bankAlpha);
+    setAlphaIfChanged (searchSection.filtersConnector, filterAlpha);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ComponentAlpha.h"
 #include "ui/presets/PresetBrowserIcons.h"
 
 #include <cmath>
@@ -19,12 +20,6 @@ void setItalic (juce::Label& label, bool italic)
 
     if (style != font.getStyleFlags())
         label.setFont (font.withStyle (style));
-}
-
-void setAlphaIfChanged (juce::Component& component, float alpha)
-{
-    if (juce::roundToInt (component.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
-        component.setAlpha (alpha);
 }
 
 // A value, or "empty" in italics at half alpha.

@@ -1,3 +1,4 @@
+#include "BrowserGuiSupport.h"
 #include "BrowserTestSupport.h"
 
 #include "tests/ui/editor/EditorGuiSupport.h"
@@ -15,31 +16,9 @@ namespace
 {
 using namespace editortest;
 using namespace editorgui;
+using browsergui::shareMatching;
 
 const char* const schemeNames[] = { "corvell", "modern", "tandem-glow" };
-
-// The share of pixels of `screen` that equal the painted picture, each
-// channel within 2 (the screen has no alpha).
-double shareMatching (const juce::Image& screen, const juce::Image& painted)
-{
-    if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-        return 0.0;
-
-    juce::int64 same = 0;
-
-    for (int y = 0; y < screen.getHeight(); ++y)
-    {
-        for (int x = 0; x < screen.getWidth(); ++x)
-        {
-            const auto a = screen.getPixelAt (x, y);
-            const auto b = painted.getPixelAt (x, y);
-            same += (std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-                     && std::abs (a.getBlue() - b.getBlue()) <= 2) ? 1 : 0;
-        }
-    }
-
-    return (double) same / ((double) screen.getWidth() * screen.getHeight());
-}
 
 // A small library in the processor's own preset folder, scanned.
 void fillLibrary (ZestrelProcessor& processor)
@@ -142,13 +121,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
             SCOPED_TRACE (what);
             const auto painted = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
-            // Repaints reach the screen region by region: wait for all of it.
-            juce::Image screen;
-            guitest::waitFor ([&]
-            {
-                screen = grabEditor (*editor);
-                return shareMatching (screen, painted) > 0.999;
-            });
+            const auto screen = browsergui::screenOnceDrawn ([&editor] { return grabEditor (*editor); }, painted);
 
             EXPECT_GT (shareMatching (screen, painted), 0.999);
             EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile (

@@ -1,5 +1,7 @@
 #include "dsp/DetectorGainComputer.h"
 
+#include "dsp/SimdDispatch.h"
+
 #if CRV_SIMD_LIBMVEC
  #include <immintrin.h>
 
@@ -19,12 +21,6 @@ namespace
 using simd::Double2;
 
 #if CRV_SIMD_LIBMVEC
-// Decided once when the library loads, never on the audio thread.
-const bool wideVectors = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
 // Frames n and m (m = n at an odd end) in one 256-bit register.
 __attribute__ ((target ("avx2"))) inline __m256d pair (const Double2* v, int n, int m) noexcept
 {
@@ -79,7 +75,7 @@ __attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double*
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
-    if (wideVectors)
+    if (simd::wideVectorsEnabled())
     {
         curveWide (x, a, c, n1, out, count);
         return;
@@ -92,7 +88,7 @@ void curveAntiderivatives (const Double2* x, const double* a, const double* c, d
 void gateAntiderivatives (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
-    if (wideVectors)
+    if (simd::wideVectorsEnabled())
     {
         gateWide (x, q, sigma, twoQ, out, count);
         return;

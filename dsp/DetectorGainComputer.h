@@ -362,19 +362,19 @@ public:
 
             if constexpr (Metered != 0)
             {
-                if (module.reductionMeter != nullptr)
-                    module.reductionMeter->push (1.0f - heldTotalReduction);
-                if (module.curveDriveMeter != nullptr)
-                    module.curveDriveMeter->push (driveDb (scratch.control (n, driveSlot)));
-                if (module.curveShapeMeter != nullptr)
-                    module.curveShapeMeter->push (25.0f * scratch.control (n, shapeSlot) - 25.0f);
-                if (module.curveOrderMeter != nullptr)
-                    module.curveOrderMeter->push ((float) order);
-                if (module.curveGateThresholdMeter != nullptr)
-                    module.curveGateThresholdMeter->push (scratch.control (n, gateThresholdSlot));
-                if (module.waveformMeter != nullptr)
-                    module.waveformMeter->push ((scratch.level[n][0] + scratch.level[n][1]) / 2.0f);
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotalReduction, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
+                scratch.curveMeters[n] = simd::float4 (driveDb (scratch.control (n, driveSlot)), 25.0f * scratch.control (n, shapeSlot) - 25.0f,
+                                                       (float) order, scratch.control (n, gateThresholdSlot));
             }
+        }
+
+        // The module's meters, a run at a time (null slots are skipped).
+        if constexpr (Metered != 0)
+        {
+            DisplayChannelDB* const levelChannels[4] = { module.reductionMeter, module.waveformMeter, nullptr, nullptr };
+            DisplayChannel* const curveChannels[4] = { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter };
+            DisplayChannelDB::pushFrames (levelChannels, scratch.levelMeters, count);
+            DisplayChannel::pushFrames (curveChannels, scratch.curveMeters, count);
         }
     }
 
@@ -662,6 +662,8 @@ private:
         double gateSigma[maxBlockFrames];
         double gateTwoQ[maxBlockFrames];
         bool constantsChanged[maxBlockFrames];
+        Float4 levelMeters[maxBlockFrames];   // reduction (as a gain), waveform
+        Float4 curveMeters[maxBlockFrames];   // drive, shape, order, gate threshold
 
         float control (int n, ControlSlot slot) const noexcept { return controls[n][vectorOf (slot)][laneOf (slot)]; }
     };

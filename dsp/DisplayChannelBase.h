@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdMath.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -117,6 +119,95 @@ public:
         countdown = samplesPerFrame;
         accMin = value;
         accMax.store (value, std::memory_order_release);
+    }
+
+    // Audio thread: count frames of values for up to four channels of this
+    // kind at once, lane i of values[n] for channels[i] (a null channel
+    // skips its lane). Each channel ends up as if its values had been
+    // pushed one by one: the same frames with the same values, the same
+    // accumulators and countdown. What differs is only when a reader sees
+    // the running high: at the end of the call instead of after every value.
+    //
+    // Channels that were created together and are always pushed together
+    // (the kernel's) count down in step; their accumulators then run as one
+    // vector, with minps and maxps, whose choice on a NaN or a tie is that
+    // of push. Channels out of step are pushed one by one.
+    static void pushFrames (Derived* const (&channels)[4], const crv::simd::Float4* values, int count) noexcept
+    {
+        Derived* first = nullptr;
+        bool inStep = true;
+        for (auto* channel : channels)
+        {
+            if (channel == nullptr)
+                continue;
+            if (first == nullptr)
+                first = channel;
+            inStep = inStep && channel->countdown == first->countdown && channel->samplesPerFrame == first->samplesPerFrame;
+        }
+
+        if (first == nullptr)
+            return;
+
+        if (! inStep)
+        {
+            for (int n = 0; n < count; ++n)
+                for (int lane = 0; lane < 4; ++lane)
+                    if (channels[lane] != nullptr)
+                        channels[lane]->push (values[n][lane]);
+            return;
+        }
+
+        crv::simd::Float4 low {}, high {};
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (channels[lane] != nullptr)
+            {
+                low[lane] = channels[lane]->accMin;
+                high[lane] = channels[lane]->accMax.load (std::memory_order_relaxed);
+            }
+        }
+
+        std::int32_t c = first->countdown;
+        const std::int32_t framePushes = first->samplesPerFrame;
+
+        for (int n = 0; n < count;)
+        {
+            if (c > 1)
+            {
+                const int end = count - n < c - 1 ? count : n + c - 1;
+                c -= end - n;
+                for (; n < end; ++n)
+                {
+                    low = crv::simd::min (values[n], low);
+                    high = crv::simd::max (values[n], high);
+                    high = crv::simd::max (low, high);
+                }
+                continue;
+            }
+
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (channels[lane] != nullptr)
+                {
+                    const float lo = Derived::convert (low[lane]);
+                    const float hi = Derived::convert (high[lane]);
+                    channels[lane]->commitFrame (lo < hi ? lo : hi, lo < hi ? hi : lo);
+                }
+            }
+            c = framePushes;
+            low = high = values[n];
+            ++n;
+        }
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (channels[lane] != nullptr)
+            {
+                channels[lane]->countdown = c;
+                channels[lane]->accMin = low[lane];
+                channels[lane]->accMax.store (high[lane], std::memory_order_release);
+            }
+        }
     }
 
 protected:

@@ -518,20 +518,17 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
                                                    outputMeanSquare.releaseCoefficient, outputMeanSquare.releaseCoefficient);
     const Float4 meterScale = simd::float4 (inputScale, inputScale, 1.0f, 1.0f);
 
-    // Steps 6 and 8 to 13.
+    // Steps 6, 8 and 9.
     for (int n = 0; n < count; ++n)
     {
         const Float4 gains = run.gains[n];
-        const float onGain = gains[laneOf (rampOnGain)];
         const float inputGain = gains[laneOf (rampInputGain)];
-        const float outputGain = gains[laneOf (rampOutputGain)];
         const float mix = gains[laneOf (rampMix)];
         const Float4 switches = run.switches[n];
         const float t = switches[switchTone];
         const float autoGainNow = switches[switchAutoGain];
         const float dryGainNow = switches[switchDryGain];
         const Float4 tone = run.tone[n];
-        const Float4 input = run.input[n];
         const Float4 main = run.main[n];
         const Float4 dry = run.dry[n];
 
@@ -549,13 +546,25 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         const Float4 toned = highHalf (tonedLanes);
 
         // 9. Mix.
-        const Float4 mixed = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
+        run.mixed[n] = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
+        run.dryOut[n] = dryOut;
+    }
 
-        // 10. Output clipper (one frame of delay).
-        const Float4 clipped = clipper.process (mixed);
+    // 10. Output clipper (one frame of delay).
+    clipper.processBlock (run.mixed, run.clipped, count);
+
+    // Steps 11 to 13.
+    for (int n = 0; n < count; ++n)
+    {
+        const Float4 gains = run.gains[n];
+        const float onGain = gains[laneOf (rampOnGain)];
+        const float outputGain = gains[laneOf (rampOutputGain)];
+        const float mix = gains[laneOf (rampMix)];
+        const Float4 input = run.input[n];
+        const Float4 dryOut = run.dryOut[n];
 
         // 11. Output; with the effect off it is the untouched input.
-        const Float4 output = input + onGain * (clipped * outputGain - input);
+        const Float4 output = input + onGain * (run.clipped[n] * outputGain - input);
         out[2 * n + left] = output[left];
         out[2 * n + right] = output[right];
 
@@ -576,18 +585,21 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         meanSquare = power + meanSquareCoefficient * (meanSquare - power);
         const Float4 rms = simd::sqrt (meanSquare);
 
-        inputPeakLeft.push (peak[meterInputLeft]);
-        inputRmsLeft.push (rms[meterInputLeft]);
-        outputPeakLeft.push (peak[meterOutputLeft]);
-        outputRmsLeft.push (rms[meterOutputLeft]);
-        inputPeakRight.push (peak[meterInputRight]);
-        inputRmsRight.push (rms[meterInputRight]);
-        outputPeakRight.push (peak[meterOutputRight]);
-        outputRmsRight.push (rms[meterOutputRight]);
+        run.peaks[n] = peak;
+        run.rms[n] = rms;
 
         const Float4 held = 1.0f - run.held[n];
-        meters.outputReduction.push ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
+        run.reduction[n] = simd::float4 ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
     }
+
+    // The frames' meter values, a run at a time.
+    DisplayChannelDB* const peakChannels[4] = { &inputPeakLeft, &inputPeakRight, &outputPeakLeft, &outputPeakRight };
+    DisplayChannelDB* const rmsChannels[4] = { &inputRmsLeft, &inputRmsRight, &outputRmsLeft, &outputRmsRight };
+    DisplayChannelDB* const reductionChannels[4] = { &meters.outputReduction, nullptr, nullptr, nullptr };
+    static_assert (meterInputLeft == 0 && meterInputRight == 1 && meterOutputLeft == 2 && meterOutputRight == 3);
+    DisplayChannelDB::pushFrames (peakChannels, run.peaks, count);
+    DisplayChannelDB::pushFrames (rmsChannels, run.rms, count);
+    DisplayChannelDB::pushFrames (reductionChannels, run.reduction, count);
 
     inputPeak.state = simd::float4 (peak[meterInputLeft], peak[meterInputRight], 0.0f, 0.0f);
     outputPeak.state = simd::float4 (peak[meterOutputLeft], peak[meterOutputRight], 0.0f, 0.0f);

@@ -11,6 +11,7 @@ extern "C"
     __m256d _ZGVdN4vv_pow (__m256d, __m256d);
     __m256d _ZGVdN4v_log (__m256d);
     __m256d _ZGVdN4v_atan (__m256d);
+    __m256 _ZGVdN8vv_powf (__m256, __m256);
 }
 #endif
 
@@ -69,8 +70,48 @@ __attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double*
         store (_mm256_add_pd (_mm256_sub_pd (xv, _mm256_div_pd (arc, sv)), positive), out, n, m);
     }
 }
+__attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const float* exponents, int count) noexcept
+{
+    for (int n = 0; n < count; n += 4)
+    {
+        // Frames n .. n + 3, the last repeated to fill a short end.
+        const int m1 = n + 1 < count ? n + 1 : count - 1;
+        const int m2 = n + 2 < count ? n + 2 : count - 1;
+        const int m3 = n + 3 < count ? n + 3 : count - 1;
+        const __m128 low = _mm_movelh_ps ((__m128) values[n], (__m128) values[m1]);
+        const __m128 high = _mm_movelh_ps ((__m128) values[m2], (__m128) values[m3]);
+        const __m128 e = _mm_setr_ps (exponents[n], exponents[m1], exponents[m2], exponents[m3]);
+        const __m256 x = _mm256_set_m128 (high, low);
+        const __m256 y = _mm256_set_m128 (_mm_unpackhi_ps (e, e), _mm_unpacklo_ps (e, e));
+        const __m256 p = _ZGVdN8vv_powf (x, y);
+
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 pl = _mm256_castps256_ps128 (p);
+        const __m128 ph = _mm256_extractf128_ps (p, 1);
+        values[n] = (simd::Float4) _mm_movelh_ps (pl, zero);
+        if (n + 1 < count)
+            values[n + 1] = (simd::Float4) _mm_movehl_ps (zero, pl);
+        if (n + 2 < count)
+            values[n + 2] = (simd::Float4) _mm_movelh_ps (ph, zero);
+        if (n + 3 < count)
+            values[n + 3] = (simd::Float4) _mm_movehl_ps (zero, ph);
+    }
+}
 #endif
 } // namespace
+
+void powers (simd::Float4* values, const float* exponents, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (simd::wideVectorsEnabled())
+    {
+        powersWide (values, exponents, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        values[n] = simd::float4 (std::pow (values[n][0], exponents[n]), std::pow (values[n][1], exponents[n]), 0.0f, 0.0f);
+}
 
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
 {

@@ -27,6 +27,14 @@ void curveAntiderivatives (const simd::Double2* x, const double* a, const double
 void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
                           simd::Double2* out, int count) noexcept;
 
+// Lanes 0 and 1 of values[n] to the power exponents[n], in place, for
+// count frames (lanes 2 and 3 become 0). The standard single-precision
+// power: glibc's scalar powf, or, where the processor has 256-bit vectors,
+// its 8-lane vector form on four frames at a time (within one unit in the
+// last place of the scalar one; each frame gets the same result whichever
+// frames it is packed with).
+void powers (simd::Float4* values, const float* exponents, int count) noexcept;
+
 // The same two formulas on one frame, with the operations in the order of
 // the batched forms: an interval's start comes from either (the previous
 // frame's batch value, or this when the constants moved), so they must
@@ -242,8 +250,7 @@ public:
         }
 
         // p = |yw|^(2 / w).
-        for (int n = 0; n < count; ++n)
-            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoOverWarp[n]);
+        detail::powers (scratch.values, scratch.twoOverWarp, count);
 
         // Attack/release follower, r = sqrt(s), Link.
         for (int n = 0; n < count; ++n)
@@ -254,8 +261,7 @@ public:
         }
 
         // D = e^(2 w).
-        for (int n = 0; n < count; ++n)
-            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoWarp[n]);
+        detail::powers (scratch.values, scratch.twoWarp, count);
 
         // The Morph blend gives the level X.
         for (int n = 0; n < count; ++n)

@@ -40,14 +40,36 @@ __attribute__ ((target ("avx2"))) inline void store (__m256d v, Double2* out, in
         out[m] = (Double2) _mm256_extractf128_pd (v, 1);
 }
 
+// u^k for a whole k of at least 1, by squaring and multiplying from the
+// exponent's highest bit down: at most seven products for the curve's
+// exponents (2 to 11), each rounded once, so within a few units in the
+// last place of the exact power, as the library's pow is within one.
+__attribute__ ((target ("avx2"))) inline __m256d wholePower (__m256d u, int k) noexcept
+{
+    int bit = 31 - __builtin_clz ((unsigned) k);
+    __m256d p = u;
+    while (--bit >= 0)
+    {
+        p = _mm256_mul_pd (p, p);
+        if ((k >> bit) & 1)
+            p = _mm256_mul_pd (p, u);
+    }
+    return p;
+}
+
+// The curve's exponent n + 1 is a whole number (the Order is rounded), so
+// its power takes a few products instead of a call of pow, the most costly
+// step of the kernel. Any other exponent goes to pow.
 __attribute__ ((target ("avx2"))) void curveWide (const Double2* x, const double* a, const double* c, double n1,
                                                   Double2* out, int count) noexcept
 {
     const __m256d exponent = _mm256_set1_pd (n1);
+    const int whole = n1 >= 1.0 && n1 <= 64.0 && n1 == (double) (int) n1 ? (int) n1 : 0;
     for (int n = 0; n < count; n += 2)
     {
         const int m = n + 1 < count ? n + 1 : n;
-        const __m256d power = _ZGVdN4vv_pow (_mm256_add_pd (pair (a, n, m), pair (x, n, m)), exponent);
+        const __m256d u = _mm256_add_pd (pair (a, n, m), pair (x, n, m));
+        const __m256d power = whole != 0 ? wholePower (u, whole) : _ZGVdN4vv_pow (u, exponent);
         const __m256d h = _mm256_sub_pd (_ZGVdN4v_log (_mm256_mul_pd (exponent, power)), _mm256_div_pd (pair (c, n, m), power));
         store (h, out, n, m);
     }

@@ -39,6 +39,8 @@ void powers (simd::Float4* values, const float* exponents, int count) noexcept;
 // the batched forms: an interval's start comes from either (the previous
 // frame's batch value, or this when the constants moved), so they must
 // agree. The curve's is (n + 1) times the static curve's antiderivative.
+// (The 128-bit form: where the wide path runs, the curve's start comes from
+// curveAntiderivatives on the one frame instead.)
 inline simd::Double2 curveAntiderivative (simd::Double2 x, double a, double c, double n1) noexcept
 {
     const simd::Double2 power = simd::pow (a + x, simd::double2 (n1));
@@ -291,7 +293,9 @@ public:
             const double a = scratch.curveA[n], c = scratch.curveC[n];
             const bool reuse = curveCacheValid && ! scratch.constantsChanged[n];
             const Double2 hx = scratch.antiderivative[n];
-            const Double2 hx0 = reuse ? curveAntiderivativePrevious : detail::curveAntiderivative (curvePrevious, a, c, curveN1);
+            Double2 hx0 = curveAntiderivativePrevious;
+            if (! reuse)
+                detail::curveAntiderivatives (&curvePrevious, &a, &c, curveN1, &hx0, 1);
             const Double2 dx = x - curvePrevious;
             Double2 z = (hx - hx0) / (curveN1 * dx);
             for (int ch = 0; ch < 2; ++ch)

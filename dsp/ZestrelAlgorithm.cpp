@@ -401,10 +401,8 @@ void Algorithm<2>::continueCalibration (int samples)
 }
 
 //==============================================================================
-void Algorithm<2>::refreshCrossoverCoefficients() noexcept
+void Algorithm<2>::refreshCrossoverCoefficients (float low, float high) noexcept
 {
-    const float low = lowCrossover.output;
-    const float high = highCrossover.output;
 
     if (inputLow.frequency != low)
         inputLow.set (low, inputLow.sampleRate);
@@ -440,24 +438,41 @@ void Algorithm<2>::advanceRamps() noexcept
 // signal flow with the detector's work batched.
 void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
+    // The state that links one frame to the next lives in locals for each
+    // loop and goes back into the members after it: the loops' stores into
+    // the run's arrays might alias the members as far as the compiler
+    // knows, which would put every recurrence through memory.
+    float autoGainNow = autoGain.current;
+    float dryGainNow = dryGain.current;
+    SteppedInterpolator low = lowCrossover;
+    SteppedInterpolator high = highCrossover;
+    ThreeBandSplit<Float4> split = inputSplit;
+    Float4 inputLowG = simd::float4 (inputLow.G), inputHighG = simd::float4 (inputHigh.G);
+    Float4 toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+
     // Steps 1 to 4 and the dry path of step 7.
     for (int n = 0; n < count; ++n)
     {
         // 1. Smoothed controls.
         if (! rampsSettled)
             advanceRamps();
-        autoGain.current += (autoGain.target - autoGain.current) * onePoleCoefficient;
-        dryGain.current += (dryGain.target - dryGain.current) * onePoleCoefficient;
-        lowCrossover.advance (crossoverIncrement);
-        highCrossover.advance (crossoverIncrement);
+        autoGainNow += (autoGain.target - autoGainNow) * onePoleCoefficient;
+        dryGainNow += (dryGain.target - dryGainNow) * onePoleCoefficient;
+        low.advance (crossoverIncrement);
+        high.advance (crossoverIncrement);
 
         // 2. Crossover coefficients follow a glide (states are kept). The
         // test is against the frequencies the blocks hold, not against the
         // target: the frame on which a glide lands on its target must
         // still move the coefficients there.
-        if (coefficientsDirty || lowCrossover.output != inputLow.frequency || lowCrossover.output != toneLow.frequency
-            || highCrossover.output != inputHigh.frequency || highCrossover.output != toneHigh.frequency)
-            refreshCrossoverCoefficients();
+        if (coefficientsDirty || low.output != inputLow.frequency || low.output != toneLow.frequency
+            || high.output != inputHigh.frequency || high.output != toneHigh.frequency)
+        {
+            refreshCrossoverCoefficients (low.output, high.output);
+            inputLowG = simd::float4 (inputLow.G);
+            inputHighG = simd::float4 (inputHigh.G);
+            toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+        }
 
         const float inputGain = ramp (rampInputGain);
         const float e = ramp (rampBandEqEnable);
@@ -470,7 +485,7 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
 
         // 4. Input split: exciter on the main path, sensitivity on top of it
         // for the sidechain.
-        const auto bands = inputSplit.process (x, simd::float4 (inputLow.G), simd::float4 (inputHigh.G));
+        const auto bands = split.process (x, inputLowG, inputHighG);
         const Float4 excited = exciter[bandLow] * bands.low + exciter[bandMid] * bands.mid + exciter[bandHigh] * bands.high;
         const Float4 sensed = sensitivity[bandLow] * exciter[bandLow] * bands.low
                             + sensitivity[bandMid] * exciter[bandMid] * bands.mid
@@ -484,16 +499,17 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         // 7. Dry path through the same all-pass, to stay in phase.
         run.dry[n] = e * allpassed + (1.0f - e) * x;
         run.gains[n] = rampGroup (rampOnGain);
-
-        Float4 switches {};
-        switches[switchBandEq] = e;
-        switches[switchTone] = ramp (rampToneEnable);
-        switches[switchAutoGain] = autoGain.current;
-        switches[switchDryGain] = dryGain.current;
-        run.switches[n] = switches;
+        static_assert (switchBandEq == 0 && switchTone == 1 && switchAutoGain == 2 && switchDryGain == 3);
+        run.switches[n] = simd::float4 (e, ramp (rampToneEnable), autoGainNow, dryGainNow);
         run.tone[n] = rampGroup (rampTone);
-        run.toneCoefficients[n] = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+        run.toneCoefficients[n] = toneG;
     }
+
+    autoGain.current = autoGainNow;
+    dryGain.current = dryGainNow;
+    lowCrossover = low;
+    highCrossover = high;
+    inputSplit = split;
 
     // 5. Detector and gain computer.
     mainDetector.processBlock (run.side, count, run.gain, run.held);
@@ -519,6 +535,8 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     const Float4 meterScale = simd::float4 (inputScale, inputScale, 1.0f, 1.0f);
 
     // Steps 6, 8 and 9.
+    Float4 previous = previousMain;
+    ThreeBandSplit<Float4> toneBandSplit = toneSplit;
     for (int n = 0; n < count; ++n)
     {
         const Float4 gains = run.gains[n];
@@ -533,13 +551,13 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         const Float4 dry = run.dry[n];
 
         // 6. The gain is centred half a frame back; so is this average.
-        const Float4 compressed = run.gain[n] * (main + previousMain) / 2.0f;
-        previousMain = main;
+        const Float4 compressed = run.gain[n] * (main + previous) / 2.0f;
+        previous = main;
 
         // 8. Tone on [dry left, dry right, compressed left, compressed right].
         const Float4 toneInput = lowHalves (dry, compressed);
         const Float4 toneG = run.toneCoefficients[n];
-        const auto toneBands = toneSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
+        const auto toneBands = toneBandSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
         const Float4 tonedLanes = t * (tone[bandLow] * toneBands.low + tone[bandMid] * toneBands.mid + tone[bandHigh] * toneBands.high)
                                 + (1.0f - t) * toneInput;
         const Float4 dryOut = inputGain * (t * (toneBands.low + toneBands.mid + toneBands.high) + (1.0f - t) * toneInput);
@@ -549,6 +567,8 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         run.mixed[n] = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
         run.dryOut[n] = dryOut;
     }
+    previousMain = previous;
+    toneSplit = toneBandSplit;
 
     // 10. Output clipper (one frame of delay).
     clipper.processBlock (run.mixed, run.clipped, count);

@@ -292,7 +292,7 @@ private:
     void finishPendingCalibration();
     bool advancePendingChange() noexcept;
 
-    void refreshCrossoverCoefficients() noexcept;
+    void refreshCrossoverCoefficients (float low, float high) noexcept;
     void advanceRamps() noexcept;
 
     float sampleRate;

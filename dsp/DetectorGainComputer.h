@@ -381,10 +381,12 @@ public:
         // The module's meters, a run at a time (null slots are skipped).
         if constexpr (Metered != 0)
         {
-            DisplayChannelDB* const levelChannels[4] = { module.reductionMeter, module.waveformMeter, nullptr, nullptr };
-            DisplayChannel* const curveChannels[4] = { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter };
-            DisplayChannelDB::pushFrames (levelChannels, scratch.levelMeters, count);
-            DisplayChannel::pushFrames (curveChannels, scratch.curveMeters, count);
+            DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
+            DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
+            const Float4* const levelValues[1] = { scratch.levelMeters };
+            const Float4* const curveValues[1] = { scratch.curveMeters };
+            DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
+            DisplayChannel::pushFrames (curveChannels, curveValues, count);
         }
     }
 

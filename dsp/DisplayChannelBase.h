@@ -121,28 +121,36 @@ public:
         accMax.store (value, std::memory_order_release);
     }
 
-    // Audio thread: count frames of values for up to four channels of this
-    // kind at once, lane i of values[n] for channels[i] (a null channel
-    // skips its lane). Each channel ends up as if its values had been
-    // pushed one by one: the same frames with the same values, the same
-    // accumulators and countdown. What differs is only when a reader sees
-    // the running high: at the end of the call instead of after every value.
+    // Audio thread: count frames of values for groups of up to four
+    // channels of this kind, lane i of values[g][n] for channels[g][i] (a
+    // null channel skips its lane). Each channel ends up as if its values
+    // had been pushed one by one: the same frames with the same values, the
+    // same accumulators and countdown. What differs is only when a reader
+    // sees the running high: at the end of the call instead of after every
+    // value.
     //
     // Channels that were created together and are always pushed together
-    // (the kernel's) count down in step; their accumulators then run as one
-    // vector, with minps and maxps, whose choice on a NaN or a tie is that
-    // of push. Channels out of step are pushed one by one.
-    static void pushFrames (Derived* const (&channels)[4], const crv::simd::Float4* values, int count) noexcept
+    // (the kernel's) count down in step; their accumulators then run as
+    // vectors, with minps and maxps, whose choice on a NaN or a tie is that
+    // of push, and the groups' chains overlap. (push's last step, raising
+    // the high to the low, never changes anything: from construction on the
+    // low is at most the high, or both are NaN, and push keeps it so.)
+    // Channels out of step are pushed one by one.
+    template <int Groups>
+    static void pushFrames (Derived* const (&channels)[Groups][4], const crv::simd::Float4* const (&values)[Groups], int count) noexcept
     {
         Derived* first = nullptr;
         bool inStep = true;
-        for (auto* channel : channels)
+        for (const auto& group : channels)
         {
-            if (channel == nullptr)
-                continue;
-            if (first == nullptr)
-                first = channel;
-            inStep = inStep && channel->countdown == first->countdown && channel->samplesPerFrame == first->samplesPerFrame;
+            for (auto* channel : group)
+            {
+                if (channel == nullptr)
+                    continue;
+                if (first == nullptr)
+                    first = channel;
+                inStep = inStep && channel->countdown == first->countdown && channel->samplesPerFrame == first->samplesPerFrame;
+            }
         }
 
         if (first == nullptr)
@@ -151,19 +159,23 @@ public:
         if (! inStep)
         {
             for (int n = 0; n < count; ++n)
-                for (int lane = 0; lane < 4; ++lane)
-                    if (channels[lane] != nullptr)
-                        channels[lane]->push (values[n][lane]);
+                for (int g = 0; g < Groups; ++g)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if (channels[g][lane] != nullptr)
+                            channels[g][lane]->push (values[g][n][lane]);
             return;
         }
 
-        crv::simd::Float4 low {}, high {};
-        for (int lane = 0; lane < 4; ++lane)
+        crv::simd::Float4 low[Groups] {}, high[Groups] {};
+        for (int g = 0; g < Groups; ++g)
         {
-            if (channels[lane] != nullptr)
+            for (int lane = 0; lane < 4; ++lane)
             {
-                low[lane] = channels[lane]->accMin;
-                high[lane] = channels[lane]->accMax.load (std::memory_order_relaxed);
+                if (channels[g][lane] != nullptr)
+                {
+                    low[g][lane] = channels[g][lane]->accMin;
+                    high[g][lane] = channels[g][lane]->accMax.load (std::memory_order_relaxed);
+                }
             }
         }
 
@@ -178,34 +190,42 @@ public:
                 c -= end - n;
                 for (; n < end; ++n)
                 {
-                    low = crv::simd::min (values[n], low);
-                    high = crv::simd::max (values[n], high);
-                    high = crv::simd::max (low, high);
+                    for (int g = 0; g < Groups; ++g)
+                    {
+                        low[g] = crv::simd::min (values[g][n], low[g]);
+                        high[g] = crv::simd::max (values[g][n], high[g]);
+                    }
                 }
                 continue;
             }
 
-            for (int lane = 0; lane < 4; ++lane)
+            for (int g = 0; g < Groups; ++g)
             {
-                if (channels[lane] != nullptr)
+                for (int lane = 0; lane < 4; ++lane)
                 {
-                    const float lo = Derived::convert (low[lane]);
-                    const float hi = Derived::convert (high[lane]);
-                    channels[lane]->commitFrame (lo < hi ? lo : hi, lo < hi ? hi : lo);
+                    if (channels[g][lane] != nullptr)
+                    {
+                        const float lo = Derived::convert (low[g][lane]);
+                        const float hi = Derived::convert (high[g][lane]);
+                        channels[g][lane]->commitFrame (lo < hi ? lo : hi, lo < hi ? hi : lo);
+                    }
                 }
+                low[g] = high[g] = values[g][n];
             }
             c = framePushes;
-            low = high = values[n];
             ++n;
         }
 
-        for (int lane = 0; lane < 4; ++lane)
+        for (int g = 0; g < Groups; ++g)
         {
-            if (channels[lane] != nullptr)
+            for (int lane = 0; lane < 4; ++lane)
             {
-                channels[lane]->countdown = c;
-                channels[lane]->accMin = low[lane];
-                channels[lane]->accMax.store (high[lane], std::memory_order_release);
+                if (channels[g][lane] != nullptr)
+                {
+                    channels[g][lane]->countdown = c;
+                    channels[g][lane]->accMin = low[g][lane];
+                    channels[g][lane]->accMax.store (high[g][lane], std::memory_order_release);
+                }
             }
         }
     }

@@ -613,13 +613,12 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     }
 
     // The frames' meter values, a run at a time.
-    DisplayChannelDB* const peakChannels[4] = { &inputPeakLeft, &inputPeakRight, &outputPeakLeft, &outputPeakRight };
-    DisplayChannelDB* const rmsChannels[4] = { &inputRmsLeft, &inputRmsRight, &outputRmsLeft, &outputRmsRight };
-    DisplayChannelDB* const reductionChannels[4] = { &meters.outputReduction, nullptr, nullptr, nullptr };
     static_assert (meterInputLeft == 0 && meterInputRight == 1 && meterOutputLeft == 2 && meterOutputRight == 3);
-    DisplayChannelDB::pushFrames (peakChannels, run.peaks, count);
-    DisplayChannelDB::pushFrames (rmsChannels, run.rms, count);
-    DisplayChannelDB::pushFrames (reductionChannels, run.reduction, count);
+    DisplayChannelDB* const channels[3][4] = { { &inputPeakLeft, &inputPeakRight, &outputPeakLeft, &outputPeakRight },
+                                               { &inputRmsLeft, &inputRmsRight, &outputRmsLeft, &outputRmsRight },
+                                               { &meters.outputReduction, nullptr, nullptr, nullptr } };
+    const Float4* const values[3] = { run.peaks, run.rms, run.reduction };
+    DisplayChannelDB::pushFrames (channels, values, count);
 
     inputPeak.state = simd::float4 (peak[meterInputLeft], peak[meterInputRight], 0.0f, 0.0f);
     outputPeak.state = simd::float4 (peak[meterOutputLeft], peak[meterOutputRight], 0.0f, 0.0f);

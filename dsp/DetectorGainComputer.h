@@ -239,27 +239,40 @@ public:
     {
         static_assert (NumChannels == 2, "the averaged form runs on the stereo module");
 
+        // The state that links frames lives in locals for each loop and
+        // goes back into the members after it: the loops' stores into the
+        // scratch arrays might alias the members as far as the compiler
+        // knows, which would put every recurrence through memory.
+
         // Controls, weighting and the power mean's base.
-        for (int n = 0; n < count; ++n)
         {
-            const Float4 yw = advanceAndWeight (side[n]);
-            refreshWarp (current (warpSlot));
-            scratch.controls[n][0] = controlCurrent[0];
-            scratch.controls[n][1] = controlCurrent[1];
-            scratch.twoOverWarp[n] = twoOverWarp;
-            scratch.twoWarp[n] = twoWarp;
-            scratch.values[n] = simd::abs (yw);
+            WeightingState state = weightingState();
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 yw = advanceAndWeight (side[n], state);
+                refreshWarp (state.controls[vectorOf (warpSlot)][laneOf (warpSlot)]);
+                scratch.controls[n][0] = state.controls[0];
+                scratch.controls[n][1] = state.controls[1];
+                scratch.twoOverWarp[n] = twoOverWarp;
+                scratch.twoWarp[n] = twoWarp;
+                scratch.values[n] = simd::abs (yw);
+            }
+            setWeightingState (state);
         }
 
         // p = |yw|^(2 / w).
         detail::powers (scratch.values, scratch.twoOverWarp, count);
 
         // Attack/release follower, r = sqrt(s), Link.
-        for (int n = 0; n < count; ++n)
         {
-            const Float4 r = followDetector (scratch.values[n]);
-            const float link = scratch.control (n, linkSlot);
-            scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+            Float4 level = detector;
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 r = follow (scratch.values[n], level);
+                const float link = scratch.control (n, linkSlot);
+                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+            }
+            detector = level;
         }
 
         // D = e^(2 w).
@@ -359,24 +372,29 @@ public:
         }
 
         // Held reductions (100 ms decay) and the module's meters.
+        Float4 held = heldReduction;
+        float heldTotal = heldTotalReduction;
         for (int n = 0; n < count; ++n)
         {
             const Float4 gain = gainOut[n];
             const float unity = scratch.unityGain[n];
-            heldReduction = simd::max (1.0f - gain / unity, heldReduction * reductionDecay);
-            heldOut[n] = heldReduction;
+            held = simd::max (1.0f - gain / unity, held * reductionDecay);
+            heldOut[n] = held;
             const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
             const float total = 1.0f - smallest / unity;
-            const float decayed = heldTotalReduction * totalReductionDecay;
-            heldTotalReduction = decayed < total ? total : decayed;
+            const float decayed = heldTotal * totalReductionDecay;
+            heldTotal = decayed < total ? total : decayed;
 
             if constexpr (Metered != 0)
             {
-                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotalReduction, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
                 scratch.curveMeters[n] = simd::float4 (driveDb (scratch.control (n, driveSlot)), 25.0f * scratch.control (n, shapeSlot) - 25.0f,
                                                        (float) order, scratch.control (n, gateThresholdSlot));
             }
         }
+
+        heldReduction = held;
+        heldTotalReduction = heldTotal;
 
         // The module's meters, a run at a time (null slots are skipped).
         if constexpr (Metered != 0)
@@ -397,9 +415,11 @@ public:
         static_assert (NumChannels == 1, "the calibration runs on a one-channel module");
 
         const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
-        const Float4 yw = advanceAndWeight (sideVector);
+        WeightingState state = weightingState();
+        const Float4 yw = advanceAndWeight (sideVector, state);
+        setWeightingState (state);
         refreshWarp (current (warpSlot));
-        const Float4 r = followDetector (powerPerChannel (simd::abs (yw), twoOverWarp));
+        const Float4 r = follow (powerPerChannel (simd::abs (yw), twoOverWarp), detector);
         const Float4 averaging = powerPerChannel (r, twoWarp);
         refreshMorph (current (driveSlot), current (morphSlot));
         const float k = current (weightSlot);
@@ -503,23 +523,54 @@ private:
         curveCacheValid = gateCacheValid = false;
     }
 
+    // The state the weighting carries from frame to frame.
+    struct WeightingState
+    {
+        Float4 controls[2];
+        Float4 frequencies;
+        Float4 svf[2][2];
+        Float4 firstOrderInput[2];
+        Float4 firstOrderOutput[2];
+    };
+
+    WeightingState weightingState() const noexcept
+    {
+        return { { controlCurrent[0], controlCurrent[1] }, frequencyCurrent,
+                 { { svfState[0][0], svfState[0][1] }, { svfState[1][0], svfState[1][1] } },
+                 { firstOrderInput[0], firstOrderInput[1] }, { firstOrderOutput[0], firstOrderOutput[1] } };
+    }
+
+    void setWeightingState (const WeightingState& state) noexcept
+    {
+        controlCurrent[0] = state.controls[0];
+        controlCurrent[1] = state.controls[1];
+        frequencyCurrent = state.frequencies;
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            svfState[stage][0] = state.svf[stage][0];
+            svfState[stage][1] = state.svf[stage][1];
+            firstOrderInput[stage] = state.firstOrderInput[stage];
+            firstOrderOutput[stage] = state.firstOrderOutput[stage];
+        }
+    }
+
     // Advances the module's controls and weighting frequencies one frame
     // and runs the weighting filter: two state-variable stages (lowpass at
     // f1, highpass at f2) and two first-order highpasses (f3, f4).
-    Float4 advanceAndWeight (Float4 side) noexcept
+    Float4 advanceAndWeight (Float4 side, WeightingState& state) noexcept
     {
-        controlCurrent[0] += (controlTarget[0] - controlCurrent[0]) * controlCoefficient;
-        controlCurrent[1] += (controlTarget[1] - controlCurrent[1]) * controlCoefficient;
-        frequencyCurrent += (frequencyTarget - frequencyCurrent) * glideCoefficient;
+        state.controls[0] += (controlTarget[0] - state.controls[0]) * controlCoefficient;
+        state.controls[1] += (controlTarget[1] - state.controls[1]) * controlCoefficient;
+        state.frequencies += (frequencyTarget - state.frequencies) * glideCoefficient;
 
-        refreshWeighting();
+        refreshWeighting (state.frequencies);
 
         Float4 in = side;
         for (int stage = 0; stage < 2; ++stage)
         {
             const Svf& c = svf[stage];
-            Float4& s1 = svfState[stage][0];
-            Float4& s2 = svfState[stage][1];
+            Float4& s1 = state.svf[stage][0];
+            Float4& s2 = state.svf[stage][1];
             const Float4 hp = c.h * (in - c.gk * s1 - s2);
             const Float4 bp = c.g * hp + s1;
             const Float4 lp = c.g * bp + s2;
@@ -529,9 +580,9 @@ private:
         }
         for (int stage = 0; stage < 2; ++stage)
         {
-            const Float4 y = in - firstOrderInput[stage] + firstOrderCoefficient[stage] * firstOrderOutput[stage];
-            firstOrderInput[stage] = in;
-            firstOrderOutput[stage] = y;
+            const Float4 y = in - state.firstOrderInput[stage] + firstOrderCoefficient[stage] * state.firstOrderOutput[stage];
+            state.firstOrderInput[stage] = in;
+            state.firstOrderOutput[stage] = y;
             in = y;
         }
         return in;
@@ -539,11 +590,11 @@ private:
 
     // The power mean followed with attack (rising) or release (falling);
     // returns r = sqrt(s).
-    Float4 followDetector (Float4 p) noexcept
+    Float4 follow (Float4 p, Float4& level) const noexcept
     {
-        const Float4 coefficient = p > detector ? simd::float4 (attackCoefficient) : simd::float4 (releaseCoefficient);
-        detector = p + coefficient * (detector - p);
-        return simd::sqrt (detector);
+        const Float4 coefficient = p > level ? simd::float4 (attackCoefficient) : simd::float4 (releaseCoefficient);
+        level = p + coefficient * (level - p);
+        return simd::sqrt (level);
     }
 
     struct Svf
@@ -551,13 +602,13 @@ private:
         float g = 0.0f, h = 1.0f, gk = 2.0f, twoG = 0.0f;
     };
 
-    void refreshWeighting() noexcept
+    void refreshWeighting (Float4 frequencies) noexcept
     {
         // State-variable stages: frequency limited to 0 .. 20 kHz and below
         // Nyquist (0.49 of the rate), so the tangent stays finite.
         for (int stage = 0; stage < 2; ++stage)
         {
-            const float f = frequencyCurrent[stage];
+            const float f = frequencies[stage];
             if (f == svfFrequency[stage])
                 continue;
             svfFrequency[stage] = f;
@@ -575,7 +626,7 @@ private:
 
         for (int stage = 0; stage < 2; ++stage)
         {
-            const float f = frequencyCurrent[2 + stage];
+            const float f = frequencies[2 + stage];
             if (f == firstOrderFrequency[stage])
                 continue;
             firstOrderFrequency[stage] = f;

@@ -201,15 +201,11 @@ public:
 
             for (int g = 0; g < Groups; ++g)
             {
+                crv::simd::Float4 lo, hi;
+                Derived::convertLanes (low[g], high[g], lo, hi);
                 for (int lane = 0; lane < 4; ++lane)
-                {
                     if (channels[g][lane] != nullptr)
-                    {
-                        const float lo = Derived::convert (low[g][lane]);
-                        const float hi = Derived::convert (high[g][lane]);
-                        channels[g][lane]->commitFrame (lo < hi ? lo : hi, lo < hi ? hi : lo);
-                    }
-                }
+                        channels[g][lane]->commitFrame (lo[lane] < hi[lane] ? lo[lane] : hi[lane], lo[lane] < hi[lane] ? hi[lane] : lo[lane]);
                 low[g] = high[g] = values[g][n];
             }
             c = framePushes;

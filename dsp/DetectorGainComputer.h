@@ -342,7 +342,13 @@ public:
             detail::gateAntiderivatives (scratch.x, scratch.gateQ, scratch.gateSigma, scratch.gateTwoQ, scratch.antiderivative, count);
         }
 
-        for (int n = 0; n < count; ++n)
+        if (! anyGate && count > 0)
+        {
+            gateCacheValid = false;
+            gatePrevious = scratch.x[count - 1];
+        }
+
+        for (int n = 0; anyGate && n < count; ++n)
         {
             const Double2 x = scratch.x[n];
             const float amount = scratch.control (n, gateAmountSlot);

@@ -20,6 +20,7 @@
 #include "processor/parameters/ParameterDefinition.h"
 #include "processor/parameters/ParameterLayout.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -238,14 +239,27 @@ bool ZestrelProcessor::producesMidi() const
     return false;
 }
 
+namespace
+{
+// Set by the entry point before the first instance exists; any thread may
+// read it.
+std::atomic<ZestrelProcessor::EditorFactory> editorFactory { nullptr };
+} // namespace
+
+void ZestrelProcessor::setEditorFactory (EditorFactory factory)
+{
+    editorFactory.store (factory, std::memory_order_release);
+}
+
 bool ZestrelProcessor::hasEditor() const
 {
-    return false;
+    return editorFactory.load (std::memory_order_acquire) != nullptr;
 }
 
 juce::AudioProcessorEditor* ZestrelProcessor::createEditor()
 {
-    return nullptr;
+    const auto factory = editorFactory.load (std::memory_order_acquire);
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 bool ZestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

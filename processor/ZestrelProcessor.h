@@ -87,6 +87,12 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+    // The editor lives above the processor, so the processor does not make
+    // it itself: the plug-in's entry point installs a factory first. Without
+    // one the processor reports no editor of its own.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (ZestrelProcessor&);
+    static void setEditorFactory (EditorFactory factory);
+
     bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
 

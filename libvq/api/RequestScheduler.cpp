@@ -90,25 +90,11 @@ public:
             if (isCancelled() || wasCutOff)
                 return nullptr;
 
-            const bool parametersInBody = options.getParameterHandling() == juce::URL::ParameterHandling::inPostData;
-            stream = std::make_unique<juce::WebInputStream> (url, parametersInBody);
-
-            if (options.getExtraHeaders().isNotEmpty())
-                stream->withExtraHeaders (options.getExtraHeaders());
-
-            if (options.getConnectionTimeoutMs() != 0)
-                stream->withConnectionTimeout (options.getConnectionTimeoutMs());
-
-            if (options.getHttpRequestCmd().isNotEmpty())
-                stream->withCustomRequestCommand (options.getHttpRequestCmd());
-
-            stream->withNumRedirectsToFollow (options.getNumRedirectsToFollow());
+            stream = makeRequestStream (url, options);
             opened = stream.get();
         }
 
-        // JUCE's connect reports a refused connection as success with status
-        // 0 and an error; only a real response counts.
-        if (! opened->connect (nullptr) || opened->isError() || opened->getStatusCode() <= 0 || isCancelled())
+        if (! connectForResponse (*opened) || isCancelled())
             return nullptr;
 
         return opened;
@@ -190,6 +176,29 @@ public:
 private:
     const std::shared_ptr<Core> core;
 };
+
+std::unique_ptr<juce::WebInputStream> makeRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options)
+{
+    const bool parametersInBody = options.getParameterHandling() == juce::URL::ParameterHandling::inPostData;
+    auto stream = std::make_unique<juce::WebInputStream> (url, parametersInBody);
+
+    if (options.getExtraHeaders().isNotEmpty())
+        stream->withExtraHeaders (options.getExtraHeaders());
+
+    if (options.getConnectionTimeoutMs() != 0)
+        stream->withConnectionTimeout (options.getConnectionTimeoutMs());
+
+    if (options.getHttpRequestCmd().isNotEmpty())
+        stream->withCustomRequestCommand (options.getHttpRequestCmd());
+
+    stream->withNumRedirectsToFollow (options.getNumRedirectsToFollow());
+    return stream;
+}
+
+bool connectForResponse (juce::WebInputStream& stream)
+{
+    return stream.connect (nullptr) && ! stream.isError() && stream.getStatusCode() > 0;
+}
 
 namespace
 {

@@ -83,4 +83,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RequestScheduler)
 };
+
+// A stream for the request as the options describe it (where the
+// parameters go, extra headers, connection time-out, command, redirects),
+// not yet connected. For contexts that open their own streams.
+std::unique_ptr<juce::WebInputStream> makeRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options);
+
+// Connects the stream; true only when a response arrived. JUCE's connect
+// reports a refused connection as success with status 0 and an error.
+bool connectForResponse (juce::WebInputStream& stream);
 } // namespace vq

@@ -73,6 +73,10 @@ Auth::Auth (std::shared_ptr<RequestScheduler> schedulerToUse,
 Auth::~Auth()
 {
     stopTimer();
+
+    // A sign-in still running stops here; the outcome it may already have
+    // posted finds no Auth.
+    callbackServer.reset();
 }
 
 bool Auth::isValidEnvironmentName (const juce::String& name)

@@ -15,6 +15,7 @@ namespace vq
 class RequestScheduler;
 class AuthCallbackServer;
 struct Session;
+struct SignInOutcome;
 struct SignInTrace;
 
 // The sign-in state of one API object: at most one session, the session
@@ -154,6 +155,23 @@ public:
     // happens while no session is held, so one event that several requests
     // report ends the session once.
     void rejectSession (const juce::String& reason);
+
+    // Starts a browser sign-in and returns at once: the state reads
+    // signingInState until the outcome arrives on the message thread, where
+    // a session is installed, announced and stored, or the error text set.
+    // Refused, with signInRefusedText, while signed in, signing in or
+    // signing out. Message thread only.
+    void signIn();
+
+    // Asks a running browser sign-in to stop, without waiting; the outcome
+    // (cancelled, or "Sign-in cancelled" during the token exchange) arrives
+    // later. Nothing happens while signed in or when no sign-in runs.
+    void cancelSignIn();
+
+    // Where a browser sign-in's outcome lands, on the message thread.
+    void finishSignIn (const SignInOutcome& outcome);
+
+    static constexpr const char* signInRefusedText = "Already signed-in or signin in progress";
 
     // "Authorization: Bearer <token>" and CR LF.
     static juce::String authorizationHeaderLine (const juce::String& accessToken);

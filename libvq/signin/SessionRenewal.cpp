@@ -7,6 +7,7 @@
 #include "libvq/api/ServiceUrl.h"
 #include "libvq/signin/PrivateFiles.h"
 #include "libvq/signin/Session.h"
+#include "libvq/signin/TokenEndpoint.h"
 #include "platform/UserProcessLock.h"
 
 #include <atomic>
@@ -169,18 +170,9 @@ Result RenewalJob::requestTokens (RequestScheduler::RequestContext& context) con
     const auto form = "grant_type=refresh_token&refresh_token=" + juce::URL::addEscapeChars (held->refreshToken, true)
                     + "&client_id=" + juce::URL::addEscapeChars (oauthClientId, true);
 
-    const auto url = loginBaseUrl.withNewSubPath ("oauth2/token").withPOSTData (form);
-    const auto limit = getExchangeTimeLimitMs();
-
     // No redirect: a 307 would send the refresh token on to wherever it
     // points, perhaps in clear.
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withHttpRequestCmd ("POST")
-                             .withConnectionTimeoutMs (limit)
-                             .withExtraHeaders ("Content-Type: application/x-www-form-urlencoded\r\n")
-                             .withNumRedirectsToFollow (0);
-
-    const auto outcome = runExchange (context, url, options, limit, Auth::maxRenewalReplyBytes);
+    const auto outcome = postToTokenEndpoint (context, loginBaseUrl, form, Auth::maxRenewalReplyBytes);
 
     switch (outcome.kind)
     {

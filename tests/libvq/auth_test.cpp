@@ -304,7 +304,9 @@ TEST_F (AuthSecrets, ARefusedWriteKeepsTheSessionAndTellsTheUser)
     install (*auth, sessionJson ("bea"));
 
     if (asRoot)
+    {
         ASSERT_EQ (::seteuid (nobody), 0);
+    }
 
     auth->storeSession();
 

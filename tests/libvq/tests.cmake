@@ -25,3 +25,9 @@ foreach(_test IN LISTS _libvq_targets)
             "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
     endif()
 endforeach()
+
+# The browser sign-in tests open the login page with a stand-in browser.
+if(TARGET libvq_browser_signin_service_test)
+    target_compile_definitions(libvq_browser_signin_service_test PRIVATE
+        "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
+endif()

@@ -8,3 +8,16 @@ foreach(_test plugin_zestrel_hosting_plugin_test)
             "ZESTREL_LV2_BUNDLE_DIR=\"$<TARGET_FILE_DIR:Zestrel_LV2>\"")
     endif()
 endforeach()
+
+# Showing the editor: the VST3 in JUCE's hosting and the Standalone program,
+# read back from the screen through Xlib.
+if(TARGET plugin_editor_hosting_gui_test AND TARGET Zestrel_VST3 AND TARGET Zestrel_Standalone)
+    find_package(X11 REQUIRED)
+    add_dependencies(plugin_editor_hosting_gui_test Zestrel_VST3 Zestrel_Standalone)
+    target_sources(plugin_editor_hosting_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(plugin_editor_hosting_gui_test PRIVATE X11::X11)
+    target_compile_definitions(plugin_editor_hosting_gui_test PRIVATE
+        "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
+        "ZESTREL_STANDALONE_BINARY=\"$<TARGET_FILE:Zestrel_Standalone>\""
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

@@ -43,7 +43,20 @@ behaviour is an object of these keys, all optional:
                               one, and a refresh token used before is refused
                               with 400 invalid_grant
                 It answers 400 unsupported_grant_type for another grant and
-                400 invalid_request without a refresh token.
+                400 invalid_request without a refresh token. The grant
+                "authorization_code" takes a code that "login_page" issued,
+                once: its client id, redirect URI and the S256 of the
+                code verifier must match what the page was given, else 400
+                invalid_grant. Its answers carry a refresh token.
+  login_page    the login service's browser page ("GET /login"), an object:
+                  outcome     "code" (the default): a 302 to the redirect URI
+                              with a new code and the state echoed;
+                              "error": with "error" and "error_description"
+                              instead of a code; "bare": the state only
+                  error, error_description   for "error"
+                It answers 400 invalid_request when a query parameter of the
+                authorization request is missing or wrong. Codes hold "/"
+                and "+", so they reach the redirect percent-encoded.
   service       "assistant": answer as the assistant and account services
                 do, with realistic JSON, for the routes of models,
                 conversations, rounds, the user ("me", "me/users/<id>") and
@@ -62,6 +75,7 @@ by --parent-pid is gone, or after --lifetime seconds.
 
 import argparse
 import base64
+import hashlib
 import itertools
 import json
 import os
@@ -71,7 +85,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, unquote
+from urllib.parse import parse_qs, unquote, urlencode
 
 RESERVED_PORTS = range(49152, 49162)
 
@@ -94,6 +108,8 @@ class LoginState:
         self.counter = itertools.count(1)
         self.issued_access = set()
         self.used_refresh = set()
+        self.codes = {}
+        self.used_codes = set()
 
 
 def base64_url(data):
@@ -106,9 +122,46 @@ def make_id_token(user):
     return header + "." + claims + "." + base64_url(b"signature")
 
 
+def issue_tokens(state, config, refresh_token=None):
+    """A token answer with new tokens; under state.lock."""
+    n = next(state.counter)
+    access = "access-issued-%d" % n
+    state.issued_access.add(access)
+    answer = {
+        "id_token": make_id_token(config.get("user", "ada")),
+        "access_token": access,
+        "token_type": "Bearer",
+        "expires_in": int(config.get("expires_in", 3600)),
+    }
+    if refresh_token is not None:
+        answer["refresh_token"] = refresh_token % n
+    return answer
+
+
+def code_grant_answer(state, config, form):
+    """The authorization-code grant of a code the login page issued."""
+    code = form.get("code", [""])[0]
+    verifier = form.get("code_verifier", [""])[0]
+    with state.lock:
+        issued = state.codes.get(code)
+        if issued is None or code in state.used_codes:
+            return 400, {"error": "invalid_grant", "error_description": "unknown or used code"}
+        state.used_codes.add(code)
+        challenge = base64_url(hashlib.sha256(verifier.encode("ascii", "replace")).digest())
+        if not 43 <= len(verifier) <= 128 or challenge != issued["challenge"]:
+            return 400, {"error": "invalid_grant", "error_description": "code verifier does not match"}
+        if form.get("redirect_uri", [""])[0] != issued["redirect_uri"]:
+            return 400, {"error": "invalid_grant", "error_description": "redirect_uri does not match"}
+        if form.get("client_id", [""])[0] != issued["client_id"]:
+            return 400, {"error": "invalid_grant", "error_description": "client_id does not match"}
+        return 200, issue_tokens(state, config, "refresh-issued-%d")
+
+
 def token_answer(state, config, form):
     """Status and JSON answer of the token endpoint for a form body."""
     grant = form.get("grant_type", [""])[0]
+    if grant == "authorization_code":
+        return code_grant_answer(state, config, form)
     sent = form.get("refresh_token", [""])[0]
     if grant != "refresh_token":
         return 400, {"error": "unsupported_grant_type"}
@@ -120,18 +173,39 @@ def token_answer(state, config, form):
             if sent in state.used_refresh:
                 return 400, {"error": "invalid_grant", "error_description": "refresh token already used"}
             state.used_refresh.add(sent)
-        n = next(state.counter)
-        access = "access-issued-%d" % n
-        state.issued_access.add(access)
-    answer = {
-        "id_token": make_id_token(config.get("user", "ada")),
-        "access_token": access,
-        "token_type": "Bearer",
-        "expires_in": int(config.get("expires_in", 3600)),
-    }
-    if rotate:
-        answer["refresh_token"] = "refresh-issued-%d" % n
-    return 200, answer
+        return 200, issue_tokens(state, config, "refresh-issued-%d" if rotate else None)
+
+
+def login_page_answer(state, config, query):
+    """Status and Location (or an error) of the browser's login page."""
+    def one(name):
+        values = query.get(name, [])
+        return values[0] if len(values) == 1 else None
+
+    redirect_uri = one("redirect_uri") or ""
+    expected = {"response_type": "code", "code_challenge_method": "S256", "scope": "email openid"}
+    wrong = [name for name, value in expected.items() if one(name) != value]
+    wrong += [name for name in ("client_id", "code_challenge", "state") if not one(name)]
+    if not redirect_uri.startswith("http://localhost:"):
+        wrong.append("redirect_uri")
+    if wrong:
+        return 400, None, {"error": "invalid_request", "error_description": "bad " + ", ".join(wrong)}
+
+    outcome = config.get("outcome", "code")
+    if outcome == "error":
+        parameters = {"error": config.get("error", "access_denied")}
+        if "error_description" in config:
+            parameters["error_description"] = config["error_description"]
+    elif outcome == "bare":
+        parameters = {}
+    else:
+        with state.lock:
+            code = "c0de/%d+%s" % (next(state.counter), base64_url(os.urandom(6)))
+            state.codes[code] = {"challenge": one("code_challenge"), "redirect_uri": redirect_uri,
+                                 "client_id": one("client_id")}
+        parameters = {"code": code}
+    parameters["state"] = one("state")
+    return 302, redirect_uri + "?" + urlencode(parameters), None
 
 
 def bearer_of(headers):
@@ -297,7 +371,14 @@ class Handler(BaseHTTPRequestHandler):
                 self.reply({"status": 401, "json": {"message": "Unauthorized"}})
                 return
 
-        if "login" in behaviour:
+        if "login_page" in behaviour:
+            status, location, answer = login_page_answer(state, behaviour["login_page"], event["query"])
+            if location is None:
+                self.reply({"status": status, "json": answer})
+            else:
+                self.reply({"status": status, "body": "", "content_type": "text/html",
+                            "headers": {"Location": location}})
+        elif "login" in behaviour:
             form = parse_qs(text, keep_blank_values=True)
             status, answer = token_answer(state, behaviour["login"], form)
             self.reply({"status": status, "json": answer})

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// What gui tests read back from the X server through a connection of their
+// own, as another program would see it: the pixels on screen (OpenGL
+// windows included), the top-level windows of any process, and the text on
+// the CLIPBOARD selection. Xlib lives in XScreen.cpp only, so its macros
+// never meet JUCE's names.
+namespace guitest
+{
+// The screen's pixels in an area of the root window (physical pixels),
+// opaque ARGB; an invalid image when the server cannot be reached.
+juce::Image grabScreen (juce::Rectangle<int> area);
+
+struct TopLevelWindow
+{
+    juce::String name;
+    juce::Rectangle<int> bounds; // on the root window
+    bool viewable = false;
+};
+
+// Every child window of the root, in stacking order, bottom first.
+std::vector<TopLevelWindow> topLevelWindows();
+
+// Asks the CLIPBOARD's owner for its text as UTF8_STRING from a separate
+// connection and thread, running `pump` (the test's message loop) until the
+// answer comes or the time is up. Empty on failure.
+juce::String readClipboard (const std::function<void()>& pump, int timeoutMs = 5000);
+} // namespace guitest

@@ -1,0 +1,23 @@
+#include "ui/editor/ZestrelEditor.h"
+
+#include "processor/ZestrelProcessor.h"
+#include "ui/editor/ZestrelMainPage.h"
+#include "ui/editor/ZestrelSettingsPage.h"
+
+ZestrelEditor::ZestrelEditor (ZestrelProcessor& productProcessor)
+    : CorvellAudioProcessorEditor<ZestrelProcessor> (productProcessor),
+      processor (productProcessor)
+{
+}
+
+ZestrelEditor::~ZestrelEditor() = default;
+
+std::unique_ptr<CorvellPage> ZestrelEditor::createMainPage (bool usingOpenGL)
+{
+    return std::make_unique<ZestrelMainPage> (processor, *this, usingOpenGL);
+}
+
+std::unique_ptr<CorvellPage> ZestrelEditor::createSettingsPage()
+{
+    return std::make_unique<ZestrelSettingsPage> (processor, *this);
+}

@@ -13,12 +13,14 @@
 
 #include "ProcessorTestSupport.h"
 
+#include "dsp/SimdDispatch.h"
 #include "processor/ZestrelProcessor.h"
 #include "tests/processor/BenchmarkSignal.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,8 +65,27 @@ juce::File referenceFile()
 }
 } // namespace
 
-TEST (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFactor)
+// Both paths the processor may take: where it lacks AVX2 and FMA (or they
+// are switched off) the 128-bit path runs, otherwise the 256-bit one; each
+// must stay within the tolerance of the kept output.
+class ZestrelReferenceOutput : public ::testing::TestWithParam<bool>
 {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && ! crv::simd::wideVectorsSupported())
+        {
+            GTEST_SKIP() << "this processor has no AVX2 and FMA";
+        }
+        crv::simd::enableWideVectors (GetParam());
+    }
+
+    void TearDown() override { crv::simd::enableWideVectors (true); }
+};
+
+TEST_P (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFactor)
+{
+    const bool wide = GetParam();
     const auto signal = benchsignal::pinkNoise (referenceFrames);
 
     std::vector<float> outputs;
@@ -105,7 +126,7 @@ TEST (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFa
                 const float expected = stream.readFloat();
                 const float difference = std::abs (outputs[index] - expected);
                 audible = audible || std::abs (expected) > 0.01f;
-                differing += difference != 0.0f ? 1 : 0;
+                differing += outputs[index] != expected ? 1 : 0;
                 if (! (difference <= worst))
                 {
                     worst = difference;
@@ -118,5 +139,10 @@ TEST (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFa
         EXPECT_TRUE (audible) << factor << "x";
         EXPECT_LE (worst, tolerance) << factor << "x: largest difference at frame " << worstFrame
                                      << " (" << differing << " samples differ at all)";
+        // How many samples differ at all, for the record.
+        RecordProperty ((wide ? "differing_wide_" : "differing_narrow_") + std::to_string (factor) + "x", differing);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, ZestrelReferenceOutput, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("Wide") : std::string ("Narrow"); });

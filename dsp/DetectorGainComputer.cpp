@@ -92,8 +92,10 @@ __attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double*
         store (_mm256_add_pd (_mm256_sub_pd (xv, _mm256_div_pd (arc, sv)), positive), out, n, m);
     }
 }
-__attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const float* exponents, int count) noexcept
+// Exponents per frame, or one for all (exponents null).
+__attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const float* exponents, float exponent, int count) noexcept
 {
+    const __m256 common = _mm256_set1_ps (exponent);
     for (int n = 0; n < count; n += 4)
     {
         // Frames n .. n + 3, the last repeated to fill a short end.
@@ -102,9 +104,13 @@ __attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const f
         const int m3 = n + 3 < count ? n + 3 : count - 1;
         const __m128 low = _mm_movelh_ps ((__m128) values[n], (__m128) values[m1]);
         const __m128 high = _mm_movelh_ps ((__m128) values[m2], (__m128) values[m3]);
-        const __m128 e = _mm_setr_ps (exponents[n], exponents[m1], exponents[m2], exponents[m3]);
         const __m256 x = _mm256_set_m128 (high, low);
-        const __m256 y = _mm256_set_m128 (_mm_unpackhi_ps (e, e), _mm_unpacklo_ps (e, e));
+        __m256 y = common;
+        if (exponents != nullptr)
+        {
+            const __m128 e = _mm_setr_ps (exponents[n], exponents[m1], exponents[m2], exponents[m3]);
+            y = _mm256_set_m128 (_mm_unpackhi_ps (e, e), _mm_unpacklo_ps (e, e));
+        }
         const __m256 p = _ZGVdN8vv_powf (x, y);
 
         const __m128 zero = _mm_setzero_ps();
@@ -127,12 +133,25 @@ void powers (simd::Float4* values, const float* exponents, int count) noexcept
 #if CRV_SIMD_LIBMVEC
     if (simd::wideVectorsEnabled())
     {
-        powersWide (values, exponents, count);
+        powersWide (values, exponents, 0.0f, count);
         return;
     }
 #endif
     for (int n = 0; n < count; ++n)
         values[n] = simd::float4 (std::pow (values[n][0], exponents[n]), std::pow (values[n][1], exponents[n]), 0.0f, 0.0f);
+}
+
+void powers (simd::Float4* values, float exponent, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (simd::wideVectorsEnabled())
+    {
+        powersWide (values, nullptr, exponent, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        values[n] = simd::float4 (std::pow (values[n][0], exponent), std::pow (values[n][1], exponent), 0.0f, 0.0f);
 }
 
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept

@@ -8,7 +8,9 @@
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace crv::Zestrel
@@ -34,6 +36,9 @@ void gateAntiderivatives (const simd::Double2* x, const double* q, const double*
 // last place of the scalar one; each frame gets the same result whichever
 // frames it is packed with).
 void powers (simd::Float4* values, const float* exponents, int count) noexcept;
+
+// The same with one exponent for every frame.
+void powers (simd::Float4* values, float exponent, int count) noexcept;
 
 // The same two formulas on one frame, with the operations in the order of
 // the batched forms: an interval's start comes from either (the previous
@@ -239,179 +244,23 @@ public:
     {
         static_assert (NumChannels == 2, "the averaged form runs on the stereo module");
 
-        // The state that links frames lives in locals for each loop and
-        // goes back into the members after it: the loops' stores into the
-        // scratch arrays might alias the members as far as the compiler
-        // knows, which would put every recurrence through memory.
-
-        // Controls, weighting and the power mean's base.
+        // The controls glide by one-pole steps. Once a step leaves them
+        // where they are, every later step does too (the same operation on
+        // the same values), so for the whole run every frame has the
+        // controls of the first, and the values derived from them are
+        // worked out once instead of checked frame by frame.
+        bool still = true;
+        for (int v = 0; v < 2; ++v)
         {
-            WeightingState state = weightingState();
-            for (int n = 0; n < count; ++n)
-            {
-                const Float4 yw = advanceAndWeight (side[n], state);
-                refreshWarp (state.controls[vectorOf (warpSlot)][laneOf (warpSlot)]);
-                scratch.controls[n][0] = state.controls[0];
-                scratch.controls[n][1] = state.controls[1];
-                scratch.twoOverWarp[n] = twoOverWarp;
-                scratch.twoWarp[n] = twoWarp;
-                scratch.values[n] = simd::abs (yw);
-            }
-            setWeightingState (state);
+            const Float4 next = controlCurrent[v] + (controlTarget[v] - controlCurrent[v]) * controlCoefficient;
+            for (int lane = 0; lane < 4; ++lane)
+                still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (controlCurrent[v][lane]);
         }
 
-        // p = |yw|^(2 / w).
-        detail::powers (scratch.values, scratch.twoOverWarp, count);
-
-        // Attack/release follower, r = sqrt(s), Link.
-        {
-            Float4 level = detector;
-            for (int n = 0; n < count; ++n)
-            {
-                const Float4 r = follow (scratch.values[n], level);
-                const float link = scratch.control (n, linkSlot);
-                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
-            }
-            detector = level;
-        }
-
-        // D = e^(2 w).
-        detail::powers (scratch.values, scratch.twoWarp, count);
-
-        // The Morph blend gives the level X.
-        for (int n = 0; n < count; ++n)
-        {
-            refreshMorph (scratch.control (n, driveSlot), scratch.control (n, morphSlot));
-            scratch.unityPower[n] = unityPower;
-            scratch.unityGain[n] = unityGain;
-            const float k = scratch.control (n, weightSlot);
-            const float m = scratch.control (n, morphSlot);
-            scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
-            scratch.x[n] = simd::toDouble2 (scratch.level[n]);
-        }
-
-        // Transfer curve, averaged over [X0, X]: the curve's constants per
-        // frame (they move only while Drive or Shape glide), then H(X) of
-        // every frame, then the averages.
-        for (int n = 0; n < count; ++n)
-        {
-            scratch.constantsChanged[n] = refreshCurve (scratch.control (n, driveSlot), scratch.control (n, shapeSlot));
-            scratch.curveA[n] = curveA;
-            scratch.curveC[n] = curveC;
-        }
-        detail::curveAntiderivatives (scratch.x, scratch.curveA, scratch.curveC, curveN1, scratch.antiderivative, count);
-        for (int n = 0; n < count; ++n)
-        {
-            const Double2 x = scratch.x[n];
-            const double a = scratch.curveA[n], c = scratch.curveC[n];
-            const bool reuse = curveCacheValid && ! scratch.constantsChanged[n];
-            const Double2 hx = scratch.antiderivative[n];
-            Double2 hx0 = curveAntiderivativePrevious;
-            if (! reuse)
-                detail::curveAntiderivatives (&curvePrevious, &a, &c, curveN1, &hx0, 1);
-            const Double2 dx = x - curvePrevious;
-            Double2 z = (hx - hx0) / (curveN1 * dx);
-            for (int ch = 0; ch < 2; ++ch)
-                if (! (std::fabs (dx[ch]) > Module::curveAveragingThreshold))
-                    z[ch] = staticCurve ((x[ch] + curvePrevious[ch]) * 0.5, a, c);
-            curvePrevious = x;
-            curveAntiderivativePrevious = hx;
-            curveCacheValid = true;
-            gainOut[n] = simd::toFloat4 (z * scratch.unityPower[n]);
-        }
-
-        // Gate, averaged the same way. With no gate amount its factor is
-        // exactly 1 whatever its average, so it is not evaluated.
-        bool anyGate = false;
-        for (int n = 0; n < count; ++n)
-            anyGate = anyGate || scratch.control (n, gateAmountSlot) != 0.0f;
-
-        if (anyGate)
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                scratch.constantsChanged[n] = false;
-                if (scratch.control (n, gateAmountSlot) != 0.0f)
-                    scratch.constantsChanged[n] = refreshGate (scratch.control (n, gateThresholdSlot));
-                scratch.gateQ[n] = gateQ;
-                scratch.gateSigma[n] = gateSigma;
-                scratch.gateTwoQ[n] = gateTwoQ;
-            }
-            // Frames without gate get a value too (from the last constants);
-            // it is not used.
-            detail::gateAntiderivatives (scratch.x, scratch.gateQ, scratch.gateSigma, scratch.gateTwoQ, scratch.antiderivative, count);
-        }
-
-        if (! anyGate && count > 0)
-        {
-            gateCacheValid = false;
-            gatePrevious = scratch.x[count - 1];
-        }
-
-        for (int n = 0; anyGate && n < count; ++n)
-        {
-            const Double2 x = scratch.x[n];
-            const float amount = scratch.control (n, gateAmountSlot);
-            if (amount != 0.0f)
-            {
-                const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
-                const bool reuse = gateCacheValid && ! scratch.constantsChanged[n];
-                const Double2 hg = scratch.antiderivative[n];
-                const Double2 hg0 = reuse ? gateAntiderivativePrevious : detail::gateAntiderivative (gatePrevious, q, sigma, twoQ);
-                const Double2 dg = x - gatePrevious;
-                Double2 hbar = (hg - hg0) / dg;
-                for (int ch = 0; ch < 2; ++ch)
-                    if (! (std::fabs (dg[ch]) > Module::gateAveragingThreshold))
-                        hbar[ch] = staticGate ((x[ch] + gatePrevious[ch]) * 0.5, q);
-                gateAntiderivativePrevious = hg;
-                gateCacheValid = true;
-
-                const double a = amount;
-                const Double2 gateGain = a * hbar + (1.0 - a);
-                gainOut[n] = simd::toFloat4 (simd::toDouble2 (gainOut[n]) * gateGain);
-            }
-            else
-            {
-                gateCacheValid = false;
-            }
-            gatePrevious = x;
-        }
-
-        // Held reductions (100 ms decay) and the module's meters.
-        Float4 held = heldReduction;
-        float heldTotal = heldTotalReduction;
-        for (int n = 0; n < count; ++n)
-        {
-            const Float4 gain = gainOut[n];
-            const float unity = scratch.unityGain[n];
-            held = simd::max (1.0f - gain / unity, held * reductionDecay);
-            heldOut[n] = held;
-            const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
-            const float total = 1.0f - smallest / unity;
-            const float decayed = heldTotal * totalReductionDecay;
-            heldTotal = decayed < total ? total : decayed;
-
-            if constexpr (Metered != 0)
-            {
-                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
-                scratch.curveMeters[n] = simd::float4 (driveDb (scratch.control (n, driveSlot)), 25.0f * scratch.control (n, shapeSlot) - 25.0f,
-                                                       (float) order, scratch.control (n, gateThresholdSlot));
-            }
-        }
-
-        heldReduction = held;
-        heldTotalReduction = heldTotal;
-
-        // The module's meters, a run at a time (null slots are skipped).
-        if constexpr (Metered != 0)
-        {
-            DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
-            DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
-            const Float4* const levelValues[1] = { scratch.levelMeters };
-            const Float4* const curveValues[1] = { scratch.curveMeters };
-            DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
-            DisplayChannel::pushFrames (curveChannels, curveValues, count);
-        }
+        if (still)
+            processFrames<true> (side, count, gainOut, heldOut);
+        else
+            processFrames<false> (side, count, gainOut, heldOut);
     }
 
     // One sample of the one-channel calibration: the curve and the gate at
@@ -450,6 +299,225 @@ public:
     double getCurveC() const noexcept { return curveC; }
 
 private:
+    // processBlock's steps; Still: the controls do not move in this run.
+    template <bool Still>
+    void processFrames (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
+    {
+        // A control of frame n.
+        const Float4 fixed[2] = { controlCurrent[0], controlCurrent[1] };
+        auto control = [this, &fixed] (int n, ControlSlot slot)
+        {
+            if constexpr (Still)
+                return fixed[vectorOf (slot)][laneOf (slot)];
+            else
+                return scratch.control (n, slot);
+        };
+
+        // The state that links frames lives in locals for each loop and
+        // goes back into the members after it: the loops' stores into the
+        // scratch arrays might alias the members as far as the compiler
+        // knows, which would put every recurrence through memory.
+
+        // Controls, weighting and the power mean's base.
+        {
+            WeightingState state = weightingState();
+            if constexpr (Still)
+                refreshWarp (fixed[vectorOf (warpSlot)][laneOf (warpSlot)]);
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 yw = advanceAndWeight (side[n], state);
+                if constexpr (! Still)
+                {
+                    refreshWarp (state.controls[vectorOf (warpSlot)][laneOf (warpSlot)]);
+                    scratch.controls[n][0] = state.controls[0];
+                    scratch.controls[n][1] = state.controls[1];
+                    scratch.twoOverWarp[n] = twoOverWarp;
+                    scratch.twoWarp[n] = twoWarp;
+                }
+                scratch.values[n] = simd::abs (yw);
+            }
+            setWeightingState (state);
+        }
+
+        // p = |yw|^(2 / w).
+        if constexpr (Still)
+            detail::powers (scratch.values, twoOverWarp, count);
+        else
+            detail::powers (scratch.values, scratch.twoOverWarp, count);
+
+        // Attack/release follower, r = sqrt(s), Link.
+        {
+            Float4 level = detector;
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 r = follow (scratch.values[n], level);
+                const float link = control (n, linkSlot);
+                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+            }
+            detector = level;
+        }
+
+        // D = e^(2 w).
+        if constexpr (Still)
+            detail::powers (scratch.values, twoWarp, count);
+        else
+            detail::powers (scratch.values, scratch.twoWarp, count);
+
+        // The Morph blend gives the level X.
+        if constexpr (Still)
+            refreshMorph (control (0, driveSlot), control (0, morphSlot));
+        for (int n = 0; n < count; ++n)
+        {
+            if constexpr (! Still)
+            {
+                refreshMorph (control (n, driveSlot), control (n, morphSlot));
+                scratch.unityPower[n] = unityPower;
+                scratch.unityGain[n] = unityGain;
+            }
+            const float k = control (n, weightSlot);
+            const float m = control (n, morphSlot);
+            scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
+            scratch.x[n] = simd::toDouble2 (scratch.level[n]);
+        }
+
+        // Transfer curve, averaged over [X0, X]: the curve's constants per
+        // frame (they move only while Drive or Shape glide), then H(X) of
+        // every frame, then the averages. Still, only the first frame can
+        // find new constants (a new Order or a reset); the others find the
+        // same keys.
+        bool curveChanged = false;
+        if constexpr (Still)
+            curveChanged = refreshCurve (control (0, driveSlot), control (0, shapeSlot));
+        for (int n = 0; n < count; ++n)
+        {
+            if constexpr (! Still)
+                scratch.constantsChanged[n] = refreshCurve (control (n, driveSlot), control (n, shapeSlot));
+            scratch.curveA[n] = curveA;
+            scratch.curveC[n] = curveC;
+        }
+        detail::curveAntiderivatives (scratch.x, scratch.curveA, scratch.curveC, curveN1, scratch.antiderivative, count);
+        for (int n = 0; n < count; ++n)
+        {
+            const Double2 x = scratch.x[n];
+            const double a = scratch.curveA[n], c = scratch.curveC[n];
+            const bool changed = Still ? n == 0 && curveChanged : scratch.constantsChanged[n];
+            const bool reuse = curveCacheValid && ! changed;
+            const Double2 hx = scratch.antiderivative[n];
+            Double2 hx0 = curveAntiderivativePrevious;
+            if (! reuse)
+                detail::curveAntiderivatives (&curvePrevious, &a, &c, curveN1, &hx0, 1);
+            const Double2 dx = x - curvePrevious;
+            Double2 z = (hx - hx0) / (curveN1 * dx);
+            for (int ch = 0; ch < 2; ++ch)
+                if (! (std::fabs (dx[ch]) > Module::curveAveragingThreshold))
+                    z[ch] = staticCurve ((x[ch] + curvePrevious[ch]) * 0.5, a, c);
+            curvePrevious = x;
+            curveAntiderivativePrevious = hx;
+            curveCacheValid = true;
+            gainOut[n] = simd::toFloat4 (z * (Still ? unityPower : scratch.unityPower[n]));
+        }
+
+        // Gate, averaged the same way. With no gate amount its factor is
+        // exactly 1 whatever its average, so it is not evaluated.
+        bool anyGate = false;
+        for (int n = 0; n < count; ++n)
+            anyGate = anyGate || control (n, gateAmountSlot) != 0.0f;
+
+        if (anyGate)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                scratch.constantsChanged[n] = false;
+                if (control (n, gateAmountSlot) != 0.0f)
+                    scratch.constantsChanged[n] = refreshGate (control (n, gateThresholdSlot));
+                scratch.gateQ[n] = gateQ;
+                scratch.gateSigma[n] = gateSigma;
+                scratch.gateTwoQ[n] = gateTwoQ;
+            }
+            // Frames without gate get a value too (from the last constants);
+            // it is not used.
+            detail::gateAntiderivatives (scratch.x, scratch.gateQ, scratch.gateSigma, scratch.gateTwoQ, scratch.antiderivative, count);
+        }
+
+        if (! anyGate && count > 0)
+        {
+            gateCacheValid = false;
+            gatePrevious = scratch.x[count - 1];
+        }
+
+        for (int n = 0; anyGate && n < count; ++n)
+        {
+            const Double2 x = scratch.x[n];
+            const float amount = control (n, gateAmountSlot);
+            if (amount != 0.0f)
+            {
+                const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
+                const bool reuse = gateCacheValid && ! scratch.constantsChanged[n];
+                const Double2 hg = scratch.antiderivative[n];
+                const Double2 hg0 = reuse ? gateAntiderivativePrevious : detail::gateAntiderivative (gatePrevious, q, sigma, twoQ);
+                const Double2 dg = x - gatePrevious;
+                Double2 hbar = (hg - hg0) / dg;
+                for (int ch = 0; ch < 2; ++ch)
+                    if (! (std::fabs (dg[ch]) > Module::gateAveragingThreshold))
+                        hbar[ch] = staticGate ((x[ch] + gatePrevious[ch]) * 0.5, q);
+                gateAntiderivativePrevious = hg;
+                gateCacheValid = true;
+
+                const double a = amount;
+                const Double2 gateGain = a * hbar + (1.0 - a);
+                gainOut[n] = simd::toFloat4 (simd::toDouble2 (gainOut[n]) * gateGain);
+            }
+            else
+            {
+                gateCacheValid = false;
+            }
+            gatePrevious = x;
+        }
+
+        // Held reductions (100 ms decay) and the module's meters.
+        Float4 held = heldReduction;
+        float heldTotal = heldTotalReduction;
+        Float4 curveMeterValues {};
+        if constexpr (Metered != 0 && Still)
+            curveMeterValues = simd::float4 (driveDb (control (0, driveSlot)), 25.0f * control (0, shapeSlot) - 25.0f,
+                                             (float) order, control (0, gateThresholdSlot));
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 gain = gainOut[n];
+            const float unity = Still ? unityGain : scratch.unityGain[n];
+            held = simd::max (1.0f - gain / unity, held * reductionDecay);
+            heldOut[n] = held;
+            const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
+            const float total = 1.0f - smallest / unity;
+            const float decayed = heldTotal * totalReductionDecay;
+            heldTotal = decayed < total ? total : decayed;
+
+            if constexpr (Metered != 0)
+            {
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
+                if constexpr (Still)
+                    scratch.curveMeters[n] = curveMeterValues;
+                else
+                    scratch.curveMeters[n] = simd::float4 (driveDb (control (n, driveSlot)), 25.0f * control (n, shapeSlot) - 25.0f,
+                                                           (float) order, control (n, gateThresholdSlot));
+            }
+        }
+
+        heldReduction = held;
+        heldTotalReduction = heldTotal;
+
+        // The module's meters, a run at a time (null slots are skipped).
+        if constexpr (Metered != 0)
+        {
+            DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
+            DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
+            const Float4* const levelValues[1] = { scratch.levelMeters };
+            const Float4* const curveValues[1] = { scratch.curveMeters };
+            DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
+            DisplayChannel::pushFrames (curveChannels, curveValues, count);
+        }
+    }
+
     static float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
     // The module's eight controls travel as two vectors of four and glide

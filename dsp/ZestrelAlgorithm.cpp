@@ -450,12 +450,47 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     Float4 inputLowG = simd::float4 (inputLow.G), inputHighG = simd::float4 (inputHigh.G);
     Float4 toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
 
+    // The ramps' values as the frames use them, read again only while the
+    // ramps move: once settled they hold still, and in a local the compiler
+    // keeps them out of the loop (the run's stores might alias the members).
+    struct RampValues
+    {
+        Float4 inputGain, e, notE, exciter[3], sensedGain[3], onGains, tone;
+        float toneEnable;
+    };
+    auto readRamps = [this]
+    {
+        const float e = ramp (rampBandEqEnable);
+        const Float4 sensitivity = rampGroup (rampSensitivity);
+        const Float4 exciter = rampGroup (rampExciter);
+        RampValues v;
+        v.inputGain = simd::float4 (ramp (rampInputGain));
+        v.e = simd::float4 (e);
+        v.notE = simd::float4 (1.0f - e);
+        for (int band = 0; band < 3; ++band)
+        {
+            v.exciter[band] = simd::float4 (exciter[band]);
+            v.sensedGain[band] = simd::float4 (sensitivity[band] * exciter[band]);
+        }
+        v.onGains = rampGroup (rampOnGain);
+        v.tone = rampGroup (rampTone);
+        v.toneEnable = ramp (rampToneEnable);
+        return v;
+    };
+    static_assert (bandLow == 0 && bandMid == 1 && bandHigh == 2);
+    bool settled = rampsSettled;
+    RampValues ramps = readRamps();
+
     // Steps 1 to 4 and the dry path of step 7.
     for (int n = 0; n < count; ++n)
     {
         // 1. Smoothed controls.
-        if (! rampsSettled)
+        if (! settled)
+        {
             advanceRamps();
+            settled = rampsSettled;
+            ramps = readRamps();
+        }
         autoGainNow += (autoGain.target - autoGainNow) * onePoleCoefficient;
         dryGainNow += (dryGain.target - dryGainNow) * onePoleCoefficient;
         low.advance (crossoverIncrement);
@@ -474,11 +509,6 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
             toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
         }
 
-        const float inputGain = ramp (rampInputGain);
-        const float e = ramp (rampBandEqEnable);
-        const Float4 sensitivity = rampGroup (rampSensitivity);
-        const Float4 exciter = rampGroup (rampExciter);
-
         // 3. Input, carried at 1/1.1 of its level.
         const Float4 input = simd::float4 (in[2 * n + left], in[2 * n + right], 0.0f, 0.0f);
         const Float4 x = input / inputScale;
@@ -486,22 +516,20 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         // 4. Input split: exciter on the main path, sensitivity on top of it
         // for the sidechain.
         const auto bands = split.process (x, inputLowG, inputHighG);
-        const Float4 excited = exciter[bandLow] * bands.low + exciter[bandMid] * bands.mid + exciter[bandHigh] * bands.high;
-        const Float4 sensed = sensitivity[bandLow] * exciter[bandLow] * bands.low
-                            + sensitivity[bandMid] * exciter[bandMid] * bands.mid
-                            + sensitivity[bandHigh] * exciter[bandHigh] * bands.high;
-        const Float4 plain = (1.0f - e) * x;
+        const Float4 excited = ramps.exciter[bandLow] * bands.low + ramps.exciter[bandMid] * bands.mid + ramps.exciter[bandHigh] * bands.high;
+        const Float4 sensed = ramps.sensedGain[bandLow] * bands.low + ramps.sensedGain[bandMid] * bands.mid + ramps.sensedGain[bandHigh] * bands.high;
+        const Float4 plain = ramps.notE * x;
         const Float4 allpassed = bands.low + bands.mid + bands.high;
 
         run.input[n] = input;
-        run.main[n] = inputGain * (plain + e * excited);
-        run.side[n] = inputGain * (plain + e * sensed);
+        run.main[n] = ramps.inputGain * (plain + ramps.e * excited);
+        run.side[n] = ramps.inputGain * (plain + ramps.e * sensed);
         // 7. Dry path through the same all-pass, to stay in phase.
-        run.dry[n] = e * allpassed + (1.0f - e) * x;
-        run.gains[n] = rampGroup (rampOnGain);
+        run.dry[n] = ramps.e * allpassed + ramps.notE * x;
+        run.gains[n] = ramps.onGains;
         static_assert (switchBandEq == 0 && switchTone == 1 && switchAutoGain == 2 && switchDryGain == 3);
-        run.switches[n] = simd::float4 (e, ramp (rampToneEnable), autoGainNow, dryGainNow);
-        run.tone[n] = rampGroup (rampTone);
+        run.switches[n] = simd::float4 (ramps.e[0], ramps.toneEnable, autoGainNow, dryGainNow);
+        run.tone[n] = ramps.tone;
         run.toneCoefficients[n] = toneG;
     }
 

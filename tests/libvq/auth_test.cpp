@@ -129,11 +129,10 @@ TEST_F (AuthState, GettersOnAnotherThreadWhileTheSessionChanges)
         }
     });
 
-    // The reader must be running before the session starts changing: on a
-    // loaded machine its thread may start late, after every change is over.
-    const auto readerDeadline = juce::Time::getMillisecondCounter() + 10000;
-    while (reads.load() == 0 && juce::Time::getMillisecondCounter() < readerDeadline)
-        std::this_thread::yield();
+    // The reader must be reading while the session changes, however late
+    // its thread starts.
+    for (int waited = 0; reads.load() == 0 && waited < 10000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     for (int i = 0; i < 50; ++i)
     {

@@ -91,6 +91,9 @@ TEST (ProcessorBase, BroadcastsOnlyForColourSchemeAndUiScale)
     {
         recorder.messages.clear();
         c.parameter->setValueNotifyingHost (c.value);
+        // Broadcasts arrive through the message queue, late on a busy machine:
+        // wait for the expected ones, then a while longer for any stray.
+        pumpUntil ([&] { return recorder.messages.size() >= c.expected.size(); }, 10000);
         pump (120);
         EXPECT_EQ (recorder.messages, c.expected) << c.parameter->getName (100);
     }

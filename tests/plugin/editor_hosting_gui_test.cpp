@@ -4,6 +4,7 @@
 // user starts it. What the screen shows is read back through Xlib.
 
 #include "processor/ProcessorTestSupport.h"
+#include "processor/SharedSettings.h"
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
@@ -46,6 +47,13 @@ protected:
         ASSERT_TRUE (guitest::privateXServer().isRunning()) << "Xvfb did not start";
         guitest::ignoreXErrors();
         ASSERT_TRUE (screenshotFolder().createDirectory());
+
+        // A user who has been through the first-run tutorial: its bubble
+        // and tint would cover the page these tests look at. The plug-in
+        // (in this process or started from it) reads the same file.
+        auto settings = SharedSettings::getFor (ProductFolders::getSettingsFile ("Zestrel"));
+        settings->setValue ("hasSeenZestrelTutorial", true);
+        ASSERT_TRUE (settings->saveNow());
     }
 };
 } // namespace

@@ -183,8 +183,19 @@ TEST_F (EditorGui, EmptyEditorInEachScheme)
         EXPECT_EQ (editor->context, nullptr);
 
         const auto& theme = editor->lookAndFeel->currentColours;
-        ASSERT_TRUE (screenShows (*editor, { 300, 500 }, theme.background));
-        const auto image = grabEditor (*editor);
+        // Repaints reach the screen region by region; wait until the whole
+        // window is drawn, then check it.
+        juce::Image image;
+        guitest::waitFor ([&]
+        {
+            image = grabEditor (*editor);
+            return image.isValid()
+                && uitest::sameColour (image.getPixelAt (300, 500), theme.background)
+                && uitest::sameColour (image.getPixelAt (200, 10), theme.panel)
+                && ! uitest::nearColour (image.getPixelAt (766, 948), theme.background, 8);
+        });
+        ASSERT_TRUE (image.isValid());
+        EXPECT_TRUE (uitest::sameColour (image.getPixelAt (300, 500), theme.background));
         EXPECT_TRUE (uitest::sameColour (image.getPixelAt (200, 10), theme.panel));
         EXPECT_TRUE (uitest::sameColour (image.getPixelAt (766, 951 - 10), theme.background));
         // The corner's outermost line, and the gap before the next one.

@@ -423,9 +423,10 @@ void TutorialManager::placeBubble()
     else
     {
         // Room neither above nor below (a target as tall as the page): the
-        // bubble goes inside the target, under its top edge, and wholly
-        // inside the page so its buttons stay in reach.
-        x = std::max (0, x);
+        // bubble goes inside the target, centred under its top edge so the
+        // arrow points down into it, and wholly inside the page so its
+        // buttons stay in reach.
+        x = juce::jlimit (0, std::max (0, width - bubbleWidth), target.getCentreX() - bubbleWidth / 2);
         y = juce::jlimit (0, std::max (0, height - bubbleHeight), target.getY() + insideTargetGap);
     }
 

@@ -69,8 +69,11 @@ public:
 
 void layOutHeader (CorvellSectionHeader& header, juce::Component& section, const Scaled& scaled, SectionRows& rows)
 {
-    const int inset = scaled (16.0f);
-    header.setBounds (inset, 0, std::max (0, section.getWidth() - 2 * inset), std::min (section.getHeight(), scaled (20.0f)));
+    // Inset by 16 on both sides, each clamped to what is left.
+    const int width = section.getWidth();
+    const int inset = std::min (width, scaled (16.0f));
+    const int rest = width - inset;
+    header.setBounds (inset, 0, rest - std::min (rest, scaled (16.0f)), std::min (section.getHeight(), scaled (20.0f)));
     rows.y = header.getBottom();
 }
 

@@ -34,18 +34,27 @@ public:
     const float x;
 };
 
-// Rows of a section: centred on 400 at scale 1, clamped to the section.
-class SectionRows
+// The layout the three sections share: the header across the top, then
+// rows centred on 400 at scale 1, each clamped to what is left of the
+// section.
+class SectionLayout
 {
 public:
-    SectionRows (juce::Component& section, const Scaled& scaled)
-        : height (section.getHeight()),
+    SectionLayout (juce::Component& section, CorvellSectionHeader& header, const CorvellParameterFloat* uiScale)
+        : scaled (uiScale),
+          height (section.getHeight()),
           edge (std::max (0, (int) (((float) section.getWidth() - 400.0f * scaled.x) * 0.5f))),
           width (std::max (0, section.getWidth() - 2 * edge))
     {
+        // Inset by 16 on both sides, each clamped to what is left.
+        const int sectionWidth = section.getWidth();
+        const int inset = std::min (sectionWidth, scaled (16.0f));
+        const int rest = sectionWidth - inset;
+        header.setBounds (inset, 0, rest - std::min (rest, scaled (16.0f)), std::min (height, scaled (20.0f)));
+        y = header.getBottom();
     }
 
-    // A row `height` high that starts `gap` below the current position.
+    // A row `rowHeight` high that starts `gap` below the current position.
     juce::Rectangle<int> next (int gap, int rowHeight)
     {
         y = std::min (height, y + std::max (gap, 0));
@@ -55,27 +64,24 @@ public:
         return row;
     }
 
-    // A control at most `controlWidth` wide at the row's right end.
-    static juce::Rectangle<int> rightEnd (juce::Rectangle<int> row, int controlWidth)
+    // Rows 20 high at scale 1, `gap` apart: the label spans its row, the
+    // control lies over it at the row's right end, at most 130 wide.
+    void labelledRows (std::initializer_list<std::pair<juce::Component*, juce::Component*>> rows, float gapAtScaleOne)
     {
-        return row.removeFromRight (std::min (row.getWidth(), controlWidth));
+        for (const auto& [label, control] : rows)
+        {
+            auto row = next (scaled (gapAtScaleOne), scaled (20.0f));
+            label->setBounds (row);
+            control->setBounds (row.removeFromRight (std::min (row.getWidth(), scaled (130.0f))));
+        }
     }
 
+    const Scaled scaled;
     const int height;
     const int edge;
     const int width;
     int y = 0;
 };
-
-void layOutHeader (CorvellSectionHeader& header, juce::Component& section, const Scaled& scaled, SectionRows& rows)
-{
-    // Inset by 16 on both sides, each clamped to what is left.
-    const int width = section.getWidth();
-    const int inset = std::min (width, scaled (16.0f));
-    const int rest = width - inset;
-    header.setBounds (inset, 0, rest - std::min (rest, scaled (16.0f)), std::min (section.getHeight(), scaled (20.0f)));
-    rows.y = header.getBottom();
-}
 
 void setUpHeader (CorvellSectionHeader& header)
 {
@@ -221,30 +227,19 @@ void ZestrelSettingsPage::InfoSection::updateVersionDisplay()
 
 void ZestrelSettingsPage::InfoSection::resized()
 {
-    const Scaled scaled (processor->uiScaleParameter);
-    SectionRows rows (*this, scaled);
-    layOutHeader (header, *this, scaled, rows);
+    SectionLayout layout (*this, header, processor->uiScaleParameter);
+    const auto& scaled = layout.scaled;
 
     // The logo is centred on 150 at scale 1, the way rows are on 400.
     const int logoEdge = std::max (0, (int) (((float) getWidth() - 150.0f * scaled.x) * 0.5f));
-    const auto logoRow = rows.next (scaled (10.0f), scaled (40.0f));
+    const auto logoRow = layout.next (scaled (10.0f), scaled (40.0f));
     logo.setBounds (logoEdge, logoRow.getY(), std::max (0, getWidth() - 2 * logoEdge), logoRow.getHeight());
 
-    const int rowHeight = scaled (20.0f);
-    const int gap = scaled (10.0f);
-    const int controlWidth = scaled (130.0f);
-
-    const std::pair<CorvellLabel*, juce::Component*> pairs[] = { { &installedVersionLabel, &versionLabel },
-                                                                 { &updateStatusLabel, &updateButton },
-                                                                 { &userGuideLabel, &userGuideButton },
-                                                                 { &tutorialLabel, &tutorialButton } };
-
-    for (const auto& [label, control] : pairs)
-    {
-        const auto row = rows.next (gap, rowHeight);
-        label->setBounds (row);
-        control->setBounds (SectionRows::rightEnd (row, controlWidth));
-    }
+    layout.labelledRows ({ { &installedVersionLabel, &versionLabel },
+                           { &updateStatusLabel, &updateButton },
+                           { &userGuideLabel, &userGuideButton },
+                           { &tutorialLabel, &tutorialButton } },
+                         10.0f);
 }
 
 //==============================================================================
@@ -291,9 +286,8 @@ ZestrelSettingsPage::GraphicsSection::~GraphicsSection() = default;
 
 void ZestrelSettingsPage::GraphicsSection::resized()
 {
-    const Scaled scaled (processor->uiScaleParameter);
-    SectionRows rows (*this, scaled);
-    layOutHeader (header, *this, scaled, rows);
+    SectionLayout rows (*this, header, processor->uiScaleParameter);
+    const auto& scaled = rows.scaled;
 
     const int rowHeight = scaled (20.0f);
     const int gap = scaled (16.0f);
@@ -341,21 +335,8 @@ ZestrelSettingsPage::PresetsSection::~PresetsSection() = default;
 
 void ZestrelSettingsPage::PresetsSection::resized()
 {
-    const Scaled scaled (processor->uiScaleParameter);
-    SectionRows rows (*this, scaled);
-    layOutHeader (header, *this, scaled, rows);
-
-    const int rowHeight = scaled (20.0f);
-    const int gap = scaled (16.0f);
-    const int controlWidth = scaled (130.0f);
-
-    for (const auto& [label, button] : { std::pair<CorvellLabel*, FilledButton*> { &presetsFolderLabel, &revealButton },
-                                         std::pair<CorvellLabel*, FilledButton*> { &defaultSettingsLabel, &saveDefaultButton } })
-    {
-        const auto row = rows.next (gap, rowHeight);
-        label->setBounds (row);
-        button->setBounds (SectionRows::rightEnd (row, controlWidth));
-    }
+    SectionLayout layout (*this, header, processor->uiScaleParameter);
+    layout.labelledRows ({ { &presetsFolderLabel, &revealButton }, { &defaultSettingsLabel, &saveDefaultButton } }, 16.0f);
 }
 
 //==============================================================================

@@ -6,36 +6,14 @@
 
 #include "EditorTestSupport.h"
 
-#include "platform/LinkLauncher.h"
+#include "tests/platform/RecordingLauncher.h"
 #include "ui/editor/ZestrelMainPage.h"
 #include "ui/editor/ZestrelSettingsPage.h"
-
-#include <vector>
 
 namespace pagetest
 {
 using namespace editortest;
-
-// Records the argument vectors it is given instead of starting anything.
-class RecordingLauncher
-{
-public:
-    RecordingLauncher()
-    {
-        previous = LinkLauncher::setLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.push_back (arguments);
-            return true;
-        });
-    }
-
-    ~RecordingLauncher() { LinkLauncher::setLauncher (previous); }
-
-    std::vector<juce::StringArray> calls;
-
-private:
-    LinkLauncher::Launcher previous;
-};
+using launchertest::RecordingLauncher;
 
 // The argument vector that opens one target: the opener and the target as
 // a single argument.

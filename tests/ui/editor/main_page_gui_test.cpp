@@ -230,7 +230,8 @@ TEST_F (MainPageGui, ProductPageMetersMoveWhileAThreadFeedsATone)
 }
 
 // Every page in every scheme at scales 1 and 2, painted off screen: the
-// main page, bypassed, each tutorial step, and the settings page.
+// main page, bypassed, each tutorial step, and the settings page, also with
+// the warning of a failed save.
 TEST_F (MainPageGui, SnapshotsOfThePagesInEachSchemeAndScale)
 {
     FixedDisplays displays (4000, 4000);
@@ -275,5 +276,10 @@ TEST_F (MainPageGui, SnapshotsOfThePagesInEachSchemeAndScale)
         page.tutorial.stop (false);
         editor->setCurrentPage (editor->navBar->settingsPage.get());
         save ("settings-page");
+
+        auto& settings = *dynamic_cast<ZestrelSettingsPage*> (editor->navBar->settingsPage.get());
+        settings.warningBox.show (settings, ZestrelSettingsPage::saveFailedTitle, ZestrelSettingsPage::saveFailedMessage);
+        save ("settings-page-save-failed");
+        settings.warningBox.dismiss();
     });
 }

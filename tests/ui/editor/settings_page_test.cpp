@@ -281,6 +281,11 @@ TEST (SettingsPage, SaveWritesTheDefaultOrSaysItCouldNot)
         EXPECT_EQ (page.warningBox.message, ZestrelSettingsPage::saveFailedMessage);
         EXPECT_EQ (store.defaultPreset, saved);
 
+        // The box covers the page, also when the page changes size.
+        EXPECT_EQ (page.warningBox.getBounds(), page.getLocalBounds());
+        page.setSize (600, 700);
+        EXPECT_EQ (page.warningBox.getBounds(), juce::Rectangle<int> (0, 0, 600, 700));
+
         // OK takes it away.
         page.warningBox.okButton.triggerClick();
         EXPECT_TRUE (controltest::pumpUntil ([&] { return ! page.warningBox.isShown(); }));

@@ -145,15 +145,24 @@ TEST (UserProcessLock, ExcludesOtherThreadsOfThisProcessByName)
     EXPECT_TRUE (unrelated.enter (0));
     unrelated.exit();
 
-    std::atomic<bool> secondHeld { false };
+    // The first attempt must be over before `first` lets go, however late
+    // the contender's thread gets to run.
+    std::atomic<bool> firstAttemptDone { false }, firstAttemptHeld { false }, secondHeld { false };
     std::thread contender ([&]
     {
-        EXPECT_FALSE (second.enter (50));
+        firstAttemptHeld = second.enter (50);
+        firstAttemptDone = true;
         secondHeld = second.enter (5000);
         second.exit();
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (150));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (! firstAttemptDone.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_TRUE (firstAttemptDone.load());
+    EXPECT_FALSE (firstAttemptHeld.load());
     EXPECT_FALSE (secondHeld.load());
     first.exit();
     contender.join();

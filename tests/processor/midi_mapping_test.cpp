@@ -469,6 +469,13 @@ TEST_F (MidiFixture, ChangingBindingsWhileTheAudioThreadReadsThem)
         }
     });
 
+    // The rounds are a race only once the audio thread runs; on a loaded
+    // machine it may start after they are over.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (blocks.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+
     for (int round = 0; round < 400; ++round)
     {
         juce::String json ("{");

@@ -206,4 +206,21 @@ juce::String readClipboard (const std::function<void()>& pump, int timeoutMs)
 
     return reader.get();
 }
+
+void nudgeWindow (juce::ComponentPeer& peer)
+{
+    // One connection for the process; it closes with it.
+    static Connection connection = connect();
+
+    if (connection == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) peer.getNativeHandle();
+    event.xclient.message_type = None;
+    event.xclient.format = 32;
+    XSendEvent (connection.get(), event.xclient.window, False, NoEventMask, &event);
+    XFlush (connection.get());
+}
 } // namespace guitest

@@ -30,4 +30,10 @@ std::vector<TopLevelWindow> topLevelWindows();
 // connection and thread, running `pump` (the test's message loop) until the
 // answer comes or the time is up. Empty on failure.
 juce::String readClipboard (const std::function<void()>& pump, int timeoutMs = 5000);
+
+// Sends the window a client message of no type, which JUCE ignores. JUCE
+// reads its X connection only when the socket has data, but an OpenGL
+// render thread on the same connection can pull input events into Xlib's
+// queue unseen, where they wait for the next traffic; this is such traffic.
+void nudgeWindow (juce::ComponentPeer& peer);
 } // namespace guitest

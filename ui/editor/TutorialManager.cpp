@@ -316,6 +316,10 @@ void TutorialManager::timerCallback()
 
 void TutorialManager::start()
 {
+    // A start that was waiting for the parent is answered by this one; left
+    // running, its timer would start the tutorial over from the first step.
+    stopTimer();
+    startPending = false;
     stopped = false;
 
     retireBubble();

@@ -21,6 +21,7 @@
 using namespace editortest;
 using namespace editorgui;
 using guitest::XTestInput;
+using guitest::waitForInput;
 
 namespace
 {
@@ -49,17 +50,17 @@ ZestrelMainPage& mainPageOf (ScalableMultiPageOpenGLEditor& editor)
 
     input.moveTo (component, where);
 
-    if (! guitest::waitFor ([&] { return component.isMouseOver (true); }))
+    if (! waitForInput (component, [&] { return component.isMouseOver (true); }))
         return ::testing::AssertionFailure() << "the pointer never reached \"" << component.getName() << "\"";
 
     input.press (XTestInput::left);
 
-    if (! guitest::waitFor ([&] { return mouse.isDragging(); }))
+    if (! waitForInput (component, [&] { return mouse.isDragging(); }))
         return ::testing::AssertionFailure() << "the press never arrived";
 
     input.release (XTestInput::left);
 
-    if (! guitest::waitFor ([&] { return ! mouse.isDragging(); }))
+    if (! waitForInput (component, [&] { return ! mouse.isDragging(); }))
         return ::testing::AssertionFailure() << "the release never arrived";
 
     return ::testing::AssertionSuccess();

@@ -222,6 +222,27 @@ TEST (Tutorial, WaitsForAParentThatIsVisibleAndAtLeastFiftySquare)
     }
 }
 
+TEST (Tutorial, StartingItDirectlyEndsAPendingStart)
+{
+    juce::Component parent;
+    parent.setSize (200, 200);
+    TutorialManager tutorial (&parent);
+    tutorial.addStep ("one");
+    tutorial.addStep ("two");
+
+    tutorial.startIfDue();
+    ASSERT_TRUE (tutorial.isTimerRunning());
+
+    // Started by hand (as the page's owner may): nothing is left to go off
+    // later and take the user back to the first step.
+    parent.setVisible (true);
+    tutorial.start();
+    tutorial.showStep (1);
+    EXPECT_FALSE (tutorial.startPending);
+    EXPECT_FALSE (tutorial.isTimerRunning());
+    EXPECT_EQ (tutorial.currentStep, 1);
+}
+
 TEST (Tutorial, PredicateAndEmptyStepsKeepItIdle)
 {
     juce::Component parent;

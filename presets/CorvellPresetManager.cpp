@@ -532,6 +532,15 @@ void CorvellPresetManager::toggleFavorite (const juce::String& hash)
     rebuildBrowserGroups();
 }
 
+bool CorvellPresetManager::isFavorite (const juce::String& hash) const
+{
+    if (hash.isEmpty())
+        return false;
+
+    const juce::ScopedLock lock (stateLock());
+    return favorites.count (hash) > 0;
+}
+
 void CorvellPresetManager::readFavorites()
 {
     auto read = PresetFavorites::read (presetRoot);

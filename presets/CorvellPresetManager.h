@@ -170,6 +170,10 @@ public:
     // and rebuilds the menu's groups. Does not write ".favorites".
     void toggleFavorite (const juce::String& hash);
 
+    // Whether the favourites hold the hash, under the state lock. An empty
+    // hash (a preset without identity) is never a favourite.
+    bool isFavorite (const juce::String& hash) const;
+
     // ".favorites" in the preset root: one hash per line, CR LF. Reading
     // replaces `favorites` (under the state lock); a missing, oversized or
     // unreadable file leaves the set empty. Writing ignores failures.

@@ -1,0 +1,7 @@
+# The browser's screenshots go into the build folder.
+target_compile_definitions(ui_presets_preset_browser_gui_test PRIVATE
+    "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+# It reads the screen back through Xlib.
+find_package(X11 REQUIRED)
+target_sources(ui_presets_preset_browser_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+target_link_libraries(ui_presets_preset_browser_gui_test PRIVATE X11::X11)

@@ -11,13 +11,8 @@
 // parameter moved; BM_CrossoverRebuild measures one rebuild at the display's
 // width at UI scales 1 and 2 (569 and 1149 columns). Items are rebuilds.
 
+#include "bench/DisplayBenchPage.h"
 #include "dsp/DisplayChannel.h"
-#include "platform/DisplayScale.h"
-#include "processor/parameters/CorvellParameterBool.h"
-#include "processor/parameters/CorvellParameterFloat.h"
-#include "tests/presets/PresetStoreFixture.h"
-#include "ui/controls/CorvellLookAndFeel.h"
-#include "ui/controls/GUIContext.h"
 #include "ui/displays/DistortionCurveOGL.h"
 #include "ui/displays/LRFilterBankSlider.h"
 
@@ -28,33 +23,8 @@
 
 namespace
 {
-std::unique_ptr<CorvellParameterFloat> floatParameter (const char* id, float minimum, float maximum, float value,
-                                                       float skew = 1.0f)
-{
-    return std::make_unique<CorvellParameterFloat> (juce::ParameterID (id, 1), id, minimum, maximum, value, "", skew);
-}
-
-// The page's context without a timer source (the benchmark drives the
-// displays itself) and without a window.
-struct Page
-{
-    Page()
-    {
-        presettest::initialiseJuceOnce();
-        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
-
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        context.uiScale = uiScale.get();
-        lnf = std::make_unique<CorvellLookAndFeel> (uiScale.get());
-    }
-
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1), "showmeters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = floatParameter ("meterbrightness", 0, 100, 100);
-    std::unique_ptr<CorvellParameterFloat> uiScale = floatParameter ("uiscale", 0.5f, 4, 1);
-    GUIContext context;
-    std::unique_ptr<CorvellLookAndFeel> lnf;
-};
+using benchpage::floatParameter;
+using benchpage::Page;
 
 // The transfer curve as the control page feeds it: drive 12 dB, shape 60 %,
 // order 2, the gate off.

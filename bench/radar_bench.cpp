@@ -2,12 +2,8 @@
 // control-page size (569 x 414 at UI scale 1) times the scale, and one tick
 // that reads a whole meter ring. Items are paints and ticks.
 
+#include "bench/DisplayBenchPage.h"
 #include "dsp/DisplayChannelDB.h"
-#include "platform/DisplayScale.h"
-#include "processor/parameters/CorvellParameterBool.h"
-#include "tests/presets/PresetStoreFixture.h"
-#include "ui/controls/CorvellLookAndFeel.h"
-#include "ui/controls/GUIContext.h"
 #include "ui/displays/RadarSlider.h"
 
 #include <benchmark/benchmark.h>
@@ -16,27 +12,14 @@
 
 namespace
 {
-std::unique_ptr<CorvellParameterFloat> floatParameter (const char* id, float minimum, float maximum, float value,
-                                                       float skew = 1.0f)
-{
-    return std::make_unique<CorvellParameterFloat> (juce::ParameterID (id, 1), id, minimum, maximum, value, "", skew);
-}
+using benchpage::floatParameter;
 
 // A Radar as the control page builds it, without a timer source (the
 // benchmark ticks it itself) and without a window.
-struct Bench
+struct Bench : benchpage::Page
 {
-    explicit Bench (float scale)
+    explicit Bench (float scale) : Page (scale)
     {
-        presettest::initialiseJuceOnce();
-        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
-
-        uiScale->value = scale;
-        context.showMeters = showMeters.get();
-        context.meterBrightness = brightness.get();
-        context.uiScale = uiScale.get();
-
-        lnf = std::make_unique<CorvellLookAndFeel> (uiScale.get());
         radar = std::make_unique<RadarSlider> (gain.get(), morph.get(), mix.get(), context);
         radar->setLookAndFeel (lnf.get());
         radar->setSize ((int) (569.0f * scale), (int) (414.0f * scale));
@@ -47,11 +30,6 @@ struct Bench
     std::unique_ptr<CorvellParameterFloat> gain = floatParameter ("gainDB", 0, 36, 6, 0.6f);
     std::unique_ptr<CorvellParameterFloat> morph = floatParameter ("modemorph", 0, 2, 1.3f);
     std::unique_ptr<CorvellParameterFloat> mix = floatParameter ("mix", 0, 100, 70);
-    std::unique_ptr<CorvellParameterBool> showMeters = std::make_unique<CorvellParameterBool> (juce::ParameterID ("showmeters", 1), "showmeters", true);
-    std::unique_ptr<CorvellParameterFloat> brightness = floatParameter ("meterbrightness", 0, 100, 100);
-    std::unique_ptr<CorvellParameterFloat> uiScale = floatParameter ("uiscale", 0.5f, 4, 1);
-    GUIContext context;
-    std::unique_ptr<CorvellLookAndFeel> lnf;
     std::unique_ptr<RadarSlider> radar;
 };
 

@@ -86,7 +86,7 @@ std::vector<DisplayScale::Area> DisplayScale::displaysFromDesktop()
     std::vector<Area> result;
 
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        result.push_back ({ display.totalArea, display.userArea });
+        result.push_back ({ display.totalArea, display.userArea, display.scale });
 
     return result;
 }

@@ -27,12 +27,14 @@ public:
     static std::optional<double> primaryScaleFromDesktop();
 
     //==============================================================================
-    // One display in logical pixels: its whole area and the part of it left
-    // for windows (without panels, docks and menu bars).
+    // One display in logical pixels: its whole area, the part of it left
+    // for windows (without panels, docks and menu bars), and its scale
+    // factor (physical pixels per logical pixel).
     struct Area
     {
         juce::Rectangle<int> totalArea;
         juce::Rectangle<int> userArea;
+        double scale = 1.0;
     };
 
     // In the desktop's own order; empty without any display.

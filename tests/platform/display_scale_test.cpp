@@ -35,7 +35,7 @@ TEST (DisplayScale, DisplayForPointFollowsTheDesktopsRule)
 {
     using Area = DisplayScale::Area;
     const Area left { { 0, 0, 1000, 800 }, { 0, 30, 1000, 770 } };
-    const Area right { { 1000, 0, 1000, 800 }, { 1000, 0, 1000, 760 } };
+    const Area right { { 1000, 0, 1000, 800 }, { 1000, 0, 1000, 760 }, 2.0 };
     const Area far { { 3000, 0, 200, 200 }, { 3000, 0, 200, 200 } };
 
     auto original = DisplayScale::setDisplaysSource ([&] { return std::vector<Area> { left, right, far }; });
@@ -62,6 +62,7 @@ TEST (DisplayScale, DisplayForPointFollowsTheDesktopsRule)
         ASSERT_TRUE (found.has_value());
         EXPECT_EQ (found->totalArea, c.expected->totalArea);
         EXPECT_EQ (found->userArea, c.expected->userArea);
+        EXPECT_EQ (found->scale, c.expected->scale);
     }
 
     // On equal distance the later display wins, as on the desktop.
@@ -86,6 +87,7 @@ TEST (DisplayScale, DefaultAreasAreTheDesktopsAndSearchTheSameWay)
     {
         EXPECT_EQ (areas[i].totalArea, desktop.displays.getReference ((int) i).totalArea);
         EXPECT_EQ (areas[i].userArea, desktop.displays.getReference ((int) i).userArea);
+        EXPECT_EQ (areas[i].scale, desktop.displays.getReference ((int) i).scale);
     }
 
     for (auto point : { juce::Point<int> (0, 0), juce::Point<int> (-5000, 40), juce::Point<int> (100000, 100000) })

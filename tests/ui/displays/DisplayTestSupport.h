@@ -87,6 +87,8 @@ public:
     {
         juce::Colour colour;
         bool gradient = false;
+        // A gradient's first and last stops.
+        juce::Colour firstStop, lastStop;
         juce::Rectangle<float> bounds;
         bool isSegment = false;
         juce::Line<float> segment;
@@ -116,6 +118,12 @@ public:
     {
         colour = fill.colour;
         gradient = fill.isGradient();
+
+        if (gradient && fill.gradient->getNumColours() > 0)
+        {
+            firstStop = fill.gradient->getColour (0);
+            lastStop = fill.gradient->getColour (fill.gradient->getNumColours() - 1);
+        }
     }
 
     void setOpacity (float) override {}
@@ -170,7 +178,7 @@ public:
     std::vector<Fill> fills;
 
 private:
-    juce::Colour colour;
+    juce::Colour colour, firstStop, lastStop;
     bool gradient = false;
     juce::Font font;
 
@@ -179,6 +187,8 @@ private:
         Fill fill;
         fill.colour = colour;
         fill.gradient = gradient;
+        fill.firstStop = firstStop;
+        fill.lastStop = lastStop;
         fill.bounds = bounds;
         return fill;
     }

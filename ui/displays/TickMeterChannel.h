@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ui/controls/CorvellLabel.h"
+#include "ui/displays/MeterDisplayBase.h"
+
+#include "dsp/DisplayChannelBase.h"
+
+#include <memory>
+
+// One source of a tick meter: where the meter has read its ring up to, the
+// value it last read, what it holds until the user resets it, and the
+// read-out label above its column.
+struct TickMeterChannel
+{
+    // Kind 0 is a level (the bar grows up from the bottom and the hold
+    // keeps the highest value); the others are reductions (the bar grows
+    // down from the 0 dB mark and the hold keeps the lowest value).
+    TickMeterChannel (const DisplayChannelMutableBase& source, int column, int isAverage, int kind, int style,
+                      std::unique_ptr<CorvellLabel> valueLabel);
+    ~TickMeterChannel();
+
+    // A read-out label as the meters make them: no text, no border, no
+    // clicks, in the given look-and-feel, shown on the meter.
+    static std::unique_ptr<CorvellLabel> makeValueLabel (juce::Component& meter, juce::LookAndFeel& lookAndFeel,
+                                                         CorvellParameterFloat* uiScale);
+
+    // Every channel reset (see reset), each with the source of its index.
+    template <typename Channels, typename Sources>
+    static void resetAll (Channels& channels, const Sources& sources)
+    {
+        for (int i = 0; i < channels.size(); ++i)
+            channels[i]->reset ((size_t) i < sources.size() ? sources[(size_t) i] : nullptr);
+    }
+
+    // Where value and held start, and return to on a reset.
+    float restValue() const noexcept { return kind == 0 ? -144.0f : 0.0f; }
+
+    // Forgets the hold and the clip, and skips what the writer produced
+    // since the last read, so the next read shows the level as it is now.
+    // Without a source the read position stays.
+    void reset (const DisplayChannelMutableBase* source);
+
+    // Takes a value just read. The hold only ever moves outward: up when it
+    // follows the maximum, down otherwise; a reduction's clip is decided
+    // afresh by each read.
+    void take (float newValue, bool followsMaximum) noexcept;
+
+    int readPosition = 0;
+    int isAverage = 0;
+    int column = 0;
+    int barPosition = 0;
+    float value = -144.0f;
+    float held = -144.0f;
+    bool clipped = false;
+    int kind = 0;
+    int style = 0;
+    std::unique_ptr<CorvellLabel> valueLabel;
+
+    JUCE_DECLARE_NON_COPYABLE (TickMeterChannel)
+};
+
+// Reads every source of a tick meter, in order, into its channel: the mean
+// for an average bar, else the maximum for a channel whose hold follows the
+// maximum and the minimum for the others; then places the channel's bar.
+// A null source keeps its channel's last reading.
+template <typename Meter, typename FollowsMaximum>
+void readTickMeterSources (Meter& meter, FollowsMaximum&& followsMaximum)
+{
+    const int count = juce::jmin ((int) meter.sources.size(), meter.channels.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* source = meter.sources[(size_t) i];
+
+        if (source == nullptr)
+            continue;
+
+        auto& channel = *meter.channels[i];
+        const bool maximum = followsMaximum (channel);
+        float v;
+
+        if (channel.isAverage != 0)
+            v = meter.getAverageOf (*source, channel.readPosition);
+        else if (maximum)
+            v = meter.getMaximumOf (*source, channel.readPosition);
+        else
+            v = meter.getMinimumOf (*source, channel.readPosition);
+
+        channel.take (v, maximum);
+        channel.barPosition = meter.barPositionFor (v, channel.clipped);
+    }
+}

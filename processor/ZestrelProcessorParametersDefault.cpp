@@ -3,6 +3,7 @@
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/ParameterLayout.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -170,14 +171,30 @@ void ProcessorParametersDefault<2, false>::fillDspParameters (DspParameters<2>& 
     record.toneHighGain = decibelsToGain (realValue (outlvlhigh));
 }
 
-juce::Component* ProcessorParametersDefault<2, false>::createParameterPage (const juce::String&, DspMeters<2>*, const GUIContext&)
+namespace
 {
-    // The editor's pages are not part of this build yet.
-    return nullptr;
+// Installed once by the editor, read on the message thread.
+std::atomic<Parameters::PageBuilder> controlPageBuilder { nullptr };
+std::atomic<Parameters::PageBuilder> parameterPageBuilder { nullptr };
+} // namespace
+
+void ProcessorParametersDefault<2, false>::setPageBuilders (PageBuilder controlPage, PageBuilder parameterPage)
+{
+    controlPageBuilder.store (controlPage, std::memory_order_release);
+    parameterPageBuilder.store (parameterPage, std::memory_order_release);
 }
 
-juce::Component* ProcessorParametersDefault<2, false>::createUIPage (const juce::String&, DspMeters<2>*, const GUIContext&)
+juce::Component* ProcessorParametersDefault<2, false>::createParameterPage (const juce::String&, DspMeters<2>* meters,
+                                                                           const GUIContext& context)
 {
-    return nullptr;
+    const auto build = parameterPageBuilder.load (std::memory_order_acquire);
+    return build != nullptr && meters != nullptr && parameters[0] != nullptr ? build (*this, meters, context) : nullptr;
+}
+
+juce::Component* ProcessorParametersDefault<2, false>::createUIPage (const juce::String&, DspMeters<2>* meters,
+                                                                    const GUIContext& context)
+{
+    const auto build = controlPageBuilder.load (std::memory_order_acquire);
+    return build != nullptr && meters != nullptr && parameters[0] != nullptr ? build (*this, meters, context) : nullptr;
 }
 } // namespace crv::Zestrel

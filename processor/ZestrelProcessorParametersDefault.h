@@ -76,6 +76,13 @@ public:
     juce::Component* createParameterPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
     juce::Component* createUIPage (const juce::String& name, DspMeters<2>* meters, const GUIContext& context) override;
 
+    // The pages are the editor's, a layer above this one, so the editor
+    // installs their builders before it asks for a page; until then both
+    // page factories answer null. The caller owns what a builder returns.
+    using PageBuilder = juce::Component* (*) (ProcessorParametersDefault& set, DspMeters<2>* meters,
+                                               const GUIContext& context);
+    static void setPageBuilders (PageBuilder controlPage, PageBuilder parameterPage);
+
     // The created parameters in table order (null before createParameters).
     const std::array<CorvellParameter*, numParameters>& getParameters() const noexcept { return parameters; }
     CorvellParameter* getParameter (Index index) const noexcept { return parameters[(size_t) index]; }

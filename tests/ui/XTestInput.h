@@ -41,8 +41,10 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        // The read end first: it may itself be descriptor 3, which the
+        // write end is about to take.
         posix_spawn_file_actions_addclose (&actions, fds[0]);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
 
         char program[] = "Xvfb";
         char displayFd[] = "-displayfd";

@@ -120,7 +120,7 @@ void LabelKnob::updateValueText()
 void LabelKnob::showValue()
 {
     updateValueText();
-    extraLabel.setVisible (true);
+    extraLabel.setVisible (captionShownWithValue);
     valueLabel.setVisible (true);
     nameLabel.setVisible (false);
     idleTicks = 0;

@@ -29,6 +29,8 @@ public:
 
     const int margin = 1;
     CorvellLabel extraLabel;
+    // Whether the caption shows above the value while the value shows.
+    bool captionShownWithValue = true;
 
 private:
     void setUpKnob();

@@ -2,12 +2,15 @@
 
 #include "processor/ZestrelProcessor.h"
 #include "ui/editor/ZestrelMainPage.h"
+#include "ui/editor/ZestrelPageBuilders.h"
 #include "ui/editor/ZestrelSettingsPage.h"
 
 ZestrelEditor::ZestrelEditor (ZestrelProcessor& productProcessor)
     : CorvellAudioProcessorEditor<ZestrelProcessor> (productProcessor),
       processor (productProcessor)
 {
+    // The main page asks the effect's parameter set for its control page.
+    installZestrelPageBuilders();
 }
 
 ZestrelEditor::~ZestrelEditor() = default;

@@ -179,13 +179,14 @@ TEST (MainPage, BypassOverlaysFollowActiveWithinATickAndOnlyTheTopOneSpeaks)
     EXPECT_TRUE (page.bypassOverlayTop.isVisible());
     EXPECT_TRUE (page.bypassOverlayBottom.isVisible());
 
-    // The word is written in the top one only.
-    const auto background = page.findColour (CorvellLookAndFeel::backgroundColourId);
-    const auto top = page.createComponentSnapshot (page.bypassOverlayTop.getBounds());
-    const auto bottom = page.createComponentSnapshot (page.bypassOverlayBottom.getBounds());
+    // The word is written in the top one only; the bottom one is a plain
+    // wash (each painted on its own: the product page shows through both).
+    const auto top = uitest::paintComponent (page.bypassOverlayTop);
+    const auto bottom = uitest::paintComponent (page.bypassOverlayBottom);
+    const auto wash = bottom.getPixelAt (0, 0);
     const auto foreground = page.findColour (CorvellLookAndFeel::foregroundColourId);
-    EXPECT_TRUE (uitest::nearColour (controltest::mostDifferentPixel (top, top.getBounds(), background), foreground, 40));
-    EXPECT_TRUE (uitest::nearColour (controltest::mostDifferentPixel (bottom, bottom.getBounds(), background), background, 2));
+    EXPECT_TRUE (uitest::nearColour (controltest::mostDifferentPixel (top, top.getBounds(), wash), foreground, 40));
+    EXPECT_TRUE (uitest::sameColour (controltest::mostDifferentPixel (bottom, bottom.getBounds(), wash), wash));
 
     // The host switches it on again: the button follows, then the overlays.
     setReal (*built.processor, "active", 1.0f);

@@ -131,11 +131,13 @@ TEST_F (EditorHosting, StandaloneShowsTheEditorInItsWindow)
     if (shown)
     {
         // The editor fills most of the window: the rest is the program's
-        // title bar and its notice about the muted input.
+        // title bar and its notice about the muted input. The control page
+        // covers much of the main page, which shows its background around
+        // the page's sections.
         EXPECT_TRUE (guitest::waitFor ([&]
         {
             image = guitest::grabScreen (window.bounds);
-            return image.isValid() && countPixels (image, background) > 700 * 800 && countPixels (image, panel) > 700 * 25;
+            return image.isValid() && countPixels (image, background) > 700 * 200 && countPixels (image, panel) > 700 * 25;
         }));
         guitest::savePng (image, screenshotFolder().getChildFile ("standalone-editor.png"));
     }

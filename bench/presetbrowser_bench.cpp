@@ -4,8 +4,19 @@
 // sections rebuilt and the whole page painted at scale 1), items being
 // keystrokes; the results and the filter chips rebuilt on their own; and one
 // screen of scrolling through the results, painted, items being screens.
+//
+// The page in the product's editor: painted whole in the preview panel (the
+// main page's copy drawn scaled) and in the filters panel with 1,000 tags,
+// at scales 1 and 2, beside the main page painted on its own at the same
+// scale, items being frames; and one tick of the editor while the page
+// shows.
 
 #include "tests/ui/presets/BrowserTestSupport.h"
+
+#include "platform/DisplayScale.h"
+#include "processor/ZestrelProcessor.h"
+#include "ui/displays/OGLTester.h"
+#include "ui/editor/ZestrelEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,9 +129,135 @@ void BM_ScrollOneScreen (benchmark::State& state)
     results.viewport.setViewPosition (0, 0);
     state.SetItemsProcessed (state.iterations());
 }
+
+// The product's processor with 1,000 preset records, an editor in software
+// mode at a scale, and the library page shown in it as the preset bar
+// builds it.
+struct EditorWithPage
+{
+    explicit EditorWithPage (float scale)
+    {
+        presettest::initialiseJuceOnce();
+        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
+        DisplayScale::setDisplaysSource ([]
+        {
+            return std::vector<DisplayScale::Area> { { { 0, 0, 4000, 3000 }, { 0, 25, 4000, 2975 } } };
+        });
+
+        processor = std::make_unique<ZestrelProcessor>();
+        auto& store = *processor->presetManager;
+        presettest::pumpUntil ([&store] { return ! store.isScanning(); }, 20000);
+        store.setPresets (browsertest::largeLibrary (store.presetRoot, 1000));
+
+        auto* uiScale = processor->uiScaleParameter;
+        uiScale->setValueNotifyingHost (uiScale->convertTo0to1 (scale));
+        presettest::pump (50);
+
+        editor = std::make_unique<ZestrelEditor> (*processor);
+        editor->stopTimer();
+        editor->tester->stopTimer();
+        editor->tester->timerCallback(); // reports software at once: the pages are built
+
+        page = std::make_unique<PresetLibraryPage> (*processor, editor->createMainPage (false), processor->activeParameter,
+                                                    processor->uiScaleParameter, editor.get());
+        editor->setCurrentPage (page.get());
+
+        {
+            const juce::ScopedLock lock (processor->getStateLock());
+            current = store.filteredPresets.front();
+        }
+
+        store.loadPreset (current, false, true);
+    }
+
+    ~EditorWithPage()
+    {
+        editor->showMainPage();
+        page.reset();
+        editor.reset();
+        processor.reset();
+    }
+
+    void paint (juce::Component& component)
+    {
+        if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
+            image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, false);
+    }
+
+    std::unique_ptr<ZestrelProcessor> processor;
+    std::unique_ptr<ZestrelEditor> editor;
+    std::unique_ptr<PresetLibraryPage> page;
+    std::shared_ptr<Preset> current;
+    juce::Image image;
+};
+
+EditorWithPage& editorAt (int scale)
+{
+    // One at a time: each holds a processor of its own.
+    static std::unique_ptr<EditorWithPage> instance;
+    static int instanceScale = 0;
+
+    if (instance == nullptr || instanceScale != scale)
+    {
+        instance.reset();
+        instance = std::make_unique<EditorWithPage> ((float) scale);
+        instanceScale = scale;
+    }
+
+    return *instance;
+}
+
+void BM_PagePreviewFrame (benchmark::State& state)
+{
+    auto& e = editorAt ((int) state.range (0));
+    e.page->setMode (PresetLibraryPage::Mode::preview);
+
+    for (auto _ : state)
+        e.paint (*e.page);
+
+    state.SetItemsProcessed (state.iterations());
+}
+
+void BM_PageFiltersFrame (benchmark::State& state)
+{
+    auto& e = editorAt ((int) state.range (0));
+    e.page->setMode (PresetLibraryPage::Mode::filters);
+
+    for (auto _ : state)
+        e.paint (*e.page);
+
+    state.SetItemsProcessed (state.iterations());
+}
+
+void BM_MainPageFrame (benchmark::State& state)
+{
+    auto& e = editorAt ((int) state.range (0));
+
+    for (auto _ : state)
+        e.paint (*e.editor->mainPage);
+
+    state.SetItemsProcessed (state.iterations());
+}
+
+void BM_EditorTickWithPage (benchmark::State& state)
+{
+    auto& e = editorAt ((int) state.range (0));
+
+    for (auto _ : state)
+        e.editor->timerCallback();
+
+    state.SetItemsProcessed (state.iterations());
+}
 } // namespace
 
 BENCHMARK (BM_SearchKeystroke)->Arg (10000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RebuildResults)->Arg (10000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RebuildFilterTags)->Arg (10000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ScrollOneScreen)->Arg (10000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PagePreviewFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PageFiltersFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MainPageFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorTickWithPage)->Arg (1)->Unit (benchmark::kMicrosecond);

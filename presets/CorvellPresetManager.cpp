@@ -817,6 +817,11 @@ int CorvellPresetManager::getNumPresetsFound() const
     return scanner->getNumFound();
 }
 
+float CorvellPresetManager::getScanProgress() const
+{
+    return scanner->getProgress();
+}
+
 void CorvellPresetManager::completeScan()
 {
     auto outcome = scanner->finishCompleted();

@@ -274,6 +274,10 @@ public:
     // The presets the running scan found so far. Any thread.
     int getNumPresetsFound() const;
 
+    // How far the running scan has read, 0 to 1: files read over the files
+    // it listed; 0 until it starts reading. Any thread.
+    float getScanProgress() const;
+
     // Writes ".cache" in the preset root from `allPresets` and the tree hash
     // it corresponds to. Failures are ignored.
     void writeCache();

@@ -70,6 +70,7 @@ bool PresetScanner::start (bool startUp, bool cacheLoaded, const juce::String& p
 
     stopRequested = false;
     foundCount = 0;
+    scanProgress = 0.0f;
     rootHashAtScanStart = rootHash;
 
     try
@@ -199,23 +200,39 @@ void PresetScanner::runStartupScan (bool cacheLoaded, const juce::String& produc
 void PresetScanner::scanFolder()
 {
     PresetList found;
-    int examined = 0;
     std::unordered_set<juce::String> foldersRead;
     std::vector<juce::String> hashedPaths;
+    std::vector<juce::File> toRead;
 
+    // One walk lists the files (and gives the tree hash); reading follows,
+    // so that the progress is the share of a known total.
     auto onFile = [&] (const juce::File& file, const juce::String& relativePath)
     {
-        // Files of the excluded folders are counted but not read: they would
-        // be dropped anyway. The tree hash is taken from this same walk.
+        // Files of the excluded folders are not read: they would be dropped
+        // anyway.
         if (! PresetTree::isExcludedPath (relativePath))
         {
             hashedPaths.push_back (relativePath);
-
-            if (auto preset = readFile (file))
-                found.push_back (std::move (preset));
+            toRead.push_back (file);
         }
+    };
 
-        if (++examined % publicationInterval == 0)
+    if (! PresetTree::walk (presetRoot, &stopRequested, onFile, &foldersRead))
+        return;
+
+    const auto total = toRead.size();
+
+    for (size_t i = 0; i < total; ++i)
+    {
+        if (stopRequested)
+            return;
+
+        if (auto preset = readFile (toRead[i]))
+            found.push_back (std::move (preset));
+
+        scanProgress = (float) (i + 1) / (float) total;
+
+        if ((i + 1) % (size_t) publicationInterval == 0)
         {
             {
                 const std::lock_guard<std::mutex> lock (scanMutex);
@@ -225,10 +242,7 @@ void PresetScanner::scanFolder()
 
             post (progressMessage);
         }
-    };
-
-    if (! PresetTree::walk (presetRoot, &stopRequested, onFile, &foldersRead))
-        return;
+    }
 
     const auto hash = PresetTree::hashOfPaths (std::move (hashedPaths));
 

@@ -70,6 +70,10 @@ public:
     // The presets the running scan found by its last publication. Any thread.
     int getNumFound() const { return foundCount.load(); }
 
+    // How far the running scan has read: the files read over the files its
+    // walk listed, 0 until reading starts. Any thread.
+    float getProgress() const { return scanProgress.load(); }
+
     // The answer to `skippedMessage`: the thread is gone, and later start-up
     // scans in this process trust their caches.
     void finishSkipped();
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<std::thread> thread;
     std::atomic<bool> stopRequested { false };
     std::atomic<int> foundCount { 0 };
+    std::atomic<float> scanProgress { 0.0f };
 
     // Under `scanMutex`: what the scan published, and, once it completed,
     // the folders it listed and the tree hash it found.

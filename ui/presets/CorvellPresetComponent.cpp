@@ -3,6 +3,7 @@
 #include "presets/Preset.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ComponentAlpha.h"
 #include "ui/presets/PresetBrowserIcons.h"
 
 // GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
@@ -15,14 +16,6 @@ namespace
 {
 // 191/255: the secondary columns of a row that is not the current preset.
 constexpr float dimmedColumnAlpha = 1.0f - 64.0f / 255.0f;
-
-// Components keep their alpha in 8 bits: compared there, a value that is
-// already set is never set (and repainted) again.
-void setAlphaIfChanged (juce::Component& component, float alpha)
-{
-    if (juce::roundToInt (component.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
-        component.setAlpha (alpha);
-}
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ComponentAlpha.h"
 
 #include <limits>
 
@@ -51,9 +52,37 @@ std::array<int, 5> restoredColumnWidths (CorvellAudioProcessor& processor)
 } // namespace
 
 //==============================================================================
-PresetLibraryPage::NavComponent::NavComponent (CorvellParameterFloat* uiScaleParameter)
-    : uiScale (uiScaleParameter)
+PresetLibraryPage::NavComponent::NavComponent (CorvellParameterBool* activeParameter, ManagedTimerSource* timers,
+                                              CorvellParameterFloat* uiScaleParameter)
+    : uiScale (uiScaleParameter),
+      importButton ("IMPORT", uiScaleParameter),
+      rescanButton ("RESCAN", uiScaleParameter),
+      scanningLabel ("scanning", "scanning", uiScaleParameter),
+      exitButton (2, uiScaleParameter)
 {
+    importButton.setButtonText ("IMPORT");
+    rescanButton.setButtonText ("RESCAN");
+    scanningLabel.setJustificationType (juce::Justification::right);
+
+    addAndMakeVisible (importButton);
+    addAndMakeVisible (rescanButton);
+    addAndMakeVisible (scanningLabel);
+
+    if (activeParameter != nullptr)
+    {
+        activeButton = std::make_unique<FilledToggleButton> (activeParameter, timers, uiScaleParameter);
+        activeButton->setName ("Active");
+        activeButton->setButtonText ("ACTIVE");
+        activeButton->setTooltip ("Bypasses All Plug-in Processing");
+        activeButton->fillAlpha = 0.0f;
+        addAndMakeVisible (*activeButton);
+    }
+
+    addAndMakeVisible (exitButton);
+
+    // Only the frame and the text: the bar behind them shows through.
+    importButton.setBodyAlpha (0.0f);
+    rescanButton.setBodyAlpha (0.0f);
 }
 
 PresetLibraryPage::NavComponent::~NavComponent() = default;
@@ -63,12 +92,68 @@ int PresetLibraryPage::NavComponent::getPreferredWidth()
     return 240;
 }
 
+void PresetLibraryPage::NavComponent::resized()
+{
+    const float s = uiScaleOf (uiScale);
+    const int W = getWidth();
+    const int H = getHeight();
+
+    // Everything from the right edge leftwards, one height for all.
+    int c = W - juce::jmin (W, (int) (4.0f * s));
+    const int e = (int) (((float) H - 18.0f * s) * 0.5f);
+    const int y0 = juce::jmin (H, e);
+    const int f = H - y0 - juce::jmin (H - y0, e);
+
+    const auto takeRight = [&] (juce::Component& component, int wanted)
+    {
+        const int w = juce::jmin (c, wanted);
+        c -= w;
+        component.setBounds (c, y0, w, f);
+    };
+
+    const auto gap = [&] { c -= juce::jmin (c, (int) (8.0f * s)); };
+
+    takeRight (exitButton, (int) (18.0f * s));
+
+    if (activeButton != nullptr)
+    {
+        gap();
+        takeRight (*activeButton, (int) (50.0f * s));
+    }
+
+    gap();
+    // The scan status spans what the two buttons share.
+    scanningLabel.setBounds (0, y0, c, f);
+    takeRight (rescanButton, (int) (50.0f * s));
+    gap();
+    takeRight (importButton, (int) (50.0f * s));
+}
+
 //==============================================================================
+PresetLibraryPage::SearchSection::Connector::Connector()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void PresetLibraryPage::SearchSection::Connector::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (CorvellLookAndFeel::accentColourId));
+}
+
 PresetLibraryPage::SearchSection::SearchSection (CorvellParameterFloat* uiScaleParameter)
     : uiScale (uiScaleParameter),
-      searchBar (uiScaleParameter)
+      banksButton ("BANKS", uiScaleParameter),
+      searchBar (uiScaleParameter),
+      filtersButton ("FILTERS", uiScaleParameter)
 {
+    banksButton.setButtonText ("BANKS");
+    filtersButton.setButtonText ("FILTERS");
+
+    addAndMakeVisible (banksButton);
+    addAndMakeVisible (banksConnector);
     addAndMakeVisible (searchBar);
+    addAndMakeVisible (filtersConnector);
+    addAndMakeVisible (filtersButton);
 }
 
 PresetLibraryPage::SearchSection::~SearchSection() = default;
@@ -88,37 +173,24 @@ void PresetLibraryPage::SearchSection::resized()
     const int m = juce::jmax (W - 2 * b, 0);
     const int t = juce::jmin (H, (int) (32.0f * s));
     const int c = H - t;
-    const int buttonWidth = (int) (50.0f * s);
-    const int fieldHeight = (int) (28.0f * s);
-    const int y = t + (c - fieldHeight) / 2;
+    const int bw = (int) (50.0f * s);
+    const int bh = (int) (28.0f * s);
+    const int y = t + (c - bh) / 2;
 
-    // The field in the middle, the BANKS and FILTERS parts on either side.
-    const int o = juce::jmin (m - (4 * (int) (24.0f * s) + 2 * buttonWidth), (int) (500.0f * s));
+    // The field in the middle, the two buttons centred in the parts on
+    // either side of it.
+    const int o = juce::jmin (m - (4 * (int) (24.0f * s) + 2 * bw), (int) (500.0f * s));
     const int r = (m - o) / 2;
     const int left = juce::jmin (m, r);
     const int right = juce::jmin (m - left, r);
 
-    searchBar.setBounds (b + left + (m - left - right - o) / 2, y, juce::jmax (o, 0), fieldHeight);
-}
+    banksButton.setBounds (b + (left - bw) / 2, y, bw, bh);
+    filtersButton.setBounds (b + m - right + (right - bw) / 2, y, bw, bh);
+    searchBar.setBounds (b + left + (m - left - right - o) / 2, y, juce::jmax (o, 0), bh);
 
-//==============================================================================
-PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
-                                                   CorvellParameterFloat* uiScaleParameter)
-    : preview (std::move (previewToShow)),
-      uiScale (uiScaleParameter)
-{
-    if (preview != nullptr)
-    {
-        addAndMakeVisible (*preview);
-        preview->setInterceptsMouseClicks (false, false);
-    }
-}
-
-PresetLibraryPage::PreviewSection::~PreviewSection() = default;
-
-void PresetLibraryPage::PreviewSection::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
+    const int lineY = t + c / 2;
+    banksConnector.setBounds (banksButton.getRight(), lineY, juce::jmax (0, b + left - banksButton.getRight()), 1);
+    filtersConnector.setBounds (b + m - right, lineY, juce::jmax (0, filtersButton.getX() - (b + m - right)), 1);
 }
 
 //==============================================================================
@@ -127,24 +199,48 @@ PresetLibraryPage::PresetLibraryPage (CorvellAudioProcessor& processorToUse, std
                                       ManagedTimerSource* timers)
     : processor (processorToUse),
       uiScale (uiScaleParameter),
-      navComponent (uiScaleParameter),
+      navComponent (activeParameter, timers, uiScaleParameter),
       searchSection (uiScaleParameter),
       previewSection (std::move (preview), uiScaleParameter),
       resultsSection (*this, uiScaleParameter, restoredColumnWidths (processorToUse),
                       processorToUse.getSessionProperties().containsKey (columnWidthsKey)),
       filtersSection (uiScaleParameter),
-      banksSection (*this, uiScaleParameter)
+      banksSection (*this, uiScaleParameter),
+      scanMessage ({}, {}, uiScaleParameter),
+      lastImportFolder (processorToUse.presetManager->presetRoot)
 {
-    // The bypass toggle of the navigation strip is bound to these.
-    juce::ignoreUnused (activeParameter, timers);
+    chooseImportFile = [this] (const juce::File& startFolder, std::function<void (const juce::File&)> done)
+    {
+        // Asynchronous: a modal loop inside the host's callback would stall
+        // its window. The chooser goes with the page, which cancels it.
+        importChooser = std::make_unique<juce::FileChooser> ("Select preset to import...", startFolder, "*.crv;*.wick");
+        importChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [done] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
+    };
+
+    showImportFailure = [this] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK")
+                                          .withAssociatedComponent (this),
+                                      nullptr);
+    };
+
+    addKeyListener (this);
+    setWantsKeyboardFocus (true);
 
     getPresetManager().addListener (this);
 
     addAndMakeVisible (searchSection);
     searchSection.searchBar.addListener (this);
+    searchSection.banksButton.addListener (this);
+    searchSection.filtersButton.addListener (this);
 
-    addChildComponent (previewSection);
-    addAndMakeVisible (filtersSection);
+    addAndMakeVisible (previewSection);
+    addChildComponent (filtersSection);
 
     for (auto* bag : { &filtersSection.categoryBag, &filtersSection.authorBag, &filtersSection.tagsBag })
         bag->addListener (this);
@@ -152,26 +248,47 @@ PresetLibraryPage::PresetLibraryPage (CorvellAudioProcessor& processorToUse, std
     filtersSection.onShown = [this] { rebuildFilterTags(); };
 
     addChildComponent (banksSection);
+
+    addChildComponent (scanMessage);
+    scanMessage.setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
+    scanMessage.setJustificationType (juce::Justification::centred);
+
     addAndMakeVisible (resultsSection);
     resultsSection.header.addListener (this);
 
+    updateScanStatus();
+    updatePreview();
     updateSearchBar();
     rebuildResults();
     rebuildFilterTags();
     banksSection.rebuild();
+    applyMode();
+    updateScanMessage();
+
+    navComponent.importButton.addListener (this);
+    navComponent.rescanButton.addListener (this);
+    navComponent.exitButton.addListener (this);
 }
 
 PresetLibraryPage::~PresetLibraryPage()
 {
-    getPresetManager().removeListener (this);
+    auto& store = getPresetManager();
+    store.removeListener (this);
+    store.writeFavorites();
     saveColumnWidths();
 
+    navComponent.importButton.removeListener (this);
+    navComponent.rescanButton.removeListener (this);
+    navComponent.exitButton.removeListener (this);
     resultsSection.header.removeListener (this);
 
     for (auto* bag : { &filtersSection.categoryBag, &filtersSection.authorBag, &filtersSection.tagsBag })
         bag->removeListener (this);
 
+    searchSection.banksButton.removeListener (this);
+    searchSection.filtersButton.removeListener (this);
     searchSection.searchBar.removeListener (this);
+    removeKeyListener (this);
 }
 
 CorvellPresetManager& PresetLibraryPage::getPresetManager() const
@@ -194,10 +311,22 @@ CorvellPage::NavigationComponent* PresetLibraryPage::getNavigationComponent()
     return &navComponent;
 }
 
+void PresetLibraryPage::pageShown (CorvellPageHost* editorShowingThePage)
+{
+    CorvellPage::pageShown (editorShowingThePage);
+    setMode (Mode::filters);
+}
+
 void PresetLibraryPage::pageHidden (CorvellPageHost* editorShowingThePage)
 {
     CorvellPage::pageHidden (editorShowingThePage);
+    getPresetManager().writeFavorites();
     saveColumnWidths();
+}
+
+void PresetLibraryPage::lookAndFeelChanged()
+{
+    updatePreview();
 }
 
 void PresetLibraryPage::paint (juce::Graphics& g)
@@ -219,11 +348,89 @@ void PresetLibraryPage::resized()
 
     searchSection.setBounds (0, 0, W, top);
     previewSection.setBounds (0, top, W, half);
+    // The copy of the main page is drawn at the page's own size.
+    previewSection.pageSize = { W, H };
+    previewSection.resized();
     filtersSection.setBounds (0, top, W, half);
     banksSection.setBounds (filtersSection.getBounds());
 
     const int resultsTop = (int) ((float) half + 76.0f * s);
     resultsSection.setBounds (0, resultsTop, W, H - resultsTop);
+    scanMessage.setBounds (0, 0, W, H);
+}
+
+//==============================================================================
+// The upper panel.
+
+void PresetLibraryPage::setMode (Mode newMode)
+{
+    if (newMode == mode)
+        return;
+
+    mode = newMode;
+    applyMode();
+}
+
+void PresetLibraryPage::applyMode()
+{
+    previewSection.setVisible (mode == Mode::preview);
+    banksSection.setVisible (mode == Mode::banks);
+    filtersSection.setVisible (mode == Mode::filters);
+
+    searchSection.banksButton.setLit (mode == Mode::banks);
+    searchSection.filtersButton.setLit (mode == Mode::filters);
+
+    auto& bar = searchSection.searchBar;
+    const bool banksOpen = mode == Mode::banks;
+    const bool filtersOpen = mode == Mode::filters;
+
+    if (bar.banksOpen != banksOpen || bar.filtersOpen != filtersOpen)
+    {
+        bar.banksOpen = banksOpen;
+        bar.filtersOpen = filtersOpen;
+        bar.updateDimming();
+        bar.repaint();
+    }
+
+    scanMessage.toFront (false);
+    updateConnectors();
+}
+
+void PresetLibraryPage::updateConnectors()
+{
+    const auto filters = getPresetManager().getFilters();
+    constexpr float half = 128.0f / 255.0f;
+
+    const float bankAlpha = getShownBank() == nullptr ? 0.0f : (mode == Mode::filters ? half : 1.0f);
+    const bool filtering = filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty();
+    const float filterAlpha = ! filtering ? 0.0f : (mode == Mode::banks ? half : 1.0f);
+
+    setAlphaIfChanged (searchSection.banksConnector, bankAlpha);
+    setAlphaIfChanged (searchSection.filtersConnector, filterAlpha);
+}
+
+//==============================================================================
+// The scan.
+
+void PresetLibraryPage::updateScanStatus()
+{
+    auto& store = getPresetManager();
+    const bool scanning = store.isScanning();
+
+    navComponent.importButton.setVisible (! scanning);
+    navComponent.rescanButton.setVisible (! scanning);
+    navComponent.scanningLabel.setVisible (scanning);
+
+    const int percent = (int) (juce::jlimit (0.0f, 1.0f, store.getScanProgress()) * 100.0f);
+    navComponent.scanningLabel.setText ("scanning " + juce::String (percent) + "%", juce::dontSendNotification);
+}
+
+void PresetLibraryPage::updateScanMessage()
+{
+    auto& store = getPresetManager();
+    scanMessage.setVisible (store.isScanning());
+    scanMessage.setText ("Preset scan in progress\n" + juce::String (store.getNumPresetsFound()) + " presets found so far",
+                         juce::dontSendNotification);
 }
 
 std::shared_ptr<CorvellPresetManager::Bank> PresetLibraryPage::getShownBank() const
@@ -286,6 +493,7 @@ void PresetLibraryPage::saveColumnWidths()
 
 void PresetLibraryPage::presetManagerFilteredPresetsChanged (CorvellPresetManager&)
 {
+    updatePreview();
     updateSearchBar();
     rebuildResults();
     rebuildFilterTags();
@@ -295,6 +503,11 @@ void PresetLibraryPage::presetManagerFilteredPresetsChanged (CorvellPresetManage
 void PresetLibraryPage::presetManagerFavoritesChanged (CorvellPresetManager&)
 {
     resultsSection.updateFavourites();
+}
+
+void PresetLibraryPage::presetManagerFeaturedChanged (CorvellPresetManager&)
+{
+    updatePreview();
 }
 
 void PresetLibraryPage::presetManagerCurrentPresetChanged (CorvellPresetManager& store)
@@ -307,17 +520,46 @@ void PresetLibraryPage::presetManagerCurrentPresetChanged (CorvellPresetManager&
     }
 
     resultsSection.setCurrentPreset (std::move (current));
+    setMode (Mode::preview);
+    updatePreview();
+}
+
+void PresetLibraryPage::presetManagerModifiedChanged (CorvellPresetManager&)
+{
+    updatePreview();
+}
+
+void PresetLibraryPage::presetManagerScanStateChanged (CorvellPresetManager&)
+{
+    updateScanStatus();
+    updateScanMessage();
 }
 
 //==============================================================================
-// The search field.
+// Buttons, the search field and keys.
+
+void PresetLibraryPage::buttonClicked (juce::Button* button)
+{
+    if (button == &navComponent.exitButton)
+        returnToMainPage();
+    else if (button == &navComponent.importButton)
+        importPreset();
+    else if (button == &navComponent.rescanButton)
+        getPresetManager().rescan();
+    else if (button == &searchSection.banksButton)
+        setMode (mode == Mode::banks ? Mode::preview : Mode::banks);
+    else if (button == &searchSection.filtersButton)
+        setMode (mode == Mode::filters ? Mode::preview : Mode::filters);
+}
 
 void PresetLibraryPage::searchBarBanksClicked (PresetSearchBar&)
 {
+    setMode (mode == Mode::banks ? Mode::preview : Mode::banks);
 }
 
 void PresetLibraryPage::searchBarFiltersClicked (PresetSearchBar&)
 {
+    setMode (mode == Mode::filters ? Mode::preview : Mode::filters);
 }
 
 void PresetLibraryPage::searchBarTextChanged (PresetSearchBar& bar)
@@ -341,4 +583,26 @@ void PresetLibraryPage::searchBarTextChanged (PresetSearchBar& bar)
 void PresetLibraryPage::searchBarClearClicked (PresetSearchBar&)
 {
     getPresetManager().clearFilters();
+}
+
+bool PresetLibraryPage::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Only the arrows are the page's: every other key goes on to the host,
+    // whose shortcuts must keep working while the page has focus.
+    const bool up = key == juce::KeyPress::upKey;
+    const bool down = key == juce::KeyPress::downKey;
+
+    if (! up && ! down)
+        return false;
+
+    auto& store = getPresetManager();
+    const juce::ScopedLock lock (processor.getStateLock());
+    const auto& list = store.filteredPresets;
+
+    if (up)
+        store.loadPreviousPreset (list.cbegin(), list.cend(), false);
+    else
+        store.loadNextPreset (list.cbegin(), list.cend(), false);
+
+    return true;
 }

@@ -2,9 +2,14 @@
 
 #include "presets/CorvellPresetManager.h"
 #include "ui/controls/AdjustableTableHeader.h"
+#include "ui/controls/CorvellExitButton.h"
+#include "ui/controls/CorvellHyperlinkLabel.h"
 #include "ui/controls/CorvellLabel.h"
 #include "ui/controls/CorvellOpenPathButton.h"
 #include "ui/controls/CorvellPage.h"
+#include "ui/controls/CorvellTextEditor.h"
+#include "ui/controls/FilledButton.h"
+#include "ui/controls/FilledToggleButton.h"
 #include "ui/presets/CorvellPresetComponent.h"
 #include "ui/presets/PresetSearchBar.h"
 #include "ui/presets/TagBag.h"
@@ -22,8 +27,10 @@ class CorvellParameterFloat;
 class ManagedTimerSource;
 
 // The editor page on which the user browses the whole preset library: the
-// search strip, an upper panel showing the bank tiles or the filter chips,
-// and the sortable list of matching presets below. Everything it shows is
+// search strip, an upper panel showing the current preset's preview, the
+// bank tiles or the filter chips, and the sortable list of matching presets
+// below; its navigation component carries IMPORT, RESCAN, the scan status,
+// ACTIVE and the exit button. Everything it shows is
 // read from the preset store on the store's notifications; everything the
 // user does goes to the store, which answers with a notification.
 //
@@ -32,9 +39,11 @@ class ManagedTimerSource;
 class PresetLibraryPage : public CorvellPage,
                           public CorvellPresetManager::Listener,
                           public TagBag::Listener,
+                          public juce::Button::Listener,
                           public CorvellPresetComponent::Listener,
                           public AdjustableTableHeader::Listener,
-                          public PresetSearchBar::Listener
+                          public PresetSearchBar::Listener,
+                          public juce::KeyListener
 {
 public:
     enum class Mode
@@ -44,22 +53,39 @@ public:
         filters = 2
     };
 
-    // What the navigation bar shows while the page is current.
+    // What the navigation bar shows while the page is current: IMPORT and
+    // RESCAN, or the scan's progress while a scan runs; ACTIVE when the page
+    // was given the parameter; the exit button.
     class NavComponent : public CorvellPage::NavigationComponent
     {
     public:
-        explicit NavComponent (CorvellParameterFloat* uiScale);
+        NavComponent (CorvellParameterBool* activeParameter, ManagedTimerSource* timers, CorvellParameterFloat* uiScale);
         ~NavComponent() override;
 
         int getPreferredWidth() override;
+        void resized() override;
 
         CorvellParameterFloat* const uiScale;
+        FilledButton importButton;
+        FilledButton rescanButton;
+        CorvellLabel scanningLabel;
+        std::unique_ptr<FilledToggleButton> activeButton;
+        CorvellExitButton exitButton;
     };
 
-    // The strip at the top of the page, around the search field.
+    // The strip at the top of the page: BANKS, the search field, FILTERS,
+    // and the lines that join the buttons to the field's boxes.
     class SearchSection : public juce::Component
     {
     public:
+        // A line in the accent colour, shown or hidden through its alpha.
+        class Connector : public juce::Component
+        {
+        public:
+            Connector();
+            void paint (juce::Graphics&) override;
+        };
+
         explicit SearchSection (CorvellParameterFloat* uiScale);
         ~SearchSection() override;
 
@@ -67,20 +93,47 @@ public:
         void resized() override;
 
         CorvellParameterFloat* const uiScale;
+        FilledButton banksButton;
+        Connector banksConnector;
         PresetSearchBar searchBar;
+        Connector filtersConnector;
+        FilledButton filtersButton;
     };
 
-    // The upper panel's preview of the current preset.
+    // The upper panel's preview: a scaled copy of the main page on the left,
+    // the current preset's name, description, category, author with link,
+    // tags and bank on the right.
     class PreviewSection : public juce::Component
     {
     public:
         PreviewSection (std::unique_ptr<juce::Component> preview, CorvellParameterFloat* uiScale);
         ~PreviewSection() override;
 
+        // Fits the tags into the tags row: as many as fit, then "+ N more".
+        void updateTagsLine();
+
         void paint (juce::Graphics&) override;
+        void resized() override;
 
         std::unique_ptr<juce::Component> preview;
         CorvellParameterFloat* const uiScale;
+        juce::Viewport viewport;
+        juce::Component content;
+        CorvellOpenPathButton presetIcon;
+        CorvellLabel nameLabel;
+        CorvellTextEditor descriptionEditor;
+        CorvellOpenPathButton categoryIcon;
+        CorvellLabel categoryLabel;
+        CorvellOpenPathButton authorIcon;
+        CorvellLabel authorLabel;
+        CorvellHyperlinkLabel authorLink;
+        CorvellOpenPathButton tagsIcon;
+        CorvellLabel tagsLabel;
+        CorvellOpenPathButton bankIcon;
+        CorvellLabel bankLabel;
+        juce::StringArray tags;
+        // The page's size, which the copy of the main page is drawn at.
+        juce::Point<int> pageSize;
     };
 
     // The caption, the table header and the rows of the presets that pass
@@ -272,10 +325,39 @@ public:
     // CorvellPage.
     bool shouldShowPresetBar() override;
     NavigationComponent* getNavigationComponent() override;
+    void pageShown (CorvellPageHost* editor) override;
     void pageHidden (CorvellPageHost* editor) override;
 
+    void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // Switches the upper panel; nothing happens when it shows already.
+    void setMode (Mode newMode);
+
+    // Shows the panel of the current mode and what mirrors it: the lit
+    // button, the open box of the search field, the connectors.
+    void applyMode();
+
+    // The connectors' alphas from the filters and the mode.
+    void updateConnectors();
+
+    // IMPORT and RESCAN, or "scanning N%" while a scan runs.
+    void updateScanStatus();
+
+    // The cover over the page while a scan runs.
+    void updateScanMessage();
+
+    // Fills the preview from the store's current preset.
+    void updatePreview();
+
+    // Asks for a preset file and copies it into the User bank, loads it and
+    // returns to the main page; a file that is no preset leaves nothing
+    // behind and is reported.
+    void importPreset();
+
+    // The import's work once a file was chosen.
+    void importChosenFile (const juce::File& chosen);
 
     // Reads the results from the store: caption, rows and sort marks.
     void rebuildResults();
@@ -307,7 +389,16 @@ public:
     // CorvellPresetManager::Listener.
     void presetManagerFilteredPresetsChanged (CorvellPresetManager&) override;
     void presetManagerFavoritesChanged (CorvellPresetManager&) override;
+    void presetManagerFeaturedChanged (CorvellPresetManager&) override;
     void presetManagerCurrentPresetChanged (CorvellPresetManager&) override;
+    void presetManagerModifiedChanged (CorvellPresetManager&) override;
+    void presetManagerScanStateChanged (CorvellPresetManager&) override;
+
+    // juce::Button::Listener.
+    void buttonClicked (juce::Button*) override;
+
+    // juce::KeyListener: the up and down arrows walk the filtered list.
+    bool keyPressed (const juce::KeyPress&, juce::Component* originator) override;
 
     // PresetSearchBar::Listener.
     void searchBarBanksClicked (PresetSearchBar&) override;
@@ -331,6 +422,13 @@ public:
 
     static constexpr const char* columnWidthsKey = "library_column_widths";
 
+    // Asks the user for a file and hands it to the function, or an empty
+    // file when the user cancelled. Tests replace it.
+    std::function<void (const juce::File& startFolder, std::function<void (const juce::File&)>)> chooseImportFile;
+
+    // Tells the user that an import failed. Tests replace it.
+    std::function<void (const juce::String& title, const juce::String& message)> showImportFailure;
+
     CorvellAudioProcessor& processor;
     CorvellParameterFloat* const uiScale;
     NavComponent navComponent;
@@ -340,9 +438,14 @@ public:
     FiltersSection filtersSection;
     BanksSection banksSection;
     Mode mode = Mode::filters;
+    CorvellLabel scanMessage;
+    // Where the next import dialog opens.
+    juce::File lastImportFolder;
 
 private:
     float scale() const;
+
+    std::unique_ptr<juce::FileChooser> importChooser;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibraryPage)
 };

@@ -251,4 +251,5 @@ void PresetLibraryPage::updateSearchBar()
         bar.textEditor.setText (filters.phrase, false);
 
     bar.clearTextButton.setVisible (filters.phrase.isNotEmpty());
+    updateConnectors();
 }

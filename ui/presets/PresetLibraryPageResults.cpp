@@ -413,6 +413,20 @@ void PresetLibraryPage::tableHeaderColumnClicked (AdjustableTableHeader&, int co
     store.sortPresets();
 }
 
-void PresetLibraryPage::tableHeaderIconClicked (AdjustableTableHeader&, int)
+void PresetLibraryPage::tableHeaderIconClicked (AdjustableTableHeader&, int column)
 {
+    if (column == 4)
+    {
+        setMode (Mode::banks);
+        return;
+    }
+
+    if (column != 2 && column != 3)
+        return;
+
+    setMode (Mode::filters);
+
+    // The group's title just below the top of the view.
+    const auto& title = column == 3 ? filtersSection.authorLabel : filtersSection.categoryLabel;
+    filtersSection.viewport.setViewPosition (0, title.getY() - 10);
 }

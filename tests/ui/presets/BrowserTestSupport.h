@@ -36,12 +36,19 @@ using presettest::pumpUntil;
 // its identity hash differ from every other file's).
 inline void writePreset (const juce::File& root, const juce::String& relativePath, float gain,
                          const juce::String& author = {}, const juce::String& category = {},
-                         const juce::StringArray& tags = {})
+                         const juce::StringArray& tags = {}, const juce::String& description = {},
+                         const juce::String& authorUrl = {})
 {
     auto creator = std::make_unique<juce::DynamicObject>();
 
     if (author.isNotEmpty())
         creator->setProperty ("author", author);
+
+    if (description.isNotEmpty())
+        creator->setProperty ("description", description);
+
+    if (authorUrl.isNotEmpty())
+        creator->setProperty ("author_url", authorUrl);
 
     if (category.isNotEmpty())
         creator->setProperty ("category", category);
@@ -177,13 +184,14 @@ public:
 class PageHarness
 {
 public:
-    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900)
+    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900,
+                          std::unique_ptr<juce::Component> preview = {}, CorvellParameterBool* active = nullptr)
         : store (storeToUse),
           uiScale (uitest::makeUiScale (scale)),
           lookAndFeel (uiScale.get())
     {
         lookAndFeel.setColourScheme (scheme);
-        page = std::make_unique<PresetLibraryPage> (*store.processor, nullptr, nullptr, uiScale.get(), nullptr);
+        page = std::make_unique<PresetLibraryPage> (*store.processor, std::move (preview), active, uiScale.get(), nullptr);
         page->setLookAndFeel (&lookAndFeel);
         page->setSize (width, height);
     }

@@ -2,6 +2,7 @@
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
+#include "BrowserGuiSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace
 {
 using namespace browsertest;
+using browsergui::shareMatching;
 
 juce::File screenshotFolder()
 {
@@ -24,42 +26,6 @@ juce::Image grabPage (juce::Component& page)
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     return guitest::grabScreen (displays.logicalToPhysical (page.getScreenBounds()));
-}
-
-// The share of pixels of `screen` that equal the painted picture, each
-// channel within 2 (the screen has no alpha).
-double shareMatching (const juce::Image& screen, const juce::Image& painted)
-{
-    if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-        return 0.0;
-
-    juce::int64 same = 0;
-
-    for (int y = 0; y < screen.getHeight(); ++y)
-    {
-        for (int x = 0; x < screen.getWidth(); ++x)
-        {
-            const auto a = screen.getPixelAt (x, y);
-            const auto b = painted.getPixelAt (x, y);
-            same += (std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-                     && std::abs (a.getBlue() - b.getBlue()) <= 2) ? 1 : 0;
-        }
-    }
-
-    return (double) same / ((double) screen.getWidth() * screen.getHeight());
-}
-
-// Waits until the whole page has reached the screen (repaints arrive region
-// by region), then returns what the screen shows.
-juce::Image screenOnceDrawn (juce::Component& page, const juce::Image& painted)
-{
-    juce::Image screen;
-    guitest::waitFor ([&]
-    {
-        screen = grabPage (page);
-        return shareMatching (screen, painted) > 0.999;
-    });
-    return screen;
 }
 
 // Pixels that differ from the page's own background: something was drawn.
@@ -133,7 +99,7 @@ TEST (PresetBrowserGui, TheWidgetsInEverySchemeAndScale)
         const auto painted = harness.snapshot();
         EXPECT_GT (inkedPixels (painted, background), 1000);
 
-        const auto filtered = screenOnceDrawn (page, painted);
+        const auto filtered = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, painted);
         EXPECT_GT (shareMatching (filtered, painted), 0.999);
         EXPECT_TRUE (guitest::savePng (filtered, screenshotFolder().getChildFile ("browser-filters-" + stem + ".png")));
 
@@ -145,7 +111,7 @@ TEST (PresetBrowserGui, TheWidgetsInEverySchemeAndScale)
         const auto paintedTiles = harness.snapshot();
         EXPECT_GT (inkedPixels (paintedTiles, background), 1000);
 
-        const auto tiles = screenOnceDrawn (page, paintedTiles);
+        const auto tiles = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, paintedTiles);
         EXPECT_GT (shareMatching (tiles, paintedTiles), 0.999);
         EXPECT_TRUE (guitest::savePng (tiles, screenshotFolder().getChildFile ("browser-banks-" + stem + ".png")));
 

@@ -5,3 +5,10 @@ target_compile_definitions(ui_presets_preset_browser_gui_test PRIVATE
 find_package(X11 REQUIRED)
 target_sources(ui_presets_preset_browser_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
 target_link_libraries(ui_presets_preset_browser_gui_test PRIVATE X11::X11)
+# The page inside the real editor: it links the editor, as the plug-in does.
+if(TARGET ui_presets_library_page_gui_test)
+    target_sources(ui_presets_library_page_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(ui_presets_library_page_gui_test PRIVATE corvell_editor X11::X11)
+    target_compile_definitions(ui_presets_library_page_gui_test PRIVATE
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

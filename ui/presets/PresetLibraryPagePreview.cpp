@@ -1,0 +1,298 @@
+#include "ui/presets/PresetLibraryPage.h"
+
+#include "presets/Preset.h"
+#include "processor/CorvellAudioProcessor.h"
+#include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/controls/UiScale.h"
+#include "ui/presets/ComponentAlpha.h"
+#include "ui/presets/PresetBrowserIcons.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float placeholderAlpha = 128.0f / 255.0f;
+
+void setItalic (juce::Label& label, bool italic)
+{
+    const auto font = label.getFont();
+    const int style = (font.getStyleFlags() & ~juce::Font::italic) | (italic ? juce::Font::italic : 0);
+
+    if (style != font.getStyleFlags())
+        label.setFont (font.withStyle (style));
+}
+
+// A value, or "empty" in italics at half alpha.
+void showValue (juce::Label& label, const juce::String& value)
+{
+    const bool missing = value.isEmpty();
+    label.setText (missing ? juce::String ("empty") : value, juce::dontSendNotification);
+    setItalic (label, missing);
+    setAlphaIfChanged (label, missing ? placeholderAlpha : 1.0f);
+}
+} // namespace
+
+//==============================================================================
+PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
+                                                   CorvellParameterFloat* uiScaleParameter)
+    : preview (std::move (previewToShow)),
+      uiScale (uiScaleParameter),
+      presetIcon (createSlidersIcon(), 4, uiScaleParameter),
+      nameLabel ("PRESET", "PRESET", uiScaleParameter),
+      descriptionEditor (uiScaleParameter),
+      categoryIcon (createCategoryIcon(), 4, uiScaleParameter),
+      categoryLabel ("CATEGORY", "CATEGORY", uiScaleParameter),
+      authorIcon (createPersonIcon(), 4, uiScaleParameter),
+      authorLabel ("AUTHOR", "AUTHOR", uiScaleParameter),
+      authorLink (juce::URL(), {}, {}, uiScaleParameter),
+      tagsIcon (createTagIcon(), 3, uiScaleParameter),
+      tagsLabel ({}, {}, uiScaleParameter),
+      bankIcon (createBankIcon(), 4, uiScaleParameter),
+      bankLabel ("BANK", "BANK", uiScaleParameter)
+{
+    if (preview != nullptr)
+    {
+        addAndMakeVisible (*preview);
+        // A picture of the plug-in, not a second set of controls.
+        preview->setInterceptsMouseClicks (false, false);
+    }
+
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setScrollBarThickness (4);
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+
+    presetIcon.setInterceptsMouseClicks (false, false);
+    nameLabel.setJustificationType (juce::Justification::centred);
+    nameLabel.setFontHeight (18.0f);
+
+    descriptionEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    descriptionEditor.setIndents (0, 0);
+    descriptionEditor.setJustification (juce::Justification::centredTop);
+    descriptionEditor.setMultiLine (true, true);
+    descriptionEditor.setReadOnly (true);
+    descriptionEditor.setScrollbarsShown (false);
+
+    for (auto* icon : { &categoryIcon, &authorIcon, &tagsIcon, &bankIcon })
+    {
+        icon->setInterceptsMouseClicks (false, false);
+        icon->setAlpha (0.75f);
+    }
+
+    for (auto* label : { &categoryLabel, &authorLabel, &tagsLabel, &bankLabel })
+    {
+        label->setJustificationType (juce::Justification::left);
+        label->setFontHeight (16.0f);
+        label->setAlpha (0.75f);
+    }
+
+    authorLink.setJustificationType (juce::Justification::centred);
+    authorLink.setFontHeight (16.0f);
+    authorLink.setAlpha (0.8f);
+
+    juce::Component* parts[] = { &presetIcon, &nameLabel, &descriptionEditor, &categoryIcon, &categoryLabel,
+                                 &authorIcon, &authorLabel, &authorLink, &tagsIcon, &tagsLabel, &bankIcon, &bankLabel };
+
+    for (auto* part : parts)
+        content.addAndMakeVisible (part);
+}
+
+PresetLibraryPage::PreviewSection::~PreviewSection() = default;
+
+void PresetLibraryPage::PreviewSection::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
+}
+
+void PresetLibraryPage::PreviewSection::updateTagsLine()
+{
+    const bool none = tags.isEmpty();
+    setItalic (tagsLabel, none);
+    setAlphaIfChanged (tagsLabel, none ? placeholderAlpha : 1.0f);
+
+    juce::String text;
+    juce::String joined;
+
+    if (none)
+    {
+        text = "empty";
+    }
+    else
+    {
+        const auto font = tagsLabel.getLookAndFeel().getLabelFont (tagsLabel);
+        const int width = tagsLabel.getWidth();
+
+        // The longest run of tags that fits, with the number left out.
+        for (int i = 0; i < tags.size(); ++i)
+        {
+            if (i > 0)
+                joined << ", ";
+
+            joined << tags[i];
+
+            const int left = tags.size() - 1 - i;
+            const auto candidate = left == 0 ? joined : joined + " + " + juce::String (left) + " more";
+
+            if ((int) std::ceil (font.getStringWidthFloat (candidate)) <= width)
+                text = candidate;
+        }
+    }
+
+    tagsLabel.setText (text, juce::dontSendNotification);
+    tagsLabel.setTooltip (joined);
+}
+
+void PresetLibraryPage::PreviewSection::resized()
+{
+    if (pageSize.x <= 0 || pageSize.y <= 0)
+        return;
+
+    const float s = uiScaleOf (uiScale);
+    const int W = getWidth();
+    const int H = juce::jmax (getHeight(), 0);
+    const int E = (int) (24.0f * s);
+    const int G = (int) (4.0f * s);
+    const int t = (int) (32.0f * s);
+    const int R = (int) (20.0f * s);
+
+    const int top = juce::jmin (H, (int) (16.0f * s));
+    const int a = H - top - juce::jmin (H - top, t);
+    const int hw = juce::jmax (W - 2 * t, 0) / 2;
+
+    // The copy keeps the page's proportions, centred in the left half.
+    const float pw = (float) pageSize.x;
+    const float ph = (float) pageSize.y;
+    const float k = juce::jmin ((float) a / ph, (float) hw / pw);
+    const float x0 = ((float) hw - pw * k) * 0.5f + 32.0f * s;
+    const float y0 = ((float) a - ph * k) * 0.5f + 16.0f * s;
+
+    if (preview != nullptr && k > 0.0f)
+    {
+        preview->setBounds ((int) (x0 / k), (int) (y0 / k), pageSize.x, pageSize.y);
+        preview->setTransform (juce::AffineTransform::scale (k));
+    }
+
+    const int X = (int) (pw * k + x0) + t;
+    const int K = juce::jmax (W - ((int) (pw * k + x0) + 2 * t), 0);
+
+    // Icon, gap and the label as wide as its text, centred in the column.
+    const auto row = [&] (juce::Component& icon, CorvellLabel& label, int y)
+    {
+        label.setBounds (0, y, K, E);
+        const int textWidth = label.getTextWidth();
+        const int x = (int) ((float) (K - (E + G + textWidth)) / 2.0f - 4.0f * s);
+        icon.setBounds (x, y, E, E);
+        label.setBounds (x + E + G, y, textWidth, E);
+    };
+
+    row (presetIcon, nameLabel, 0);
+    int y = E;
+
+    if (descriptionEditor.isVisible() && descriptionEditor.getText().isNotEmpty())
+    {
+        descriptionEditor.setBounds (0, E + 2 * G, K, E);
+        descriptionEditor.setBounds (0, E + 2 * G, K, descriptionEditor.getTextHeight() + 4);
+        y = descriptionEditor.getBottom();
+    }
+    else
+    {
+        descriptionEditor.setBounds (0, E + 2 * G, K, 0);
+    }
+
+    y += R;
+
+    if (categoryLabel.isVisible() && categoryLabel.getText().isNotEmpty())
+    {
+        row (categoryIcon, categoryLabel, y);
+        y += E + R;
+    }
+
+    const bool hasLink = authorLink.isVisible() && ! authorLink.url.isEmpty();
+
+    if (authorLabel.isVisible() && (authorLabel.getText().isNotEmpty() || hasLink))
+    {
+        row (authorIcon, authorLabel, y);
+        int bottom = y + E;
+
+        if (hasLink)
+        {
+            authorLink.setBounds (0, y + E + 2 * G, K, E);
+            bottom = authorLink.getBottom();
+        }
+
+        y = bottom + R;
+    }
+
+    if (tagsLabel.isVisible())
+    {
+        tagsLabel.setBounds (0, y, K - juce::jmin (K, E + G), E);
+        updateTagsLine();
+        row (tagsIcon, tagsLabel, y);
+        y += E + R;
+    }
+
+    if (bankLabel.isVisible() && bankLabel.getText().isNotEmpty())
+    {
+        row (bankIcon, bankLabel, y);
+        y += E;
+    }
+
+    content.setBounds (content.getX(), content.getY(), K, y);
+    const int m = juce::jmin (content.getHeight(), a);
+    viewport.setBounds (X, top + (a - m) / 2, K, m);
+}
+
+//==============================================================================
+void PresetLibraryPage::updatePreview()
+{
+    auto& store = getPresetManager();
+    auto& preview = previewSection;
+    std::shared_ptr<Preset> current, defaultPreset;
+
+    {
+        const juce::ScopedLock lock (processor.getStateLock());
+        current = store.currentPreset;
+        defaultPreset = store.defaultPreset;
+    }
+
+    const bool detailed = current != nullptr && current != defaultPreset;
+
+    for (juce::Component* part : { (juce::Component*) &preview.descriptionEditor, (juce::Component*) &preview.categoryIcon,
+                                   (juce::Component*) &preview.categoryLabel, (juce::Component*) &preview.authorIcon,
+                                   (juce::Component*) &preview.authorLabel, (juce::Component*) &preview.authorLink,
+                                   (juce::Component*) &preview.tagsIcon, (juce::Component*) &preview.tagsLabel,
+                                   (juce::Component*) &preview.bankIcon, (juce::Component*) &preview.bankLabel })
+        part->setVisible (detailed);
+
+    if (current != nullptr)
+    {
+        const bool modified = store.modified.load();
+        auto name = current->file.getFileNameWithoutExtension();
+
+        if (modified)
+            name << "*";
+
+        preview.nameLabel.setText (name.isEmpty() ? juce::String ("empty") : name, juce::dontSendNotification);
+        setItalic (preview.nameLabel, modified || name.isEmpty());
+        setAlphaIfChanged (preview.nameLabel, name.isEmpty() ? placeholderAlpha : 1.0f);
+
+        preview.descriptionEditor.setText (current->description, false);
+        showValue (preview.categoryLabel, current->category);
+        showValue (preview.authorLabel, current->author);
+
+        preview.authorLink.url = current->authorUrl;
+        preview.authorLink.repaint();
+
+        preview.tags = current->tags;
+        preview.updateTagsLine();
+        showValue (preview.bankLabel, store.getBankName (current->file));
+    }
+    else
+    {
+        preview.nameLabel.setText (store.getCurrentPresetName(), juce::dontSendNotification);
+        setItalic (preview.nameLabel, true);
+        setAlphaIfChanged (preview.nameLabel, placeholderAlpha);
+    }
+
+    preview.resized();
+}

@@ -1,5 +1,7 @@
 #include "dsp/DetectorGainComputer.h"
 
+#include "dsp/SimdDispatch.h"
+
 #if CRV_SIMD_LIBMVEC
  #include <immintrin.h>
 
@@ -9,6 +11,7 @@ extern "C"
     __m256d _ZGVdN4vv_pow (__m256d, __m256d);
     __m256d _ZGVdN4v_log (__m256d);
     __m256d _ZGVdN4v_atan (__m256d);
+    __m256 _ZGVdN8vv_powf (__m256, __m256);
 }
 #endif
 
@@ -19,12 +22,6 @@ namespace
 using simd::Double2;
 
 #if CRV_SIMD_LIBMVEC
-// Decided once when the library loads, never on the audio thread.
-const bool wideVectors = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
 // Frames n and m (m = n at an odd end) in one 256-bit register.
 __attribute__ ((target ("avx2"))) inline __m256d pair (const Double2* v, int n, int m) noexcept
 {
@@ -43,14 +40,36 @@ __attribute__ ((target ("avx2"))) inline void store (__m256d v, Double2* out, in
         out[m] = (Double2) _mm256_extractf128_pd (v, 1);
 }
 
+// u^k for a whole k of at least 1, by squaring and multiplying from the
+// exponent's highest bit down: at most seven products for the curve's
+// exponents (2 to 11), each rounded once, so within a few units in the
+// last place of the exact power, as the library's pow is within one.
+__attribute__ ((target ("avx2"))) inline __m256d wholePower (__m256d u, int k) noexcept
+{
+    int bit = 31 - __builtin_clz ((unsigned) k);
+    __m256d p = u;
+    while (--bit >= 0)
+    {
+        p = _mm256_mul_pd (p, p);
+        if ((k >> bit) & 1)
+            p = _mm256_mul_pd (p, u);
+    }
+    return p;
+}
+
+// The curve's exponent n + 1 is a whole number (the Order is rounded), so
+// its power takes a few products instead of a call of pow, the most costly
+// step of the kernel. Any other exponent goes to pow.
 __attribute__ ((target ("avx2"))) void curveWide (const Double2* x, const double* a, const double* c, double n1,
                                                   Double2* out, int count) noexcept
 {
     const __m256d exponent = _mm256_set1_pd (n1);
+    const int whole = n1 >= 1.0 && n1 <= 64.0 && n1 == (double) (int) n1 ? (int) n1 : 0;
     for (int n = 0; n < count; n += 2)
     {
         const int m = n + 1 < count ? n + 1 : n;
-        const __m256d power = _ZGVdN4vv_pow (_mm256_add_pd (pair (a, n, m), pair (x, n, m)), exponent);
+        const __m256d u = _mm256_add_pd (pair (a, n, m), pair (x, n, m));
+        const __m256d power = whole != 0 ? wholePower (u, whole) : _ZGVdN4vv_pow (u, exponent);
         const __m256d h = _mm256_sub_pd (_ZGVdN4v_log (_mm256_mul_pd (exponent, power)), _mm256_div_pd (pair (c, n, m), power));
         store (h, out, n, m);
     }
@@ -73,13 +92,72 @@ __attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double*
         store (_mm256_add_pd (_mm256_sub_pd (xv, _mm256_div_pd (arc, sv)), positive), out, n, m);
     }
 }
+// Exponents per frame, or one for all (exponents null).
+__attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const float* exponents, float exponent, int count) noexcept
+{
+    const __m256 common = _mm256_set1_ps (exponent);
+    for (int n = 0; n < count; n += 4)
+    {
+        // Frames n .. n + 3, the last repeated to fill a short end.
+        const int m1 = n + 1 < count ? n + 1 : count - 1;
+        const int m2 = n + 2 < count ? n + 2 : count - 1;
+        const int m3 = n + 3 < count ? n + 3 : count - 1;
+        const __m128 low = _mm_movelh_ps ((__m128) values[n], (__m128) values[m1]);
+        const __m128 high = _mm_movelh_ps ((__m128) values[m2], (__m128) values[m3]);
+        const __m256 x = _mm256_set_m128 (high, low);
+        __m256 y = common;
+        if (exponents != nullptr)
+        {
+            const __m128 e = _mm_setr_ps (exponents[n], exponents[m1], exponents[m2], exponents[m3]);
+            y = _mm256_set_m128 (_mm_unpackhi_ps (e, e), _mm_unpacklo_ps (e, e));
+        }
+        const __m256 p = _ZGVdN8vv_powf (x, y);
+
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 pl = _mm256_castps256_ps128 (p);
+        const __m128 ph = _mm256_extractf128_ps (p, 1);
+        values[n] = (simd::Float4) _mm_movelh_ps (pl, zero);
+        if (n + 1 < count)
+            values[n + 1] = (simd::Float4) _mm_movehl_ps (zero, pl);
+        if (n + 2 < count)
+            values[n + 2] = (simd::Float4) _mm_movelh_ps (ph, zero);
+        if (n + 3 < count)
+            values[n + 3] = (simd::Float4) _mm_movehl_ps (zero, ph);
+    }
+}
 #endif
 } // namespace
+
+void powers (simd::Float4* values, const float* exponents, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (simd::wideVectorsEnabled())
+    {
+        powersWide (values, exponents, 0.0f, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        values[n] = simd::float4 (std::pow (values[n][0], exponents[n]), std::pow (values[n][1], exponents[n]), 0.0f, 0.0f);
+}
+
+void powers (simd::Float4* values, float exponent, int count) noexcept
+{
+#if CRV_SIMD_LIBMVEC
+    if (simd::wideVectorsEnabled())
+    {
+        powersWide (values, nullptr, exponent, count);
+        return;
+    }
+#endif
+    for (int n = 0; n < count; ++n)
+        values[n] = simd::float4 (std::pow (values[n][0], exponent), std::pow (values[n][1], exponent), 0.0f, 0.0f);
+}
 
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
-    if (wideVectors)
+    if (simd::wideVectorsEnabled())
     {
         curveWide (x, a, c, n1, out, count);
         return;
@@ -92,7 +170,7 @@ void curveAntiderivatives (const Double2* x, const double* a, const double* c, d
 void gateAntiderivatives (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
-    if (wideVectors)
+    if (simd::wideVectorsEnabled())
     {
         gateWide (x, q, sigma, twoQ, out, count);
         return;

@@ -8,7 +8,9 @@
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace crv::Zestrel
@@ -27,10 +29,23 @@ void curveAntiderivatives (const simd::Double2* x, const double* a, const double
 void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
                           simd::Double2* out, int count) noexcept;
 
+// Lanes 0 and 1 of values[n] to the power exponents[n], in place, for
+// count frames (lanes 2 and 3 become 0). The standard single-precision
+// power: glibc's scalar powf, or, where the processor has 256-bit vectors,
+// its 8-lane vector form on four frames at a time (within one unit in the
+// last place of the scalar one; each frame gets the same result whichever
+// frames it is packed with).
+void powers (simd::Float4* values, const float* exponents, int count) noexcept;
+
+// The same with one exponent for every frame.
+void powers (simd::Float4* values, float exponent, int count) noexcept;
+
 // The same two formulas on one frame, with the operations in the order of
 // the batched forms: an interval's start comes from either (the previous
 // frame's batch value, or this when the constants moved), so they must
 // agree. The curve's is (n + 1) times the static curve's antiderivative.
+// (The 128-bit form: where the wide path runs, the curve's start comes from
+// curveAntiderivatives on the one frame instead.)
 inline simd::Double2 curveAntiderivative (simd::Double2 x, double a, double c, double n1) noexcept
 {
     const simd::Double2 power = simd::pow (a + x, simd::double2 (n1));
@@ -229,52 +244,154 @@ public:
     {
         static_assert (NumChannels == 2, "the averaged form runs on the stereo module");
 
-        // Controls, weighting and the power mean's base.
-        for (int n = 0; n < count; ++n)
+        // The controls glide by one-pole steps. Once a step leaves them
+        // where they are, every later step does too (the same operation on
+        // the same values), so for the whole run every frame has the
+        // controls of the first, and the values derived from them are
+        // worked out once instead of checked frame by frame.
+        bool still = true;
+        for (int v = 0; v < 2; ++v)
         {
-            const Float4 yw = advanceAndWeight (side[n]);
-            refreshWarp (current (warpSlot));
-            scratch.controls[n][0] = controlCurrent[0];
-            scratch.controls[n][1] = controlCurrent[1];
-            scratch.twoOverWarp[n] = twoOverWarp;
-            scratch.twoWarp[n] = twoWarp;
-            scratch.values[n] = simd::abs (yw);
+            const Float4 next = controlCurrent[v] + (controlTarget[v] - controlCurrent[v]) * controlCoefficient;
+            for (int lane = 0; lane < 4; ++lane)
+                still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (controlCurrent[v][lane]);
+        }
+
+        if (still)
+            processFrames<true> (side, count, gainOut, heldOut);
+        else
+            processFrames<false> (side, count, gainOut, heldOut);
+    }
+
+    // One sample of the one-channel calibration: the curve and the gate at
+    // the current level, without averaging, held reductions or meters.
+    float processCalibrationSample (float side) noexcept
+    {
+        static_assert (NumChannels == 1, "the calibration runs on a one-channel module");
+
+        const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
+        WeightingState state = weightingState();
+        const Float4 yw = advanceAndWeight (sideVector, state);
+        setWeightingState (state);
+        refreshWarp (current (warpSlot));
+        const Float4 r = follow (powerPerChannel (simd::abs (yw), twoOverWarp), detector);
+        const Float4 averaging = powerPerChannel (r, twoWarp);
+        refreshMorph (current (driveSlot), current (morphSlot));
+        const float k = current (weightSlot);
+        const float m = current (morphSlot);
+        const float level = simd::sqrt (simd::abs (k * averaging * morphPower + m * (sideVector * sideVector)))[0];
+        const double x = level;
+
+        refreshCurve (current (driveSlot), current (shapeSlot));
+        const auto compGain = (float) (staticCurve (x, curveA, curveC) * unityPower);
+
+        const double a = current (gateAmountSlot);
+        if (a == 0.0)
+            return compGain;
+
+        refreshGate (current (gateThresholdSlot));
+        const double gateGain = a * staticGate (x, gateQ) + (1.0 - a);
+        return (float) ((double) compGain * gateGain);
+    }
+
+    // The curve's constants as last computed.
+    double getCurveA() const noexcept { return curveA; }
+    double getCurveC() const noexcept { return curveC; }
+
+private:
+    // processBlock's steps; Still: the controls do not move in this run.
+    template <bool Still>
+    void processFrames (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
+    {
+        // A control of frame n.
+        const Float4 fixed[2] = { controlCurrent[0], controlCurrent[1] };
+        auto control = [this, &fixed] (int n, ControlSlot slot)
+        {
+            if constexpr (Still)
+                return fixed[vectorOf (slot)][laneOf (slot)];
+            else
+                return scratch.control (n, slot);
+        };
+
+        // The state that links frames lives in locals for each loop and
+        // goes back into the members after it: the loops' stores into the
+        // scratch arrays might alias the members as far as the compiler
+        // knows, which would put every recurrence through memory.
+
+        // Controls, weighting and the power mean's base.
+        {
+            WeightingState state = weightingState();
+            if constexpr (Still)
+                refreshWarp (fixed[vectorOf (warpSlot)][laneOf (warpSlot)]);
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 yw = advanceAndWeight (side[n], state);
+                if constexpr (! Still)
+                {
+                    refreshWarp (state.controls[vectorOf (warpSlot)][laneOf (warpSlot)]);
+                    scratch.controls[n][0] = state.controls[0];
+                    scratch.controls[n][1] = state.controls[1];
+                    scratch.twoOverWarp[n] = twoOverWarp;
+                    scratch.twoWarp[n] = twoWarp;
+                }
+                scratch.values[n] = simd::abs (yw);
+            }
+            setWeightingState (state);
         }
 
         // p = |yw|^(2 / w).
-        for (int n = 0; n < count; ++n)
-            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoOverWarp[n]);
+        if constexpr (Still)
+            detail::powers (scratch.values, twoOverWarp, count);
+        else
+            detail::powers (scratch.values, scratch.twoOverWarp, count);
 
         // Attack/release follower, r = sqrt(s), Link.
-        for (int n = 0; n < count; ++n)
         {
-            const Float4 r = followDetector (scratch.values[n]);
-            const float link = scratch.control (n, linkSlot);
-            scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+            Float4 level = detector;
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 r = follow (scratch.values[n], level);
+                const float link = control (n, linkSlot);
+                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+            }
+            detector = level;
         }
 
         // D = e^(2 w).
-        for (int n = 0; n < count; ++n)
-            scratch.values[n] = powerPerChannel (scratch.values[n], scratch.twoWarp[n]);
+        if constexpr (Still)
+            detail::powers (scratch.values, twoWarp, count);
+        else
+            detail::powers (scratch.values, scratch.twoWarp, count);
 
         // The Morph blend gives the level X.
+        if constexpr (Still)
+            refreshMorph (control (0, driveSlot), control (0, morphSlot));
         for (int n = 0; n < count; ++n)
         {
-            refreshMorph (scratch.control (n, driveSlot), scratch.control (n, morphSlot));
-            scratch.unityPower[n] = unityPower;
-            scratch.unityGain[n] = unityGain;
-            const float k = scratch.control (n, weightSlot);
-            const float m = scratch.control (n, morphSlot);
+            if constexpr (! Still)
+            {
+                refreshMorph (control (n, driveSlot), control (n, morphSlot));
+                scratch.unityPower[n] = unityPower;
+                scratch.unityGain[n] = unityGain;
+            }
+            const float k = control (n, weightSlot);
+            const float m = control (n, morphSlot);
             scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
             scratch.x[n] = simd::toDouble2 (scratch.level[n]);
         }
 
         // Transfer curve, averaged over [X0, X]: the curve's constants per
         // frame (they move only while Drive or Shape glide), then H(X) of
-        // every frame, then the averages.
+        // every frame, then the averages. Still, only the first frame can
+        // find new constants (a new Order or a reset); the others find the
+        // same keys.
+        bool curveChanged = false;
+        if constexpr (Still)
+            curveChanged = refreshCurve (control (0, driveSlot), control (0, shapeSlot));
         for (int n = 0; n < count; ++n)
         {
-            scratch.constantsChanged[n] = refreshCurve (scratch.control (n, driveSlot), scratch.control (n, shapeSlot));
+            if constexpr (! Still)
+                scratch.constantsChanged[n] = refreshCurve (control (n, driveSlot), control (n, shapeSlot));
             scratch.curveA[n] = curveA;
             scratch.curveC[n] = curveC;
         }
@@ -283,9 +400,12 @@ public:
         {
             const Double2 x = scratch.x[n];
             const double a = scratch.curveA[n], c = scratch.curveC[n];
-            const bool reuse = curveCacheValid && ! scratch.constantsChanged[n];
+            const bool changed = Still ? n == 0 && curveChanged : scratch.constantsChanged[n];
+            const bool reuse = curveCacheValid && ! changed;
             const Double2 hx = scratch.antiderivative[n];
-            const Double2 hx0 = reuse ? curveAntiderivativePrevious : detail::curveAntiderivative (curvePrevious, a, c, curveN1);
+            Double2 hx0 = curveAntiderivativePrevious;
+            if (! reuse)
+                detail::curveAntiderivatives (&curvePrevious, &a, &c, curveN1, &hx0, 1);
             const Double2 dx = x - curvePrevious;
             Double2 z = (hx - hx0) / (curveN1 * dx);
             for (int ch = 0; ch < 2; ++ch)
@@ -294,22 +414,22 @@ public:
             curvePrevious = x;
             curveAntiderivativePrevious = hx;
             curveCacheValid = true;
-            gainOut[n] = simd::toFloat4 (z * scratch.unityPower[n]);
+            gainOut[n] = simd::toFloat4 (z * (Still ? unityPower : scratch.unityPower[n]));
         }
 
         // Gate, averaged the same way. With no gate amount its factor is
         // exactly 1 whatever its average, so it is not evaluated.
         bool anyGate = false;
         for (int n = 0; n < count; ++n)
-            anyGate = anyGate || scratch.control (n, gateAmountSlot) != 0.0f;
+            anyGate = anyGate || control (n, gateAmountSlot) != 0.0f;
 
         if (anyGate)
         {
             for (int n = 0; n < count; ++n)
             {
                 scratch.constantsChanged[n] = false;
-                if (scratch.control (n, gateAmountSlot) != 0.0f)
-                    scratch.constantsChanged[n] = refreshGate (scratch.control (n, gateThresholdSlot));
+                if (control (n, gateAmountSlot) != 0.0f)
+                    scratch.constantsChanged[n] = refreshGate (control (n, gateThresholdSlot));
                 scratch.gateQ[n] = gateQ;
                 scratch.gateSigma[n] = gateSigma;
                 scratch.gateTwoQ[n] = gateTwoQ;
@@ -319,10 +439,16 @@ public:
             detail::gateAntiderivatives (scratch.x, scratch.gateQ, scratch.gateSigma, scratch.gateTwoQ, scratch.antiderivative, count);
         }
 
-        for (int n = 0; n < count; ++n)
+        if (! anyGate && count > 0)
+        {
+            gateCacheValid = false;
+            gatePrevious = scratch.x[count - 1];
+        }
+
+        for (int n = 0; anyGate && n < count; ++n)
         {
             const Double2 x = scratch.x[n];
-            const float amount = scratch.control (n, gateAmountSlot);
+            const float amount = control (n, gateAmountSlot);
             if (amount != 0.0f)
             {
                 const double q = scratch.gateQ[n], sigma = scratch.gateSigma[n], twoQ = scratch.gateTwoQ[n];
@@ -349,69 +475,49 @@ public:
         }
 
         // Held reductions (100 ms decay) and the module's meters.
+        Float4 held = heldReduction;
+        float heldTotal = heldTotalReduction;
+        Float4 curveMeterValues {};
+        if constexpr (Metered != 0 && Still)
+            curveMeterValues = simd::float4 (driveDb (control (0, driveSlot)), 25.0f * control (0, shapeSlot) - 25.0f,
+                                             (float) order, control (0, gateThresholdSlot));
         for (int n = 0; n < count; ++n)
         {
             const Float4 gain = gainOut[n];
-            const float unity = scratch.unityGain[n];
-            heldReduction = simd::max (1.0f - gain / unity, heldReduction * reductionDecay);
-            heldOut[n] = heldReduction;
+            const float unity = Still ? unityGain : scratch.unityGain[n];
+            held = simd::max (1.0f - gain / unity, held * reductionDecay);
+            heldOut[n] = held;
             const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
             const float total = 1.0f - smallest / unity;
-            const float decayed = heldTotalReduction * totalReductionDecay;
-            heldTotalReduction = decayed < total ? total : decayed;
+            const float decayed = heldTotal * totalReductionDecay;
+            heldTotal = decayed < total ? total : decayed;
 
             if constexpr (Metered != 0)
             {
-                if (module.reductionMeter != nullptr)
-                    module.reductionMeter->push (1.0f - heldTotalReduction);
-                if (module.curveDriveMeter != nullptr)
-                    module.curveDriveMeter->push (driveDb (scratch.control (n, driveSlot)));
-                if (module.curveShapeMeter != nullptr)
-                    module.curveShapeMeter->push (25.0f * scratch.control (n, shapeSlot) - 25.0f);
-                if (module.curveOrderMeter != nullptr)
-                    module.curveOrderMeter->push ((float) order);
-                if (module.curveGateThresholdMeter != nullptr)
-                    module.curveGateThresholdMeter->push (scratch.control (n, gateThresholdSlot));
-                if (module.waveformMeter != nullptr)
-                    module.waveformMeter->push ((scratch.level[n][0] + scratch.level[n][1]) / 2.0f);
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
+                if constexpr (Still)
+                    scratch.curveMeters[n] = curveMeterValues;
+                else
+                    scratch.curveMeters[n] = simd::float4 (driveDb (control (n, driveSlot)), 25.0f * control (n, shapeSlot) - 25.0f,
+                                                           (float) order, control (n, gateThresholdSlot));
             }
+        }
+
+        heldReduction = held;
+        heldTotalReduction = heldTotal;
+
+        // The module's meters, a run at a time (null slots are skipped).
+        if constexpr (Metered != 0)
+        {
+            DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
+            DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
+            const Float4* const levelValues[1] = { scratch.levelMeters };
+            const Float4* const curveValues[1] = { scratch.curveMeters };
+            DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
+            DisplayChannel::pushFrames (curveChannels, curveValues, count);
         }
     }
 
-    // One sample of the one-channel calibration: the curve and the gate at
-    // the current level, without averaging, held reductions or meters.
-    float processCalibrationSample (float side) noexcept
-    {
-        static_assert (NumChannels == 1, "the calibration runs on a one-channel module");
-
-        const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
-        const Float4 yw = advanceAndWeight (sideVector);
-        refreshWarp (current (warpSlot));
-        const Float4 r = followDetector (powerPerChannel (simd::abs (yw), twoOverWarp));
-        const Float4 averaging = powerPerChannel (r, twoWarp);
-        refreshMorph (current (driveSlot), current (morphSlot));
-        const float k = current (weightSlot);
-        const float m = current (morphSlot);
-        const float level = simd::sqrt (simd::abs (k * averaging * morphPower + m * (sideVector * sideVector)))[0];
-        const double x = level;
-
-        refreshCurve (current (driveSlot), current (shapeSlot));
-        const auto compGain = (float) (staticCurve (x, curveA, curveC) * unityPower);
-
-        const double a = current (gateAmountSlot);
-        if (a == 0.0)
-            return compGain;
-
-        refreshGate (current (gateThresholdSlot));
-        const double gateGain = a * staticGate (x, gateQ) + (1.0 - a);
-        return (float) ((double) compGain * gateGain);
-    }
-
-    // The curve's constants as last computed.
-    double getCurveA() const noexcept { return curveA; }
-    double getCurveC() const noexcept { return curveC; }
-
-private:
     static float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
     // The module's eight controls travel as two vectors of four and glide
@@ -491,23 +597,54 @@ private:
         curveCacheValid = gateCacheValid = false;
     }
 
+    // The state the weighting carries from frame to frame.
+    struct WeightingState
+    {
+        Float4 controls[2];
+        Float4 frequencies;
+        Float4 svf[2][2];
+        Float4 firstOrderInput[2];
+        Float4 firstOrderOutput[2];
+    };
+
+    WeightingState weightingState() const noexcept
+    {
+        return { { controlCurrent[0], controlCurrent[1] }, frequencyCurrent,
+                 { { svfState[0][0], svfState[0][1] }, { svfState[1][0], svfState[1][1] } },
+                 { firstOrderInput[0], firstOrderInput[1] }, { firstOrderOutput[0], firstOrderOutput[1] } };
+    }
+
+    void setWeightingState (const WeightingState& state) noexcept
+    {
+        controlCurrent[0] = state.controls[0];
+        controlCurrent[1] = state.controls[1];
+        frequencyCurrent = state.frequencies;
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            svfState[stage][0] = state.svf[stage][0];
+            svfState[stage][1] = state.svf[stage][1];
+            firstOrderInput[stage] = state.firstOrderInput[stage];
+            firstOrderOutput[stage] = state.firstOrderOutput[stage];
+        }
+    }
+
     // Advances the module's controls and weighting frequencies one frame
     // and runs the weighting filter: two state-variable stages (lowpass at
     // f1, highpass at f2) and two first-order highpasses (f3, f4).
-    Float4 advanceAndWeight (Float4 side) noexcept
+    Float4 advanceAndWeight (Float4 side, WeightingState& state) noexcept
     {
-        controlCurrent[0] += (controlTarget[0] - controlCurrent[0]) * controlCoefficient;
-        controlCurrent[1] += (controlTarget[1] - controlCurrent[1]) * controlCoefficient;
-        frequencyCurrent += (frequencyTarget - frequencyCurrent) * glideCoefficient;
+        state.controls[0] += (controlTarget[0] - state.controls[0]) * controlCoefficient;
+        state.controls[1] += (controlTarget[1] - state.controls[1]) * controlCoefficient;
+        state.frequencies += (frequencyTarget - state.frequencies) * glideCoefficient;
 
-        refreshWeighting();
+        refreshWeighting (state.frequencies);
 
         Float4 in = side;
         for (int stage = 0; stage < 2; ++stage)
         {
             const Svf& c = svf[stage];
-            Float4& s1 = svfState[stage][0];
-            Float4& s2 = svfState[stage][1];
+            Float4& s1 = state.svf[stage][0];
+            Float4& s2 = state.svf[stage][1];
             const Float4 hp = c.h * (in - c.gk * s1 - s2);
             const Float4 bp = c.g * hp + s1;
             const Float4 lp = c.g * bp + s2;
@@ -517,9 +654,9 @@ private:
         }
         for (int stage = 0; stage < 2; ++stage)
         {
-            const Float4 y = in - firstOrderInput[stage] + firstOrderCoefficient[stage] * firstOrderOutput[stage];
-            firstOrderInput[stage] = in;
-            firstOrderOutput[stage] = y;
+            const Float4 y = in - state.firstOrderInput[stage] + firstOrderCoefficient[stage] * state.firstOrderOutput[stage];
+            state.firstOrderInput[stage] = in;
+            state.firstOrderOutput[stage] = y;
             in = y;
         }
         return in;
@@ -527,11 +664,11 @@ private:
 
     // The power mean followed with attack (rising) or release (falling);
     // returns r = sqrt(s).
-    Float4 followDetector (Float4 p) noexcept
+    Float4 follow (Float4 p, Float4& level) const noexcept
     {
-        const Float4 coefficient = p > detector ? simd::float4 (attackCoefficient) : simd::float4 (releaseCoefficient);
-        detector = p + coefficient * (detector - p);
-        return simd::sqrt (detector);
+        const Float4 coefficient = p > level ? simd::float4 (attackCoefficient) : simd::float4 (releaseCoefficient);
+        level = p + coefficient * (level - p);
+        return simd::sqrt (level);
     }
 
     struct Svf
@@ -539,13 +676,13 @@ private:
         float g = 0.0f, h = 1.0f, gk = 2.0f, twoG = 0.0f;
     };
 
-    void refreshWeighting() noexcept
+    void refreshWeighting (Float4 frequencies) noexcept
     {
         // State-variable stages: frequency limited to 0 .. 20 kHz and below
         // Nyquist (0.49 of the rate), so the tangent stays finite.
         for (int stage = 0; stage < 2; ++stage)
         {
-            const float f = frequencyCurrent[stage];
+            const float f = frequencies[stage];
             if (f == svfFrequency[stage])
                 continue;
             svfFrequency[stage] = f;
@@ -563,7 +700,7 @@ private:
 
         for (int stage = 0; stage < 2; ++stage)
         {
-            const float f = frequencyCurrent[2 + stage];
+            const float f = frequencies[2 + stage];
             if (f == firstOrderFrequency[stage])
                 continue;
             firstOrderFrequency[stage] = f;
@@ -662,6 +799,8 @@ private:
         double gateSigma[maxBlockFrames];
         double gateTwoQ[maxBlockFrames];
         bool constantsChanged[maxBlockFrames];
+        Float4 levelMeters[maxBlockFrames];   // reduction (as a gain), waveform
+        Float4 curveMeters[maxBlockFrames];   // drive, shape, order, gate threshold
 
         float control (int n, ControlSlot slot) const noexcept { return controls[n][vectorOf (slot)][laneOf (slot)]; }
     };

@@ -15,4 +15,9 @@ public:
     ~DisplayChannel() override;
 
     static float convert (float value) noexcept { return value; }
+    static void convertLanes (crv::simd::Float4 low, crv::simd::Float4 high, crv::simd::Float4& lowOut, crv::simd::Float4& highOut) noexcept
+    {
+        lowOut = low;
+        highOut = high;
+    }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SimdMath.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -117,6 +119,111 @@ public:
         countdown = samplesPerFrame;
         accMin = value;
         accMax.store (value, std::memory_order_release);
+    }
+
+    // Audio thread: count frames of values for groups of up to four
+    // channels of this kind, lane i of values[g][n] for channels[g][i] (a
+    // null channel skips its lane). Each channel ends up as if its values
+    // had been pushed one by one: the same frames with the same values, the
+    // same accumulators and countdown. What differs is only when a reader
+    // sees the running high: at the end of the call instead of after every
+    // value.
+    //
+    // Channels that were created together and are always pushed together
+    // (the kernel's) count down in step; their accumulators then run as
+    // vectors, with minps and maxps, whose choice on a NaN or a tie is that
+    // of push, and the groups' chains overlap. (push's last step, raising
+    // the high to the low, never changes anything: from construction on the
+    // low is at most the high, or both are NaN, and push keeps it so.)
+    // Channels out of step are pushed one by one.
+    template <int Groups>
+    static void pushFrames (Derived* const (&channels)[Groups][4], const crv::simd::Float4* const (&values)[Groups], int count) noexcept
+    {
+        Derived* first = nullptr;
+        bool inStep = true;
+        for (const auto& group : channels)
+        {
+            for (auto* channel : group)
+            {
+                if (channel == nullptr)
+                    continue;
+                if (first == nullptr)
+                    first = channel;
+                inStep = inStep && channel->countdown == first->countdown && channel->samplesPerFrame == first->samplesPerFrame;
+            }
+        }
+
+        if (first == nullptr)
+            return;
+
+        if (! inStep)
+        {
+            for (int n = 0; n < count; ++n)
+                for (int g = 0; g < Groups; ++g)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if (channels[g][lane] != nullptr)
+                            channels[g][lane]->push (values[g][n][lane]);
+            return;
+        }
+
+        crv::simd::Float4 low[Groups] {}, high[Groups] {};
+        for (int g = 0; g < Groups; ++g)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (channels[g][lane] != nullptr)
+                {
+                    low[g][lane] = channels[g][lane]->accMin;
+                    high[g][lane] = channels[g][lane]->accMax.load (std::memory_order_relaxed);
+                }
+            }
+        }
+
+        std::int32_t c = first->countdown;
+        const std::int32_t framePushes = first->samplesPerFrame;
+
+        for (int n = 0; n < count;)
+        {
+            if (c > 1)
+            {
+                const int end = count - n < c - 1 ? count : n + c - 1;
+                c -= end - n;
+                for (; n < end; ++n)
+                {
+                    for (int g = 0; g < Groups; ++g)
+                    {
+                        low[g] = crv::simd::min (values[g][n], low[g]);
+                        high[g] = crv::simd::max (values[g][n], high[g]);
+                    }
+                }
+                continue;
+            }
+
+            for (int g = 0; g < Groups; ++g)
+            {
+                crv::simd::Float4 lo, hi;
+                Derived::convertLanes (low[g], high[g], lo, hi);
+                for (int lane = 0; lane < 4; ++lane)
+                    if (channels[g][lane] != nullptr)
+                        channels[g][lane]->commitFrame (lo[lane] < hi[lane] ? lo[lane] : hi[lane], lo[lane] < hi[lane] ? hi[lane] : lo[lane]);
+                low[g] = high[g] = values[g][n];
+            }
+            c = framePushes;
+            ++n;
+        }
+
+        for (int g = 0; g < Groups; ++g)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (channels[g][lane] != nullptr)
+                {
+                    channels[g][lane]->countdown = c;
+                    channels[g][lane]->accMin = low[g][lane];
+                    channels[g][lane]->accMax.store (high[g][lane], std::memory_order_release);
+                }
+            }
+        }
     }
 
 protected:

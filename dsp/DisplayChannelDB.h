@@ -20,4 +20,11 @@ public:
     ~DisplayChannelDB() override;
 
     static float convert (float value) noexcept;
+
+    // convert on four lanes of two vectors, for pushFrames' commits. Where
+    // the 256-bit paths run, all eight go through one call of glibc's
+    // vector logarithm as (20 / ln 10) ln |v|, which may differ from
+    // convert in the last place or two of the decibel value; elsewhere it
+    // is convert lane by lane.
+    static void convertLanes (crv::simd::Float4 low, crv::simd::Float4 high, crv::simd::Float4& lowOut, crv::simd::Float4& highOut) noexcept;
 };

@@ -1,6 +1,9 @@
 #include "dsp/OutputClipper.h"
 
+#include "dsp/SimdDispatch.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace crv::Zestrel
 {
@@ -92,12 +95,16 @@ void OutputClipper::selectRow (float inputScale) noexcept
     if (same && antiderivativesValid)
         return;
 
+    int lastTerm = 0;
     for (int k = 0; k < shapeCoefficientCount; ++k)
     {
         clipperRow[k] = row[k];
         weights1[k] = row[k] * (1.0 / (2 * k + 1));
         weights2[k] = row[k] * (1.0 / (2 * k + 2));
+        termUsed[k] = row[k] != 0.0;
+        lastTerm = termUsed[k] ? k : lastTerm;
     }
+    termPairs = lastTerm / 2 + 1;
 
     // F1(1) and F2(1) from the same evaluation as below 1, so the pieces
     // meet exactly at full scale.
@@ -114,6 +121,121 @@ void OutputClipper::selectRow (float inputScale) noexcept
 void OutputClipper::reset() noexcept
 {
     vPrev[0] = vPrev[1] = 0.0f;
+}
+
+//==============================================================================
+// In the wide path the 256-bit vectors only pass between functions inlined
+// into one AVX2 function, never across a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// V holds whole frames (both lanes of each): one frame as Double2, two in
+// the wide path. Lane for lane the operations are those of process.
+template <typename V>
+__attribute__ ((always_inline)) inline void OutputClipper::runBlock (const Float4* mixed, Float4* out, int count) noexcept
+{
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    constexpr int framesPerVector = lanes / 2;
+
+    auto load = [] (const Double2* p)
+    {
+        V v;
+        std::memcpy (&v, p, sizeof (V));
+        return v;
+    };
+    auto store = [] (V v, Double2* p) { std::memcpy (p, &v, sizeof (V)); };
+
+    if (! antiderivativesValid)
+    {
+        antiderivatives (x1, f1AtX1, f2AtX1);
+        antiderivatives (x2, f1AtX2, f2AtX2);
+        antiderivativesValid = true;
+    }
+
+    blockX[0] = x2;
+    blockF1[0] = f1AtX2;
+    blockF2[0] = f2AtX2;
+    blockX[1] = x1;
+    blockF1[1] = f1AtX1;
+    blockF2[1] = f2AtX1;
+    blockPrevious[0] = simd::double2 (vPrev[0], vPrev[1]);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const Double2 v = simd::toDouble2 (mixed[n]);
+        blockX[n + 2] = simd::abs (v) * clipperDrive;
+        blockPrevious[n + 1] = v;
+    }
+    blockX[count + 2] = blockX[count + 1];
+
+    for (int i = 2; i < count + 2; i += framesPerVector)
+    {
+        V f1, f2;
+        antiderivativesOf (load (blockX + i), f1, f2);
+        store (f1, blockF1 + i);
+        store (f2, blockF2 + i);
+    }
+
+    const V threshold = V {} + clipperThreshold;
+    for (int i = 2; i < count + 2; i += framesPerVector)
+    {
+        const V x = load (blockX + i), xa = load (blockX + i - 1), xb = load (blockX + i - 2);
+        const V f1x = load (blockF1 + i), f1a = load (blockF1 + i - 1), f1b = load (blockF1 + i - 2);
+        const V f2x = load (blockF2 + i), f2a = load (blockF2 + i - 1), f2b = load (blockF2 + i - 2);
+
+        const V falling = x - xa;
+        V a = (f2a - f2x + x * (f1x - f1a)) / (falling * falling);
+        const V rising = xa - xb;
+        V b = (f2a - f2b - xb * (f1a - f1b)) / (rising * rising);
+
+        // Too short to divide by: half of g at the interval's end.
+        const auto fallingLong = (falling < V {} ? -falling : falling) >= threshold;
+        const auto risingLong = (rising < V {} ? -rising : rising) >= threshold;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            if (! fallingLong[lane])
+                a[lane] = gain (x[lane]) * 0.5;
+            if (! risingLong[lane])
+                b[lane] = gain (xb[lane]) * 0.5;
+        }
+
+        const V gained = (a + b) * clipperDrive * load (blockPrevious + i - 2);
+        for (int f = 0; f < framesPerVector && i - 2 + f < count; ++f)
+            out[i - 2 + f] = simd::toFloat4 (simd::double2 (gained[2 * f], gained[2 * f + 1]));
+    }
+
+    x2 = blockX[count];
+    f1AtX2 = blockF1[count];
+    f2AtX2 = blockF2[count];
+    x1 = blockX[count + 1];
+    f1AtX1 = blockF1[count + 1];
+    f2AtX1 = blockF2[count + 1];
+    vPrev[0] = mixed[count - 1][0];
+    vPrev[1] = mixed[count - 1][1];
+}
+
+#if CRV_SIMD_LIBMVEC
+using Double4 = double __attribute__ ((vector_size (32)));
+
+__attribute__ ((target ("avx2"), flatten)) void OutputClipper::processBlockWide (const Float4* mixed, Float4* out, int count) noexcept
+{
+    runBlock<Double4> (mixed, out, count);
+}
+#else
+void OutputClipper::processBlockWide (const Float4* mixed, Float4* out, int count) noexcept
+{
+    runBlock<Double2> (mixed, out, count);
+}
+#endif
+
+void OutputClipper::processBlock (const Float4* mixed, Float4* out, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (simd::wideVectorsEnabled())
+        processBlockWide (mixed, out, count);
+    else
+        runBlock<Double2> (mixed, out, count);
 }
 
 } // namespace crv::Zestrel

@@ -57,6 +57,16 @@ public:
     // gains (lanes 2 and 3 are 0).
     Float4 process (Float4 mixed) noexcept;
 
+    // Longest run processBlock takes at once.
+    static constexpr int maxBlockFrames = 64;
+
+    // count frames (at most maxBlockFrames) at once: the same bits as count
+    // calls of process. Nothing links one frame's work to the next but the
+    // input magnitudes, so every step runs over all frames before the next
+    // one starts, two frames to a 256-bit register where the processor has
+    // them (see crv::simd::wideVectorsEnabled).
+    void processBlock (const Float4* mixed, Float4* out, int count) noexcept;
+
     // g(y): the polynomial's gain P(y) / y, and 1 / y above 1.
     double gain (double y) const noexcept;
 
@@ -75,6 +85,12 @@ public:
     double shapeSlopes[shapeRowCount];
 
 private:
+    template <typename V>
+    void antiderivativesOf (V y, V& f1, V& f2) const noexcept;
+    template <typename V>
+    void runBlock (const Float4* mixed, Float4* out, int count) noexcept;
+    void processBlockWide (const Float4* mixed, Float4* out, int count) noexcept;
+
     double clipperRow[shapeCoefficientCount] {};
     double clipperDrive = 1.0;
     // The row's coefficients over the antiderivatives' divisors: row[k] /
@@ -83,6 +99,12 @@ private:
     double weights2[shapeCoefficientCount] {};
     double f1AtOne = 0.0;
     double f2AtOne = 0.0;
+    // The row's non-zero terms, and how many (even, odd) pairs of terms
+    // reach the last of them. A zero term adds an exact zero to a sum that
+    // is never -0, so leaving it out changes no bit; the product's row has
+    // three terms of fourteen.
+    bool termUsed[shapeCoefficientCount] {};
+    int termPairs = shapeCoefficientCount / 2;
 
     // Per channel (one per lane): the previous two input magnitudes with
     // their antiderivatives, computed when they were the current value, and
@@ -91,6 +113,14 @@ private:
     Double2 x2 {}, f1AtX2 {}, f2AtX2 {};
     bool antiderivativesValid = false;
     float vPrev[2] {};
+
+    // processBlock's frames: entry i + 2 belongs to frame i, entries 0 and
+    // 1 to the two frames before the block (one spare entry at the end pads
+    // an odd count to whole registers).
+    alignas (32) Double2 blockX[maxBlockFrames + 3];
+    alignas (32) Double2 blockF1[maxBlockFrames + 3];
+    alignas (32) Double2 blockF2[maxBlockFrames + 3];
+    alignas (32) Double2 blockPrevious[maxBlockFrames + 1];
 };
 
 //==============================================================================
@@ -102,9 +132,10 @@ inline double OutputClipper::gain (double y) const noexcept
 
     const double y2 = y * y;
     double sum = 0.0, power = 1.0;
-    for (int k = 0; k < shapeCoefficientCount; ++k)
+    for (int k = 0; k < 2 * termPairs; ++k)
     {
-        sum += clipperRow[k] * power;
+        if (termUsed[k])
+            sum += clipperRow[k] * power;
         power *= y2;
     }
     return sum;
@@ -112,29 +143,40 @@ inline double OutputClipper::gain (double y) const noexcept
 
 // F1(y) = sum row[k] y^(2k+1) / (2k+1) and F2(y) = sum row[k] y^(2k+2) / (2k+2)
 // up to 1; above 1, F1(1) + ln y and F2(1) + (y - 1). Even and odd terms
-// run as two chains to halve the dependency on the powers.
-inline void OutputClipper::antiderivatives (Double2 y, Double2& f1, Double2& f2) const noexcept
+// run as two chains to halve the dependency on the powers. V is a vector
+// of doubles (two lanes, or four in the wide path), each lane on its own.
+template <typename V>
+inline void OutputClipper::antiderivativesOf (V y, V& f1, V& f2) const noexcept
 {
-    const Double2 one = simd::double2 (1.0);
-    const Double2 yc = simd::min (y, one);
-    const Double2 y2 = yc * yc;
-    const Double2 y4 = y2 * y2;
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    const V zero {};
+    const V one = zero + 1.0;
+    // The smaller of y and 1, and 1 for a NaN (as minpd).
+    const V yc = y < one ? y : one;
+    const V y2 = yc * yc;
+    const V y4 = y2 * y2;
 
-    Double2 evenPower = one, oddPower = y2;
-    Double2 f1Even {}, f1Odd {}, f2Even {}, f2Odd {};
-    for (int k = 0; k < shapeCoefficientCount; k += 2)
+    V evenPower = one, oddPower = y2;
+    V f1Even = zero, f1Odd = zero, f2Even = zero, f2Odd = zero;
+    for (int k = 0; k < 2 * termPairs; k += 2)
     {
-        f1Even += weights1[k] * evenPower;
-        f1Odd += weights1[k + 1] * oddPower;
-        f2Even += weights2[k] * evenPower;
-        f2Odd += weights2[k + 1] * oddPower;
+        if (termUsed[k])
+        {
+            f1Even += weights1[k] * evenPower;
+            f2Even += weights2[k] * evenPower;
+        }
+        if (termUsed[k + 1])
+        {
+            f1Odd += weights1[k + 1] * oddPower;
+            f2Odd += weights2[k + 1] * oddPower;
+        }
         evenPower *= y4;
         oddPower *= y4;
     }
     f1 = yc * (f1Even + f1Odd);
     f2 = y2 * (f2Even + f2Odd);
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < lanes; ++ch)
     {
         if (y[ch] > 1.0)
         {
@@ -142,6 +184,11 @@ inline void OutputClipper::antiderivatives (Double2 y, Double2& f1, Double2& f2)
             f2[ch] = f2AtOne + (y[ch] - 1.0);
         }
     }
+}
+
+inline void OutputClipper::antiderivatives (Double2 y, Double2& f1, Double2& f2) const noexcept
+{
+    antiderivativesOf (y, f1, f2);
 }
 
 // The gain applied to the previous frame's sample is the mean of g under a

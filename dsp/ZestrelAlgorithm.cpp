@@ -401,10 +401,8 @@ void Algorithm<2>::continueCalibration (int samples)
 }
 
 //==============================================================================
-void Algorithm<2>::refreshCrossoverCoefficients() noexcept
+void Algorithm<2>::refreshCrossoverCoefficients (float low, float high) noexcept
 {
-    const float low = lowCrossover.output;
-    const float high = highCrossover.output;
 
     if (inputLow.frequency != low)
         inputLow.set (low, inputLow.sampleRate);
@@ -440,29 +438,76 @@ void Algorithm<2>::advanceRamps() noexcept
 // signal flow with the detector's work batched.
 void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
+    // The state that links one frame to the next lives in locals for each
+    // loop and goes back into the members after it: the loops' stores into
+    // the run's arrays might alias the members as far as the compiler
+    // knows, which would put every recurrence through memory.
+    float autoGainNow = autoGain.current;
+    float dryGainNow = dryGain.current;
+    SteppedInterpolator low = lowCrossover;
+    SteppedInterpolator high = highCrossover;
+    ThreeBandSplit<Float4> split = inputSplit;
+    Float4 inputLowG = simd::float4 (inputLow.G), inputHighG = simd::float4 (inputHigh.G);
+    Float4 toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+
+    // The ramps' values as the frames use them, read again only while the
+    // ramps move: once settled they hold still, and in a local the compiler
+    // keeps them out of the loop (the run's stores might alias the members).
+    struct RampValues
+    {
+        Float4 inputGain, e, notE, exciter[3], sensedGain[3], onGains, tone;
+        float toneEnable;
+    };
+    auto readRamps = [this]
+    {
+        const float e = ramp (rampBandEqEnable);
+        const Float4 sensitivity = rampGroup (rampSensitivity);
+        const Float4 exciter = rampGroup (rampExciter);
+        RampValues v;
+        v.inputGain = simd::float4 (ramp (rampInputGain));
+        v.e = simd::float4 (e);
+        v.notE = simd::float4 (1.0f - e);
+        for (int band = 0; band < 3; ++band)
+        {
+            v.exciter[band] = simd::float4 (exciter[band]);
+            v.sensedGain[band] = simd::float4 (sensitivity[band] * exciter[band]);
+        }
+        v.onGains = rampGroup (rampOnGain);
+        v.tone = rampGroup (rampTone);
+        v.toneEnable = ramp (rampToneEnable);
+        return v;
+    };
+    static_assert (bandLow == 0 && bandMid == 1 && bandHigh == 2);
+    bool settled = rampsSettled;
+    RampValues ramps = readRamps();
+
     // Steps 1 to 4 and the dry path of step 7.
     for (int n = 0; n < count; ++n)
     {
         // 1. Smoothed controls.
-        if (! rampsSettled)
+        if (! settled)
+        {
             advanceRamps();
-        autoGain.current += (autoGain.target - autoGain.current) * onePoleCoefficient;
-        dryGain.current += (dryGain.target - dryGain.current) * onePoleCoefficient;
-        lowCrossover.advance (crossoverIncrement);
-        highCrossover.advance (crossoverIncrement);
+            settled = rampsSettled;
+            ramps = readRamps();
+        }
+        autoGainNow += (autoGain.target - autoGainNow) * onePoleCoefficient;
+        dryGainNow += (dryGain.target - dryGainNow) * onePoleCoefficient;
+        low.advance (crossoverIncrement);
+        high.advance (crossoverIncrement);
 
         // 2. Crossover coefficients follow a glide (states are kept). The
         // test is against the frequencies the blocks hold, not against the
         // target: the frame on which a glide lands on its target must
         // still move the coefficients there.
-        if (coefficientsDirty || lowCrossover.output != inputLow.frequency || lowCrossover.output != toneLow.frequency
-            || highCrossover.output != inputHigh.frequency || highCrossover.output != toneHigh.frequency)
-            refreshCrossoverCoefficients();
-
-        const float inputGain = ramp (rampInputGain);
-        const float e = ramp (rampBandEqEnable);
-        const Float4 sensitivity = rampGroup (rampSensitivity);
-        const Float4 exciter = rampGroup (rampExciter);
+        if (coefficientsDirty || low.output != inputLow.frequency || low.output != toneLow.frequency
+            || high.output != inputHigh.frequency || high.output != toneHigh.frequency)
+        {
+            refreshCrossoverCoefficients (low.output, high.output);
+            inputLowG = simd::float4 (inputLow.G);
+            inputHighG = simd::float4 (inputHigh.G);
+            toneG = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+        }
 
         // 3. Input, carried at 1/1.1 of its level.
         const Float4 input = simd::float4 (in[2 * n + left], in[2 * n + right], 0.0f, 0.0f);
@@ -470,30 +515,29 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
 
         // 4. Input split: exciter on the main path, sensitivity on top of it
         // for the sidechain.
-        const auto bands = inputSplit.process (x, simd::float4 (inputLow.G), simd::float4 (inputHigh.G));
-        const Float4 excited = exciter[bandLow] * bands.low + exciter[bandMid] * bands.mid + exciter[bandHigh] * bands.high;
-        const Float4 sensed = sensitivity[bandLow] * exciter[bandLow] * bands.low
-                            + sensitivity[bandMid] * exciter[bandMid] * bands.mid
-                            + sensitivity[bandHigh] * exciter[bandHigh] * bands.high;
-        const Float4 plain = (1.0f - e) * x;
+        const auto bands = split.process (x, inputLowG, inputHighG);
+        const Float4 excited = ramps.exciter[bandLow] * bands.low + ramps.exciter[bandMid] * bands.mid + ramps.exciter[bandHigh] * bands.high;
+        const Float4 sensed = ramps.sensedGain[bandLow] * bands.low + ramps.sensedGain[bandMid] * bands.mid + ramps.sensedGain[bandHigh] * bands.high;
+        const Float4 plain = ramps.notE * x;
         const Float4 allpassed = bands.low + bands.mid + bands.high;
 
         run.input[n] = input;
-        run.main[n] = inputGain * (plain + e * excited);
-        run.side[n] = inputGain * (plain + e * sensed);
+        run.main[n] = ramps.inputGain * (plain + ramps.e * excited);
+        run.side[n] = ramps.inputGain * (plain + ramps.e * sensed);
         // 7. Dry path through the same all-pass, to stay in phase.
-        run.dry[n] = e * allpassed + (1.0f - e) * x;
-        run.gains[n] = rampGroup (rampOnGain);
-
-        Float4 switches {};
-        switches[switchBandEq] = e;
-        switches[switchTone] = ramp (rampToneEnable);
-        switches[switchAutoGain] = autoGain.current;
-        switches[switchDryGain] = dryGain.current;
-        run.switches[n] = switches;
-        run.tone[n] = rampGroup (rampTone);
-        run.toneCoefficients[n] = simd::float4 (toneLow.G, toneHigh.G, 0.0f, 0.0f);
+        run.dry[n] = ramps.e * allpassed + ramps.notE * x;
+        run.gains[n] = ramps.onGains;
+        static_assert (switchBandEq == 0 && switchTone == 1 && switchAutoGain == 2 && switchDryGain == 3);
+        run.switches[n] = simd::float4 (ramps.e[0], ramps.toneEnable, autoGainNow, dryGainNow);
+        run.tone[n] = ramps.tone;
+        run.toneCoefficients[n] = toneG;
     }
+
+    autoGain.current = autoGainNow;
+    dryGain.current = dryGainNow;
+    lowCrossover = low;
+    highCrossover = high;
+    inputSplit = split;
 
     // 5. Detector and gain computer.
     mainDetector.processBlock (run.side, count, run.gain, run.held);
@@ -518,44 +562,57 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
                                                    outputMeanSquare.releaseCoefficient, outputMeanSquare.releaseCoefficient);
     const Float4 meterScale = simd::float4 (inputScale, inputScale, 1.0f, 1.0f);
 
-    // Steps 6 and 8 to 13.
+    // Steps 6, 8 and 9.
+    Float4 previous = previousMain;
+    ThreeBandSplit<Float4> toneBandSplit = toneSplit;
     for (int n = 0; n < count; ++n)
     {
         const Float4 gains = run.gains[n];
-        const float onGain = gains[laneOf (rampOnGain)];
         const float inputGain = gains[laneOf (rampInputGain)];
-        const float outputGain = gains[laneOf (rampOutputGain)];
         const float mix = gains[laneOf (rampMix)];
         const Float4 switches = run.switches[n];
         const float t = switches[switchTone];
         const float autoGainNow = switches[switchAutoGain];
         const float dryGainNow = switches[switchDryGain];
         const Float4 tone = run.tone[n];
-        const Float4 input = run.input[n];
         const Float4 main = run.main[n];
         const Float4 dry = run.dry[n];
 
         // 6. The gain is centred half a frame back; so is this average.
-        const Float4 compressed = run.gain[n] * (main + previousMain) / 2.0f;
-        previousMain = main;
+        const Float4 compressed = run.gain[n] * (main + previous) / 2.0f;
+        previous = main;
 
         // 8. Tone on [dry left, dry right, compressed left, compressed right].
         const Float4 toneInput = lowHalves (dry, compressed);
         const Float4 toneG = run.toneCoefficients[n];
-        const auto toneBands = toneSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
+        const auto toneBands = toneBandSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
         const Float4 tonedLanes = t * (tone[bandLow] * toneBands.low + tone[bandMid] * toneBands.mid + tone[bandHigh] * toneBands.high)
                                 + (1.0f - t) * toneInput;
         const Float4 dryOut = inputGain * (t * (toneBands.low + toneBands.mid + toneBands.high) + (1.0f - t) * toneInput);
         const Float4 toned = highHalf (tonedLanes);
 
         // 9. Mix.
-        const Float4 mixed = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
+        run.mixed[n] = mix * autoGainNow * toned + (1.0f - mix) * dryGainNow * dryOut;
+        run.dryOut[n] = dryOut;
+    }
+    previousMain = previous;
+    toneSplit = toneBandSplit;
 
-        // 10. Output clipper (one frame of delay).
-        const Float4 clipped = clipper.process (mixed);
+    // 10. Output clipper (one frame of delay).
+    clipper.processBlock (run.mixed, run.clipped, count);
+
+    // Steps 11 to 13.
+    for (int n = 0; n < count; ++n)
+    {
+        const Float4 gains = run.gains[n];
+        const float onGain = gains[laneOf (rampOnGain)];
+        const float outputGain = gains[laneOf (rampOutputGain)];
+        const float mix = gains[laneOf (rampMix)];
+        const Float4 input = run.input[n];
+        const Float4 dryOut = run.dryOut[n];
 
         // 11. Output; with the effect off it is the untouched input.
-        const Float4 output = input + onGain * (clipped * outputGain - input);
+        const Float4 output = input + onGain * (run.clipped[n] * outputGain - input);
         out[2 * n + left] = output[left];
         out[2 * n + right] = output[right];
 
@@ -576,18 +633,20 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         meanSquare = power + meanSquareCoefficient * (meanSquare - power);
         const Float4 rms = simd::sqrt (meanSquare);
 
-        inputPeakLeft.push (peak[meterInputLeft]);
-        inputRmsLeft.push (rms[meterInputLeft]);
-        outputPeakLeft.push (peak[meterOutputLeft]);
-        outputRmsLeft.push (rms[meterOutputLeft]);
-        inputPeakRight.push (peak[meterInputRight]);
-        inputRmsRight.push (rms[meterInputRight]);
-        outputPeakRight.push (peak[meterOutputRight]);
-        outputRmsRight.push (rms[meterOutputRight]);
+        run.peaks[n] = peak;
+        run.rms[n] = rms;
 
         const Float4 held = 1.0f - run.held[n];
-        meters.outputReduction.push ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
+        run.reduction[n] = simd::float4 ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
     }
+
+    // The frames' meter values, a run at a time.
+    static_assert (meterInputLeft == 0 && meterInputRight == 1 && meterOutputLeft == 2 && meterOutputRight == 3);
+    DisplayChannelDB* const channels[3][4] = { { &inputPeakLeft, &inputPeakRight, &outputPeakLeft, &outputPeakRight },
+                                               { &inputRmsLeft, &inputRmsRight, &outputRmsLeft, &outputRmsRight },
+                                               { &meters.outputReduction, nullptr, nullptr, nullptr } };
+    const Float4* const values[3] = { run.peaks, run.rms, run.reduction };
+    DisplayChannelDB::pushFrames (channels, values, count);
 
     inputPeak.state = simd::float4 (peak[meterInputLeft], peak[meterInputRight], 0.0f, 0.0f);
     outputPeak.state = simd::float4 (peak[meterOutputLeft], peak[meterOutputRight], 0.0f, 0.0f);

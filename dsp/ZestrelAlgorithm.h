@@ -236,6 +236,7 @@ private:
     // input split) through the detector to the second half (compression,
     // tone, mix, clipper, output, meters), for one run of frames.
     static constexpr int maxRunFrames = DetectorGainComputer<2, 1>::maxBlockFrames;
+    static_assert (maxRunFrames <= OutputClipper::maxBlockFrames);
     struct RunScratch
     {
         Float4 input[maxRunFrames];
@@ -248,6 +249,12 @@ private:
         Float4 toneCoefficients[maxRunFrames]; // G of the tone split's low and high blocks
         Float4 gain[maxRunFrames];       // from the detector
         Float4 held[maxRunFrames];       // held per-channel reductions
+        Float4 mixed[maxRunFrames];      // into the clipper
+        Float4 clipped[maxRunFrames];    // out of it
+        Float4 dryOut[maxRunFrames];     // the dry path after the tone stage
+        Float4 peaks[maxRunFrames];      // level followers by MeterLane
+        Float4 rms[maxRunFrames];
+        Float4 reduction[maxRunFrames];  // the output reduction meter's value in lane 0
     };
 
     // A calibration in progress (done < count) or the last one. The sums
@@ -285,7 +292,7 @@ private:
     void finishPendingCalibration();
     bool advancePendingChange() noexcept;
 
-    void refreshCrossoverCoefficients() noexcept;
+    void refreshCrossoverCoefficients (float low, float high) noexcept;
     void advanceRamps() noexcept;
 
     float sampleRate;

@@ -323,18 +323,20 @@ void RequestScheduler::shutdown()
     if (workers.empty() || isPoolThread())
         return;
 
-    {
-        const juce::ScopedLock sl (core->lock);
-
-        for (auto* job : core->liveJobs)
-            static_cast<RequestJob*> (job)->stop();
-    }
-
+    // The queue is emptied before the running bodies are told to stop: a
+    // worker freed by a stopped body would otherwise start a queued one.
     std::deque<RequestJob*> dropped;
 
     {
         const std::lock_guard<std::mutex> lock (core->queueMutex);
         dropped.swap (core->queue);
+    }
+
+    {
+        const juce::ScopedLock sl (core->lock);
+
+        for (auto* job : core->liveJobs)
+            static_cast<RequestJob*> (job)->stop();
     }
 
     // Never started: destroyed without running. Their destructors take the

@@ -2,15 +2,18 @@
 // frame in one call, the antiderivatives vectorised.
 
 #include "dsp/OutputClipper.h"
+#include "dsp/SimdDispatch.h"
 
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <cstring>
 #include <vector>
 
 using crv::Zestrel::OutputClipper;
@@ -363,4 +366,66 @@ TEST (OutputClipper, ProcessingNeverAllocates)
     }
     clipper.reset();
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The kernel hands the clipper runs of frames; a run must give the same bits
+// as its frames one by one, on the 128-bit path and on the 256-bit one
+// where the processor has it, whatever the run lengths (odd ones leave half
+// a wide register over). The signal crosses full scale, repeats values
+// (intervals too short to divide by), passes through 0, and the row and the
+// signed history change between runs as the kernel's blocks do.
+TEST (OutputClipper, RunsOfFramesGiveTheBitsOfFrameByFrame)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.6f, 1.6f);
+    std::vector<crv::simd::Float4> signal;
+    for (int i = 0; i < 700; ++i)
+    {
+        float l = dist (rng), r = dist (rng);
+        if (i % 11 < 3 && i > 0)
+            l = signal.back()[0]; // a held value: no interval to average over
+        if (i % 17 == 0)
+            r = 0.0f;
+        signal.push_back (crv::simd::float4 (l, r, 0.0f, 0.0f));
+    }
+
+    const bool restore = crv::simd::wideVectorsEnabled();
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! crv::simd::wideVectorsSupported())
+            continue;
+        crv::simd::enableWideVectors (wide);
+
+        for (const int runLength : { 1, 2, 3, 7, 64 })
+        {
+            OutputClipper byFrame, byRun;
+            std::size_t position = 0;
+            int run = 0;
+            while (position < signal.size())
+            {
+                const float scale = run % 5 == 4 ? 1.3f : 1.1f;
+                byFrame.selectRow (scale);
+                byRun.selectRow (scale);
+                if (run % 7 == 6)
+                {
+                    byFrame.reset();
+                    byRun.reset();
+                }
+
+                const int count = (int) std::min<std::size_t> ((std::size_t) runLength, signal.size() - position);
+                crv::simd::Float4 out[OutputClipper::maxBlockFrames];
+                byRun.processBlock (signal.data() + position, out, count);
+                for (int n = 0; n < count; ++n)
+                {
+                    const auto expected = byFrame.process (signal[position + (std::size_t) n]);
+                    ASSERT_EQ (std::memcmp (&out[n], &expected, 2 * sizeof (float)), 0)
+                        << (wide ? "wide" : "narrow") << ", runs of " << runLength << ", frame " << position + (std::size_t) n
+                        << ": " << out[n][0] << " " << out[n][1] << " against " << expected[0] << " " << expected[1];
+                }
+                position += (std::size_t) count;
+                ++run;
+            }
+        }
+    }
+    crv::simd::enableWideVectors (restore);
 }

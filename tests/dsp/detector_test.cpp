@@ -40,15 +40,17 @@ struct Stereo
         detector.resetDetector();
     }
 
-    // Runs count frames in runs of at most runLength; returns the gains.
-    std::vector<Float4> run (const Params& p, const std::vector<Float4>& side, int runLength)
+    // Runs count frames in runs of at most runLength, with the targets of
+    // later from frame change on; returns the gains.
+    std::vector<Float4> run (const Params& p, const std::vector<Float4>& side, int runLength,
+                             const Params* later = nullptr, std::size_t change = 0)
     {
         std::vector<Float4> gains (side.size());
         Float4 held[64];
         for (std::size_t start = 0; start < side.size(); start += (std::size_t) runLength)
         {
             const int count = (int) std::min ((std::size_t) runLength, side.size() - start);
-            detector.setTargets (p, true);
+            detector.setTargets (later != nullptr && start >= change ? *later : p, true);
             detector.beginBlock();
             detector.processBlock (side.data() + start, count, gains.data() + start, held);
             detector.endBlock();
@@ -165,17 +167,27 @@ TEST (DetectorGainComputer, MatchesTheFrameByFrameReference)
     }
 }
 
+// Runs of one frame, of 64 and of 17 give the same bits, also while every
+// control glides to new targets and after it comes to rest (a run whose
+// controls rest is worked out with its slow values computed once).
 TEST (DetectorGainComputer, RunLengthDoesNotChangeTheResult)
 {
     Params p = baseParams();
     p.gateDb = -45.0f;
     p.linkPercent = 30.0f;
-    const auto side = makeSide (48000.0f, 20000, 3);
+    Params q = p;
+    q.driveDb = 14.0f;
+    q.modeMorph = 0.4f;
+    q.warp = 3.5f;
+    q.linkPercent = 80.0f;
+    q.shapePercent = 60.0f;
+    q.gateDb = -30.0f;
+    const auto side = makeSide (48000.0f, 30000, 3);
 
     Stereo one (48000.0f), many (48000.0f), odd (48000.0f);
-    const auto a = one.run (p, side, 1);
-    const auto b = many.run (p, side, 64);
-    const auto c = odd.run (p, side, 17);
+    const auto a = one.run (p, side, 1, &q, 64 * 17 * 6);
+    const auto b = many.run (p, side, 64, &q, 64 * 17 * 6);
+    const auto c = odd.run (p, side, 17, &q, 64 * 17 * 6);
     for (std::size_t n = 0; n < side.size(); ++n)
         for (int ch = 0; ch < 2; ++ch)
         {

@@ -1,6 +1,7 @@
 #include "dsp/DisplayChannel.h"
 #include "dsp/DisplayChannelDB.h"
 #include "dsp/DspMeters.h"
+#include "dsp/SimdDispatch.h"
 
 #include "support/AllocationCounter.h"
 
@@ -10,7 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -341,4 +346,97 @@ TEST (DspMeters, WriterAndReadersShareTheRecordWithoutLocks)
     EXPECT_GT (reads.load(), 0);
     // One commit at the first push and every 32 after it.
     EXPECT_EQ (ramp.getWritePosition(), 150 * 480 / 32);
+}
+
+namespace
+{
+// Channels of one kind pushed a run at a time through pushFrames and their
+// twins pushed value by value must end up alike: every frame, the write
+// position, the accumulators and the countdown. decibelTolerance allows the
+// vector logarithm's last places on frames of a decibel channel.
+template <typename Channel>
+void expectRunsMatchOneByOne (float decibelTolerance)
+{
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> dist (-1.5f, 1.5f);
+    std::uniform_int_distribution<int> runLength (1, 64);
+    const float specials[] = { 0.0f, -0.0f, 1.0e-9f, std::numeric_limits<float>::quiet_NaN(), -2.0f };
+
+    for (const bool outOfStep : { false, true })
+    {
+        // Two groups of four lanes with two lanes left out, as the kernel's
+        // meters are; the channels' frame counts differ.
+        std::vector<std::unique_ptr<Channel>> byRun, byValue;
+        for (int i = 0; i < 6; ++i)
+        {
+            byRun.push_back (std::make_unique<Channel> (1 + 3 * i, 0.25f));
+            byValue.push_back (std::make_unique<Channel> (1 + 3 * i, 0.25f));
+        }
+        if (outOfStep)
+        {
+            byRun[4]->push (0.5f);
+            byValue[4]->push (0.5f);
+        }
+        Channel* const channels[2][4] = { { byRun[0].get(), nullptr, byRun[1].get(), byRun[2].get() },
+                                          { byRun[3].get(), byRun[4].get(), byRun[5].get(), nullptr } };
+        Channel* const twins[2][4] = { { byValue[0].get(), nullptr, byValue[1].get(), byValue[2].get() },
+                                       { byValue[3].get(), byValue[4].get(), byValue[5].get(), nullptr } };
+
+        int pushed = 0;
+        for (int run = 0; run < 40; ++run)
+        {
+            const int count = runLength (rng);
+            std::vector<crv::simd::Float4> values[2] = { std::vector<crv::simd::Float4> ((std::size_t) count),
+                                                         std::vector<crv::simd::Float4> ((std::size_t) count) };
+            for (auto& group : values)
+                for (auto& frame : group)
+                    for (int lane = 0; lane < 4; ++lane)
+                        frame[lane] = (pushed + lane) % 29 == 0 ? specials[(std::size_t) (pushed + lane) % 5] : dist (rng);
+
+            const crv::simd::Float4* const groups[2] = { values[0].data(), values[1].data() };
+            Channel::pushFrames (channels, groups, count);
+            for (int n = 0; n < count; ++n)
+                for (int g = 0; g < 2; ++g)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if (twins[g][lane] != nullptr)
+                            twins[g][lane]->push (values[g][(std::size_t) n][lane]);
+            pushed += count;
+        }
+
+        for (std::size_t i = 0; i < byRun.size(); ++i)
+        {
+            const auto& a = *byRun[i];
+            const auto& b = *byValue[i];
+            SCOPED_TRACE ((outOfStep ? "out of step, channel " : "in step, channel ") + std::to_string (i));
+            ASSERT_EQ (a.getWritePosition(), b.getWritePosition());
+            EXPECT_EQ (a.countdown, b.countdown);
+            EXPECT_EQ (std::memcmp (&a.accMin, &b.accMin, sizeof (float)), 0) << a.accMin << " " << b.accMin;
+            const float highA = a.getCurrentMaximum(), highB = b.getCurrentMaximum();
+            EXPECT_EQ (std::memcmp (&highA, &highB, sizeof (float)), 0) << highA << " " << highB;
+            for (int frame = 0; frame < a.getFrameCount(); ++frame)
+            {
+                EXPECT_NEAR (a.getFrameLow (frame), b.getFrameLow (frame), decibelTolerance) << frame;
+                EXPECT_NEAR (a.getFrameHigh (frame), b.getFrameHigh (frame), decibelTolerance) << frame;
+            }
+        }
+    }
+}
+} // namespace
+
+// The kernel pushes its meters a run of frames at a time; a reader must not
+// tell the difference. On the 256-bit path a decibel frame goes through the
+// vector logarithm, within a few millionths of a decibel.
+TEST (DisplayChannel, RunsOfFramesLeaveTheChannelsAsValueByValuePushes)
+{
+    const bool restore = crv::simd::wideVectorsEnabled();
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! crv::simd::wideVectorsSupported())
+            continue;
+        SCOPED_TRACE (wide ? "wide" : "narrow");
+        crv::simd::enableWideVectors (wide);
+        expectRunsMatchOneByOne<DisplayChannel> (0.0f);
+        expectRunsMatchOneByOne<DisplayChannelDB> (wide ? 1.0e-4f : 0.0f);
+    }
+    crv::simd::enableWideVectors (restore);
 }

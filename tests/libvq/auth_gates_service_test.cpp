@@ -80,13 +80,15 @@ TEST_F (AuthGates, FreshnessIsTheLifetimeLessTwoMinutes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto postsBefore = tokenPosts();
+        auto postsBefore = tokenPosts();
         std::shared_ptr<Gate> gate;
 
         // The gate reads the clock inside the call; repeated until the
-        // second did not change around it.
+        // second did not change around it. An attempt set aside may have
+        // renewed, so the count starts again with each attempt.
         for (;;)
         {
+            postsBefore = tokenPosts();
             const auto now = vqtest::nowSeconds();
             vqtest::install (*auth, sessionJson ("ada", "access-ada", now - c.age, c.lifetime));
             auth->storeSession();

@@ -129,6 +129,11 @@ TEST_F (AuthState, GettersOnAnotherThreadWhileTheSessionChanges)
         }
     });
 
+    // The reader must be reading while the session changes, however late
+    // its thread starts.
+    for (int waited = 0; reads.load() == 0 && waited < 10000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
     for (int i = 0; i < 50; ++i)
     {
         writeFile (sessionFile(), sessionJson (i % 2 == 0 ? "ada" : "bea", "access-" + juce::String (i)));

@@ -35,3 +35,10 @@ if(TARGET processor_zestrel_default_state_test)
     target_compile_definitions(processor_zestrel_default_state_test PRIVATE
         "ZESTREL_DEFAULT_STATE_FILE=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/data/zestrel-default-state.bin\"")
 endif()
+
+# The processor's output for the benchmark signal as it was before the
+# kernel was rescheduled for speed.
+if(TARGET processor_zestrel_reference_output_test)
+    target_compile_definitions(processor_zestrel_reference_output_test PRIVATE
+        "ZESTREL_REFERENCE_OUTPUT_FILE=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/data/zestrel-reference-output.f32\"")
+endif()

@@ -35,17 +35,25 @@ inline double shareMatching (const juce::Image& screen, const juce::Image& paint
     return (double) same / ((double) screen.getWidth() * screen.getHeight());
 }
 
-// Repaints reach the screen region by region: grabs until the whole of the
-// painted picture is there (or the wait times out), and returns the last
-// grab.
-inline juce::Image screenOnceDrawn (const std::function<juce::Image()>& grab, const juce::Image& painted)
+// Repaints reach the screen region by region, and late on a loaded
+// machine: grabs until the screen shows the whole of what `paint` paints
+// (painted again each time, as the picture may still change) or 60 seconds
+// pass, and returns the last grab and its picture.
+inline std::pair<juce::Image, juce::Image> screenOnceDrawn (const std::function<juce::Image()>& grab,
+                                                            const std::function<juce::Image()>& paint)
 {
-    juce::Image screen;
-    guitest::waitFor ([&]
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    juce::Image screen, painted;
+
+    for (;;)
     {
+        painted = paint();
         screen = grab();
-        return shareMatching (screen, painted) > 0.999;
-    });
-    return screen;
+
+        if (shareMatching (screen, painted) > 0.999 || juce::Time::getMillisecondCounter() > deadline)
+            return { screen, painted };
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
 }
 } // namespace browsergui

@@ -124,9 +124,9 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
         forEachPicture (*processor, *page, [&] (const char* what)
         {
             SCOPED_TRACE (what);
-            const auto painted = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-            const auto screen = browsergui::screenOnceDrawn ([&editor] { return grabEditor (*editor); }, painted);
+            const auto [screen, painted] = browsergui::screenOnceDrawn (
+                [&editor] { return grabEditor (*editor); },
+                [&editor] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); });
 
             EXPECT_GT (shareMatching (screen, painted), 0.999);
             EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile (

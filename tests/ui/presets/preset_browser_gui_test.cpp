@@ -99,7 +99,7 @@ TEST (PresetBrowserGui, TheWidgetsInEverySchemeAndScale)
         const auto painted = harness.snapshot();
         EXPECT_GT (inkedPixels (painted, background), 1000);
 
-        const auto filtered = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, painted);
+        const auto filtered = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, [&painted] { return painted; }).first;
         EXPECT_GT (shareMatching (filtered, painted), 0.999);
         EXPECT_TRUE (guitest::savePng (filtered, screenshotFolder().getChildFile ("browser-filters-" + stem + ".png")));
 
@@ -111,7 +111,7 @@ TEST (PresetBrowserGui, TheWidgetsInEverySchemeAndScale)
         const auto paintedTiles = harness.snapshot();
         EXPECT_GT (inkedPixels (paintedTiles, background), 1000);
 
-        const auto tiles = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, paintedTiles);
+        const auto tiles = browsergui::screenOnceDrawn ([&page] { return grabPage (page); }, [&paintedTiles] { return paintedTiles; }).first;
         EXPECT_GT (shareMatching (tiles, paintedTiles), 0.999);
         EXPECT_TRUE (guitest::savePng (tiles, screenshotFolder().getChildFile ("browser-banks-" + stem + ".png")));
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Whether the kernel's 256-bit paths run. They need AVX2 (and the FMA that
+// glibc's 256-bit vector functions use), which the build does not assume:
+// the binaries are built for plain x86-64, the wide paths are compiled for
+// AVX2 function by function, and the processor is asked once, when the
+// library loads, whether it has them. Where it has not, or where they are
+// switched off, the 128-bit paths run instead. Each wide path says what it
+// gives next to its 128-bit path: the same bits where it only packs more
+// frames into a register, or the result of the same formula through a
+// vector library function (within a unit in the last place of it) where
+// the 128-bit path calls the scalar one.
+
+namespace crv::simd
+{
+// The processor has what the wide paths need.
+bool wideVectorsSupported() noexcept;
+
+// The wide paths run: supported and not switched off.
+bool wideVectorsEnabled() noexcept;
+
+// For tests and comparisons, while no audio runs: switches the wide paths
+// off, or back on where they are supported.
+void enableWideVectors (bool shouldBeEnabled) noexcept;
+} // namespace crv::simd

@@ -1,0 +1,148 @@
+// The sound, held still while the processing is made cheaper: a fresh
+// instance at default settings runs the benchmark signal (pink noise at
+// -20 dBFS, 48 kHz stereo, blocks of 512) at 1x, 2x and 4x, and its output
+// must stay within 1e-5 of full scale (-100 dBFS) of the output kept in
+// data/zestrel-reference-output.f32 on every sample. The file was written by
+// the processor as it stood before its kernel was rescheduled for speed, so
+// the comparison does not move with the code.
+//
+// The file: for factor 1, 2, 4 in turn, the left channel's frames then the
+// right channel's, as little-endian 32-bit floats. To write it again (only
+// for a change meant to alter the sound), run this test with
+// ZESTREL_WRITE_REFERENCE_OUTPUT set to the file's path.
+
+#include "ProcessorTestSupport.h"
+
+#include "dsp/SimdDispatch.h"
+#include "processor/ZestrelProcessor.h"
+#include "tests/processor/BenchmarkSignal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace processortest;
+
+namespace
+{
+constexpr int referenceFrames = 16 * benchsignal::blockSize;
+constexpr int factors[] = { 1, 2, 4 };
+constexpr float tolerance = 1.0e-5f;
+
+// frames x 2 samples, channel by channel, as the signal is laid out.
+std::vector<float> processAtFactor (int factor, const std::vector<float>& signal)
+{
+    ZestrelProcessor processor;
+    setReal (processor, "oversampling", factor == 1 ? 0.0f : (factor == 2 ? 1.0f : 2.0f));
+    processor.setPlayConfigDetails (2, 2, benchsignal::sampleRate, benchsignal::blockSize);
+    processor.prepareToPlay (benchsignal::sampleRate, benchsignal::blockSize);
+
+    std::vector<float> output (signal.size());
+    juce::AudioBuffer<float> buffer (2, benchsignal::blockSize);
+    juce::MidiBuffer midi;
+
+    for (int position = 0; position < referenceFrames; position += benchsignal::blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, signal.data() + c * referenceFrames + position, benchsignal::blockSize);
+
+        processor.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            std::memcpy (output.data() + c * referenceFrames + position, buffer.getReadPointer (c), sizeof (float) * benchsignal::blockSize);
+    }
+
+    return output;
+}
+
+juce::File referenceFile()
+{
+    return juce::File (ZESTREL_REFERENCE_OUTPUT_FILE);
+}
+} // namespace
+
+// Both paths the processor may take: where it lacks AVX2 and FMA (or they
+// are switched off) the 128-bit path runs, otherwise the 256-bit one; each
+// must stay within the tolerance of the kept output.
+class ZestrelReferenceOutput : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && ! crv::simd::wideVectorsSupported())
+        {
+            GTEST_SKIP() << "this processor has no AVX2 and FMA";
+        }
+        crv::simd::enableWideVectors (GetParam());
+    }
+
+    void TearDown() override { crv::simd::enableWideVectors (true); }
+};
+
+TEST_P (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFactor)
+{
+    const bool wide = GetParam();
+    const auto signal = benchsignal::pinkNoise (referenceFrames);
+
+    std::vector<float> outputs;
+    for (int factor : factors)
+    {
+        const auto output = processAtFactor (factor, signal);
+        outputs.insert (outputs.end(), output.begin(), output.end());
+    }
+
+    if (const char* path = std::getenv ("ZESTREL_WRITE_REFERENCE_OUTPUT"))
+    {
+        juce::FileOutputStream stream { juce::File (path) };
+        ASSERT_TRUE (stream.openedOk()) << path;
+        stream.setPosition (0);
+        stream.truncate();
+        for (float v : outputs)
+            stream.writeFloat (v); // little-endian
+        GTEST_SKIP() << "reference output written to " << path;
+    }
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (referenceFile().loadFileAsData (kept)) << referenceFile().getFullPathName();
+    ASSERT_EQ (kept.getSize(), outputs.size() * sizeof (float));
+
+    juce::MemoryInputStream stream (kept, false);
+    std::size_t index = 0;
+
+    for (int factor : factors)
+    {
+        float worst = 0.0f;
+        int worstFrame = -1, differing = 0;
+        bool audible = false;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int frame = 0; frame < referenceFrames; ++frame, ++index)
+            {
+                const float expected = stream.readFloat();
+                const float difference = std::abs (outputs[index] - expected);
+                audible = audible || std::abs (expected) > 0.01f;
+                differing += outputs[index] != expected ? 1 : 0;
+                if (! (difference <= worst))
+                {
+                    worst = difference;
+                    worstFrame = frame;
+                }
+            }
+        }
+
+        // A reference of silence would prove nothing.
+        EXPECT_TRUE (audible) << factor << "x";
+        EXPECT_LE (worst, tolerance) << factor << "x: largest difference at frame " << worstFrame
+                                     << " (" << differing << " samples differ at all)";
+        // How many samples differ at all, for the record.
+        RecordProperty ((wide ? "differing_wide_" : "differing_narrow_") + std::to_string (factor) + "x", differing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, ZestrelReferenceOutput, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("Wide") : std::string ("Narrow"); });

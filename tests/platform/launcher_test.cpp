@@ -1,6 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "platform/LinkLauncher.h"
+#include "tests/platform/RecordingLauncher.h"
 
 #include <stdlib.h>
 
@@ -10,26 +11,7 @@
 
 namespace
 {
-// Records what would have been started instead of starting it.
-class RecordingLauncher
-{
-public:
-    RecordingLauncher()
-    {
-        previous = LinkLauncher::setLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.push_back (arguments);
-            return true;
-        });
-    }
-
-    ~RecordingLauncher() { LinkLauncher::setLauncher (previous); }
-
-    std::vector<juce::StringArray> calls;
-
-private:
-    LinkLauncher::Launcher previous;
-};
+using launchertest::RecordingLauncher;
 
 // Puts a fake xdg-open first on PATH for the life of the object. It writes
 // the number of its arguments and each argument on a line of its own.

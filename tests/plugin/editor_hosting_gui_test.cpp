@@ -4,6 +4,7 @@
 // user starts it. What the screen shows is read back through Xlib.
 
 #include "processor/ProcessorTestSupport.h"
+#include "processor/SharedSettings.h"
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
@@ -46,6 +47,13 @@ protected:
         ASSERT_TRUE (guitest::privateXServer().isRunning()) << "Xvfb did not start";
         guitest::ignoreXErrors();
         ASSERT_TRUE (screenshotFolder().createDirectory());
+
+        // A user who has been through the first-run tutorial: its bubble
+        // and tint would cover the page these tests look at. The plug-in
+        // (in this process or started from it) reads the same file.
+        auto settings = SharedSettings::getFor (ProductFolders::getSettingsFile ("Zestrel"));
+        settings->setValue ("hasSeenZestrelTutorial", true);
+        ASSERT_TRUE (settings->saveNow());
     }
 };
 } // namespace
@@ -123,11 +131,13 @@ TEST_F (EditorHosting, StandaloneShowsTheEditorInItsWindow)
     if (shown)
     {
         // The editor fills most of the window: the rest is the program's
-        // title bar and its notice about the muted input.
+        // title bar and its notice about the muted input. The control page
+        // covers much of the main page, which shows its background around
+        // the page's sections.
         EXPECT_TRUE (guitest::waitFor ([&]
         {
             image = guitest::grabScreen (window.bounds);
-            return image.isValid() && countPixels (image, background) > 700 * 800 && countPixels (image, panel) > 700 * 25;
+            return image.isValid() && countPixels (image, background) > 700 * 200 && countPixels (image, panel) > 700 * 25;
         }));
         guitest::savePng (image, screenshotFolder().getChildFile ("standalone-editor.png"));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/ui/GuiTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -36,4 +38,22 @@ juce::String readClipboard (const std::function<void()>& pump, int timeoutMs = 5
 // render thread on the same connection can pull input events into Xlib's
 // queue unseen, where they wait for the next traffic; this is such traffic.
 void nudgeWindow (juce::ComponentPeer& peer);
+
+// Waits (as `waitFor`) for what a pointer or key action on a window brings
+// about, nudging the window between looks so that input an OpenGL thread
+// queued is read.
+template <typename Condition>
+bool waitForInput (juce::Component& window, Condition&& condition)
+{
+    return waitFor ([&]
+    {
+        if (condition())
+            return true;
+
+        if (auto* peer = window.getPeer())
+            nudgeWindow (*peer);
+
+        return false;
+    });
+}
 } // namespace guitest

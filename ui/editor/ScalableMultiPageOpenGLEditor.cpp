@@ -116,8 +116,8 @@ void ScalableMultiPageOpenGLEditor::renderingModeChosen (bool usingOpenGL)
     mainPage = createMainPage (usingOpenGL);
 
     auto settings = createSettingsPage();
-    auto libraryPreview = createMainPage (false);
-    auto savePreview = createMainPage (false);
+    auto libraryPreview = createMainPagePreview();
+    auto savePreview = createMainPagePreview();
 
     navBar = std::make_unique<CorvellNavBar> (*processor, std::move (settings), std::move (libraryPreview),
                                               std::move (savePreview), *this);
@@ -130,6 +130,11 @@ void ScalableMultiPageOpenGLEditor::renderingModeChosen (bool usingOpenGL)
 
     tooltipWindow->setMillisecondsBeforeTipAppears (tooltipDelayMs);
     tooltipWindow->setLookAndFeel (lookAndFeel.get());
+}
+
+std::unique_ptr<CorvellPage> ScalableMultiPageOpenGLEditor::createMainPagePreview()
+{
+    return createMainPage (false);
 }
 
 void ScalableMultiPageOpenGLEditor::setCurrentPage (CorvellPage* page)

@@ -49,6 +49,11 @@ public:
     void renderingModeChosen (bool usingOpenGL) override;
     virtual std::unique_ptr<CorvellPage> createMainPage (bool usingOpenGL) = 0;
     virtual std::unique_ptr<CorvellPage> createSettingsPage() = 0;
+    // A main page for the preset library or save page to show, built
+    // without OpenGL and never made current. It takes no clicks, so
+    // products build it without anything that waits for the user (the
+    // first-run tutorial). By default a plain main page.
+    virtual std::unique_ptr<CorvellPage> createMainPagePreview();
 
     // Hides the current page (even when it is `page`) and shows `page`.
     void setCurrentPage (CorvellPage* page) override;

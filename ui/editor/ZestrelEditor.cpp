@@ -20,6 +20,11 @@ std::unique_ptr<CorvellPage> ZestrelEditor::createMainPage (bool usingOpenGL)
     return std::make_unique<ZestrelMainPage> (processor, *this, usingOpenGL);
 }
 
+std::unique_ptr<CorvellPage> ZestrelEditor::createMainPagePreview()
+{
+    return std::make_unique<ZestrelMainPage> (processor, *this, false, ZestrelMainPage::Kind::preview);
+}
+
 std::unique_ptr<CorvellPage> ZestrelEditor::createSettingsPage()
 {
     return std::make_unique<ZestrelSettingsPage> (processor, *this);

@@ -13,6 +13,8 @@ public:
 
     std::unique_ptr<CorvellPage> createMainPage (bool usingOpenGL) override;
     std::unique_ptr<CorvellPage> createSettingsPage() override;
+    // A main page marked as a preview, which never runs the tutorial.
+    std::unique_ptr<CorvellPage> createMainPagePreview() override;
 
     ZestrelProcessor& processor;
 };

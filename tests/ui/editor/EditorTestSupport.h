@@ -16,6 +16,7 @@
 #include "ui/displays/OGLTester.h"
 #include "ui/editor/ZestrelEditor.h"
 #include "ui/editor/ZestrelEditorFactory.h"
+#include "ui/editor/ZestrelMainPage.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,20 @@ private:
 };
 
 // A product processor whose start-up scan has finished, so that what the
-// test puts into the store's sync result stays there.
-inline std::unique_ptr<ZestrelProcessor> makeProcessor()
+// test puts into the store's sync result stays there. Its user has been
+// through the first-run tutorial, unless the test asks for a first run:
+// the tutorial's bubble would otherwise cover the main page.
+inline std::unique_ptr<ZestrelProcessor> makeProcessor (bool firstRun = false)
 {
     auto processor = std::make_unique<ZestrelProcessor>();
     EXPECT_TRUE (pumpUntil ([&] { return ! processor->presetManager->isScanning(); }, 20000));
     processortest::pump();
+
+    if (firstRun)
+        processor->settings.removeValue (ZestrelMainPage::hasSeenTutorialKey);
+    else
+        processor->settings.setValue (ZestrelMainPage::hasSeenTutorialKey, true);
+
     return processor;
 }
 

@@ -81,24 +81,6 @@ bool near (float a, float b, float tolerance)
     return std::abs (a - b) <= tolerance;
 }
 
-// Waits for what a pointer action should bring about. The window's OpenGL
-// thread shares JUCE's X connection and can leave the action's events
-// queued where JUCE does not look; the nudge makes JUCE read them.
-template <typename Condition>
-bool waitForInput (juce::Component& window, Condition&& condition)
-{
-    return guitest::waitFor ([&]
-    {
-        if (condition())
-            return true;
-
-        if (auto* peer = window.getPeer())
-            guitest::nudgeWindow (*peer);
-
-        return false;
-    });
-}
-
 class CurvesGui : public ::testing::Test
 {
 protected:
@@ -153,28 +135,28 @@ TEST_F (CurvesGui, CrossoverAndBandLevelDragsUnderARealPointer)
         const P onMarker = marker (1).getCentre();
 
         input.moveTo (bands, onMarker);
-        ASSERT_TRUE (waitForInput (window, [&] { return bands.hover && bands.crossoverUnderMouse == 1; }))
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return bands.hover && bands.crossoverUnderMouse == 1; }))
             << "the pointer never reached the marker";
         EXPECT_TRUE (bands.crossoverMarkers[1]->highlighted);
 
         input.press (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return high.begins == 1; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return high.begins == 1; }));
 
         // In steps, as a hand would, each one waited for.
         for (const float x : { 460.0f, 500.0f, 540.0f })
         {
             input.moveTo (bands, { x, onMarker.y });
             const float expected = highRange.convertTo0to1 (bands.frequencyAt (x));
-            ASSERT_TRUE (waitForInput (window, [&] { return near (section.highCrossover->getValue(), expected, 1.0e-4f); })) << x;
+            ASSERT_TRUE (guitest::waitForInput (window, [&] { return near (section.highCrossover->getValue(), expected, 1.0e-4f); })) << x;
         }
 
         const P outside ((float) bands.getWidth() + 60.0f, onMarker.y);
         input.moveTo (bands, outside);
-        ASSERT_TRUE (waitForInput (window, [&] { return section.highCrossover->getValue() == 1.0f; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return section.highCrossover->getValue() == 1.0f; }));
         EXPECT_FALSE (marker (1).contains (outside));
 
         input.release (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return high.ends == 1; })) << "the gesture was never closed";
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return high.ends == 1; })) << "the gesture was never closed";
 
         EXPECT_FLOAT_EQ (section.highCrossover->value.load(), 20000.0f);
         EXPECT_EQ (high.begins, 1);
@@ -197,18 +179,18 @@ TEST_F (CurvesGui, CrossoverAndBandLevelDragsUnderARealPointer)
         const auto level = [&] (float y) { return juce::jlimit (0.0f, 1.0f, bands.levelProportionAt (y)); };
 
         input.moveTo (bands, { x, 120.0f });
-        ASSERT_TRUE (waitForInput (window, [&] { return bands.bandUnderMouse == 1; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return bands.bandUnderMouse == 1; }));
         input.press (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return mid.begins == 1 && near (section.mid->getValue(), level (120.0f), 1.0e-5f); }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return mid.begins == 1 && near (section.mid->getValue(), level (120.0f), 1.0e-5f); }));
 
         for (const float y : { 100.0f, 80.0f, 60.0f })
         {
             input.moveTo (bands, { x + 3.0f, y });
-            ASSERT_TRUE (waitForInput (window, [&] { return near (section.mid->getValue(), level (y), 1.0e-5f); })) << y;
+            ASSERT_TRUE (guitest::waitForInput (window, [&] { return near (section.mid->getValue(), level (y), 1.0e-5f); })) << y;
         }
 
         input.release (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return mid.ends == 1; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return mid.ends == 1; }));
 
         EXPECT_EQ (mid.begins, 1);
         EXPECT_EQ (mid.maxOpenGestures, 1);
@@ -227,18 +209,18 @@ TEST_F (CurvesGui, CrossoverAndBandLevelDragsUnderARealPointer)
         const auto level = [&] (float y) { return juce::jlimit (0.0f, 1.0f, bands.levelProportionAt (y)); };
 
         input.moveTo (bands, { x, 110.0f });
-        ASSERT_TRUE (waitForInput (window, [&] { return slider.isMouseOver(); }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return slider.isMouseOver(); }));
         input.press (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return low.begins == 1; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return low.begins == 1; }));
 
         for (const float y : { 90.0f, 70.0f })
         {
             input.moveTo (bands, { x, y });
-            ASSERT_TRUE (waitForInput (window, [&] { return near (section.low->getValue(), level (y), 1.0e-5f); })) << y;
+            ASSERT_TRUE (guitest::waitForInput (window, [&] { return near (section.low->getValue(), level (y), 1.0e-5f); })) << y;
         }
 
         input.release (XTestInput::left);
-        ASSERT_TRUE (waitForInput (window, [&] { return low.ends == 1; }));
+        ASSERT_TRUE (guitest::waitForInput (window, [&] { return low.ends == 1; }));
 
         EXPECT_EQ (low.begins, 1);
         EXPECT_EQ (low.maxOpenGestures, 1);

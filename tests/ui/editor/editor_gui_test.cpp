@@ -8,6 +8,7 @@
 #include "EditorGuiSupport.h"
 
 #include "presets/FactorySync.h"
+#include "processor/ZestrelProcessorParametersDefault.h"
 #include "tests/presets/FactorySyncLayout.h"
 #include "tests/support/TempFolder.h"
 #include "ui/controls/CorvellLookAndFeel.h"
@@ -63,6 +64,10 @@ TEST_F (EditorGui, WithOpenGLWantedTheContextPaintsTheComponentsOnRequestOnly)
     setReal (*processor, "colorscheme", 1.0f);
 
     auto editor = std::make_unique<ZestrelEditor> (*processor);
+
+    // The shell alone, its main page without the control page, whose
+    // displays ask for a frame on every tick of their own.
+    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
     ASSERT_TRUE (editor->useOpenGL);
     ASSERT_NE (editor->tester, nullptr);
     ASSERT_NE (editor->tester->context, nullptr);
@@ -268,7 +273,9 @@ TEST_F (EditorGui, OverlayButtonsUnderARealPointerAndTheClipboardReadBack)
         // On screen: the dimmed page around the panel, the panel, the title
         // strip.
         const auto& theme = editor->lookAndFeel->currentColours;
-        ASSERT_TRUE (screenShows (*editor, { 400, 150 }, theme.background.overlaidWith (juce::Colour (0xcc000000u)), 1));
+        // (Where the main page shows its own background: below the header's
+        // rule, above the control page.)
+        ASSERT_TRUE (screenShows (*editor, { 400, 82 }, theme.background.overlaidWith (juce::Colour (0xcc000000u)), 1));
         EXPECT_TRUE (screenShows (*editor, { 150, 620 }, theme.background));
         EXPECT_TRUE (screenShows (*editor, { 150, 330 }, theme.background.interpolatedWith (theme.foreground, 0.2f)));
         guitest::savePng (grabEditor (*editor), screenshotFolder().getChildFile (juce::String ("sync-overlay-") + schemeNames[scheme] + ".png"));
@@ -304,6 +311,6 @@ TEST_F (EditorGui, OverlayButtonsUnderARealPointerAndTheClipboardReadBack)
         input.release (XTestInput::left);
         ASSERT_TRUE (guitest::waitFor ([&] { return ! overlay.isVisible(); }));
         EXPECT_EQ (processor->settings.getValue (ScalableMultiPageOpenGLEditor::syncErrorAcknowledgedKey), "CV-SYNC-002@4.0");
-        EXPECT_TRUE (screenShows (*editor, { 400, 150 }, theme.background));
+        EXPECT_TRUE (screenShows (*editor, { 400, 82 }, theme.background));
     }
 }

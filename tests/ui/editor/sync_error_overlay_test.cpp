@@ -391,8 +391,10 @@ TEST_F (SyncOverlay, PaintsThePanelInTheSchemesColours)
 
         // Outside the panel: the page under black at alpha 0xcc.
         const auto dimmed = theme.background.overlaidWith (juce::Colour (0xcc000000u));
-        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (400, 150), dimmed, 1));
-        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (150, 900), dimmed, 1));
+        // (Where the main page shows its own background: below the header's
+        // rule, above the control page.)
+        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (400, 82), dimmed, 1));
+        EXPECT_TRUE (uitest::nearColour (image.getPixelAt (740, 84), dimmed, 1));
 
         // The panel below the text and between the buttons' rows.
         EXPECT_TRUE (uitest::sameColour (image.getPixelAt (150, 620), theme.background));

@@ -1,6 +1,7 @@
 #include "BrowserGuiSupport.h"
 #include "BrowserTestSupport.h"
 
+#include "processor/ZestrelProcessorParametersDefault.h"
 #include "tests/ui/editor/EditorGuiSupport.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 
@@ -105,6 +106,10 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
     setScale (*processor, 1.0f);
 
     auto editor = std::make_unique<ZestrelEditor> (*processor);
+
+    // Main pages without the control page: its meters move on every tick,
+    // so the screen would never match one painted picture of the preview.
+    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
     ASSERT_TRUE (showOnDesktop (*editor));
     ASSERT_TRUE (waitForPages (*editor));
 

@@ -201,6 +201,13 @@ void CorvellAudioProcessor::setProcessorState (const juce::var& state, bool keep
     }
 
     processorStateRestored();
+
+    // The tree records the applied values lazily; taken in now, they are
+    // cleared with the history instead of surfacing later as an undo step
+    // that takes back part of what was just applied.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        takePendingParameterValues();
+
     undoManager.clearUndoHistory();
     updateHostDisplay();
     sendActionMessage (ProcessorMessages::processorStateRestored);

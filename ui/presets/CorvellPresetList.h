@@ -93,7 +93,8 @@ public:
         const bool isCurrent;
         const bool isFavorite;
         CorvellParameterFloat* const uiScale;
-        CorvellClosedPathButton heart;
+        // Only favourites have one: a menu holds tens of thousands of rows.
+        std::unique_ptr<CorvellClosedPathButton> heart;
 
     private:
         juce::Font rowFont() const;

@@ -40,14 +40,14 @@ CorvellPresetList::Item::Item (const juce::String& itemName, bool current, bool 
       name (itemName),
       isCurrent (current),
       isFavorite (favorite),
-      uiScale (scale),
-      heart (createHeartIcon(), 5, scale)
+      uiScale (scale)
 {
     if (isFavorite)
     {
-        addAndMakeVisible (heart);
-        heart.setHighlighted (true);
-        heart.setInterceptsMouseClicks (false, false);
+        heart = std::make_unique<CorvellClosedPathButton> (createHeartIcon(), 5, scale);
+        addAndMakeVisible (*heart);
+        heart->setHighlighted (true);
+        heart->setInterceptsMouseClicks (false, false);
     }
 }
 
@@ -77,9 +77,12 @@ void CorvellPresetList::Item::paint (juce::Graphics& g)
 
 void CorvellPresetList::Item::resized()
 {
+    if (heart == nullptr)
+        return;
+
     const int h = getHeight();
     const int e = (int) (4.0f * uiScaleOf (uiScale));
-    heart.setBounds (e + (int) std::ceil (rowFont().getStringWidthFloat (name)), 0, std::max (h, 0), h);
+    heart->setBounds (e + (int) std::ceil (rowFont().getStringWidthFloat (name)), 0, std::max (h, 0), h);
 }
 
 //==============================================================================

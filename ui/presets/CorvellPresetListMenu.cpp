@@ -10,6 +10,19 @@ namespace
 using ListKind = CorvellPresetList::ListKind;
 using MenuEntry = CorvellPresetList::MenuEntry;
 
+// The submenu is moved in: addCustomItem would copy it, and for a bank or
+// author row that copies every row below it again.
+void addRow (juce::PopupMenu& menu, int itemId, const juce::String& title,
+             std::unique_ptr<juce::PopupMenu::CustomComponent> component, std::unique_ptr<juce::PopupMenu> submenu)
+{
+    juce::PopupMenu::Item item;
+    item.text = title;
+    item.itemID = itemId;
+    item.customComponent = component.release();
+    item.subMenu = std::move (submenu);
+    menu.addItem (std::move (item));
+}
+
 // What one pass of building needs: the store's state read once, and the
 // entries the item ids point at.
 struct MenuBuilder
@@ -34,12 +47,13 @@ struct MenuBuilder
             named.file = preset->file;
             entries.push_back (named);
 
-            submenu->addCustomItem ((int) entries.size(),
-                                    std::make_unique<CorvellPresetList::Item> (preset->file.getFileNameWithoutExtension(),
-                                                                               isNavigationList && preset == current,
-                                                                               ! preset->hash.isEmpty() && manager.favorites.count (preset->hash) > 0,
-                                                                               uiScale),
-                                    nullptr);
+            const auto name = preset->file.getFileNameWithoutExtension();
+            addRow (*submenu, (int) entries.size(), name,
+                    std::make_unique<CorvellPresetList::Item> (name,
+                                                               isNavigationList && preset == current,
+                                                               ! preset->hash.isEmpty() && manager.favorites.count (preset->hash) > 0,
+                                                               uiScale),
+                    nullptr);
         }
 
         return submenu;
@@ -49,15 +63,15 @@ struct MenuBuilder
                   const MenuEntry& entry, const juce::Path& icon)
     {
         auto submenu = presetSubmenu (list, isNavigationList, entry);
-        menu.addCustomItem (0,
-                            std::make_unique<CorvellPresetList::SubmenuItem> (name, (int) list.size(), isNavigationList,
-                                                                              false, uiScale, icon),
-                            std::move (submenu));
+        addRow (menu, 0, name,
+                std::make_unique<CorvellPresetList::SubmenuItem> (name, (int) list.size(), isNavigationList,
+                                                                  false, uiScale, icon),
+                std::move (submenu));
     }
 
     void addSeparator (juce::PopupMenu& menu)
     {
-        menu.addCustomItem (-1, std::make_unique<CorvellPresetList::SeparatorItem> (uiScale), nullptr);
+        addRow (menu, -1, {}, std::make_unique<CorvellPresetList::SeparatorItem> (uiScale), nullptr);
     }
 
     void addTrees (juce::PopupMenu& menu, const std::vector<PresetCategoryTree>& trees, ListKind kind,
@@ -70,7 +84,7 @@ struct MenuBuilder
 
         for (const auto& tree : trees)
         {
-            juce::PopupMenu treeMenu;
+            auto treeMenu = std::make_unique<juce::PopupMenu>();
             int count = 0;
             bool holdsNavigationList = false;
 
@@ -82,18 +96,18 @@ struct MenuBuilder
 
                 MenuEntry entry { kind, tree.name, group.name, {} };
                 auto submenu = presetSubmenu (group.presets, isNavigation, entry);
-                treeMenu.addCustomItem (0,
-                                        std::make_unique<CorvellPresetList::SubmenuItem> (group.name, (int) group.presets.size(), isNavigation,
-                                                                                          group.name.equalsIgnoreCase ("no category"),
-                                                                                          uiScale, createCategoryIcon()),
-                                        std::move (submenu));
+                addRow (*treeMenu, 0, group.name,
+                        std::make_unique<CorvellPresetList::SubmenuItem> (group.name, (int) group.presets.size(), isNavigation,
+                                                                          group.name.equalsIgnoreCase ("no category"),
+                                                                          uiScale, createCategoryIcon()),
+                        std::move (submenu));
             }
 
-            menu.addCustomItem (0,
-                                std::make_unique<CorvellPresetList::SubmenuItem> (tree.name, count, holdsNavigationList,
-                                                                                  tree.name.equalsIgnoreCase (placeholder),
-                                                                                  uiScale, icon),
-                                std::make_unique<juce::PopupMenu> (std::move (treeMenu)));
+            addRow (menu, 0, tree.name,
+                    std::make_unique<CorvellPresetList::SubmenuItem> (tree.name, count, holdsNavigationList,
+                                                                      tree.name.equalsIgnoreCase (placeholder),
+                                                                      uiScale, icon),
+                    std::move (treeMenu));
         }
     }
 };
@@ -148,11 +162,11 @@ juce::PopupMenu CorvellPresetList::buildPresetMenu (std::vector<MenuEntry>& entr
     {
         const bool isNavigation = &group.presets == navigation;
         auto submenu = builder.presetSubmenu (group.presets, isNavigation, { ListKind::category, {}, group.name, {} });
-        menu.addCustomItem (0,
-                            std::make_unique<SubmenuItem> (group.name, (int) group.presets.size(), isNavigation,
-                                                           group.name.equalsIgnoreCase ("no category"), uiScale,
-                                                           createCategoryIcon()),
-                            std::move (submenu));
+        addRow (menu, 0, group.name,
+                std::make_unique<SubmenuItem> (group.name, (int) group.presets.size(), isNavigation,
+                                               group.name.equalsIgnoreCase ("no category"), uiScale,
+                                               createCategoryIcon()),
+                std::move (submenu));
     }
 
     builder.addTrees (menu, manager.bankTrees, ListKind::bankCategory, "no bank", createBankIcon());

@@ -154,8 +154,10 @@ TEST_F (PresetListTest, ChoosingMarksTheListAndThePreset)
 {
     // Nothing is current yet: no row is marked.
     for (const auto& row : rowsOf (build()))
+    {
         if (row.submenuItem != nullptr)
             EXPECT_FALSE (row.submenuItem->isNavigationList) << row.name;
+    }
 
     const auto target = harness.find ("Warm Glue");
     ASSERT_NE (target, nullptr);
@@ -182,9 +184,13 @@ TEST_F (PresetListTest, ChoosingMarksTheListAndThePreset)
 
         // Only the navigation list's submenu marks the current preset.
         for (const auto& inner : rowsOf (*row.submenu))
-            if (inner.item != nullptr)
-                EXPECT_EQ (inner.item->isCurrent, row.name == target->category && inner.name == "Warm Glue")
-                    << row.name << " / " << inner.name;
+        {
+            if (inner.item == nullptr)
+                continue;
+
+            EXPECT_EQ (inner.item->isCurrent, row.name == target->category && inner.name == "Warm Glue")
+                << row.name << " / " << inner.name;
+        }
     }
 
     EXPECT_EQ (markedLists, 1);
@@ -326,4 +332,49 @@ TEST_F (PresetListTest, NameFieldShowsNameAndMarks)
     EXPECT_FALSE (list.getFont().isItalic());
     EXPECT_TRUE (list.favoriteButton.isVisible());
     EXPECT_FALSE (list.modifiedMark.isVisible());
+}
+
+TEST_F (PresetListTest, AFavouriteShowsItsHeartInEverySubmenu)
+{
+    const auto favourite = harness.find ("Squash");
+    ASSERT_NE (favourite, nullptr);
+    store().toggleFavorite (favourite->hash);
+
+    const auto menu = build();
+    int hearts = 0;
+
+    const std::function<void (const juce::PopupMenu&)> visit = [&] (const juce::PopupMenu& submenu)
+    {
+        for (const auto& row : rowsOf (submenu))
+        {
+            if (row.submenu != nullptr)
+                visit (*row.submenu);
+
+            if (row.item == nullptr)
+                continue;
+
+            EXPECT_EQ (row.item->heart != nullptr, row.name == "Squash") << row.name;
+
+            if (row.item->heart != nullptr)
+            {
+                ++hearts;
+                row.item->setLookAndFeel (&lookAndFeel);
+                row.item->setSize (240, 20);
+                EXPECT_TRUE (row.item->heart->highlighted);
+                bool self = true, children = true;
+                row.item->heart->getInterceptsMouseClicks (self, children);
+                EXPECT_FALSE (self || children);
+
+                // Right behind the name.
+                const auto font = lookAndFeel.getAlertWindowFont().withHeight (15.0f);
+                EXPECT_EQ (row.item->heart->getX(), 4 + (int) std::ceil (font.getStringWidthFloat ("Squash")));
+                row.item->setLookAndFeel (nullptr);
+            }
+        }
+    };
+
+    visit (menu);
+
+    // All, Favorite, Filtered, its category, its bank's and its author's.
+    EXPECT_GE (hearts, 5);
 }

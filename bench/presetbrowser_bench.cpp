@@ -7,9 +7,10 @@
 
 #include "tests/ui/presets/BrowserTestSupport.h"
 
+#include "bench/CachedBySize.h"
+
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace
@@ -46,13 +47,7 @@ struct Library
 
 Library& library (int count)
 {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    auto& entry = libraries[count];
-
-    if (entry == nullptr)
-        entry = std::make_unique<Library> (count);
-
-    return *entry;
+    return cachedBySize<Library> (count);
 }
 
 void BM_SearchKeystroke (benchmark::State& state)

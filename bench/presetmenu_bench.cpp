@@ -6,9 +6,10 @@
 #include "tests/ui/presets/BrowserTestSupport.h"
 #include "ui/presets/CorvellPresetList.h"
 
+#include "bench/CachedBySize.h"
+
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace
@@ -40,13 +41,7 @@ struct Library
 
 Library& library (int count)
 {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    auto& entry = libraries[count];
-
-    if (entry == nullptr)
-        entry = std::make_unique<Library> (count);
-
-    return *entry;
+    return cachedBySize<Library> (count);
 }
 
 void BM_BuildPresetMenu (benchmark::State& state)

@@ -155,8 +155,10 @@ TEST_F (PresetListTest, ChoosingMarksTheListAndThePreset)
     // Nothing is current yet: no row is marked.
     for (const auto& row : rowsOf (build()))
     {
-        if (row.submenuItem != nullptr)
-            EXPECT_FALSE (row.submenuItem->isNavigationList) << row.name;
+        if (row.submenuItem == nullptr)
+            continue;
+
+        EXPECT_FALSE (row.submenuItem->isNavigationList) << row.name;
     }
 
     const auto target = harness.find ("Warm Glue");

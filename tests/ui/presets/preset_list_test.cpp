@@ -153,7 +153,9 @@ TEST_F (PresetListTest, MenuRowsAndTheirOrder)
 TEST_F (PresetListTest, ChoosingMarksTheListAndThePreset)
 {
     // Nothing is current yet: no row is marked.
-    for (const auto& row : rowsOf (build()))
+    const auto firstMenu = build();
+
+    for (const auto& row : rowsOf (firstMenu))
     {
         if (row.submenuItem == nullptr)
             continue;

@@ -13,6 +13,7 @@
 
 #include "tests/ui/presets/BrowserTestSupport.h"
 
+#include "bench/CachedBySize.h"
 #include "platform/DisplayScale.h"
 #include "processor/ZestrelProcessor.h"
 #include "ui/displays/OGLTester.h"
@@ -20,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace
@@ -57,13 +57,7 @@ struct Library
 
 Library& library (int count)
 {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    auto& entry = libraries[count];
-
-    if (entry == nullptr)
-        entry = std::make_unique<Library> (count);
-
-    return *entry;
+    return cachedBySize<Library> (count);
 }
 
 void BM_SearchKeystroke (benchmark::State& state)

@@ -293,6 +293,21 @@ void CorvellAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const 
 {
 }
 
+void CorvellAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // Without this every change since the last restore would be one undo
+    // step, and one Undo would take back a whole session of edits.
+    takePendingParameterValues();
+    undoManager.beginNewTransaction();
+}
+
+void CorvellAudioProcessor::takePendingParameterValues()
+{
+}
+
 void CorvellAudioProcessor::postPendingBroadcasts()
 {
     if (colourSchemeChangePending.exchange (false, std::memory_order_acq_rel))

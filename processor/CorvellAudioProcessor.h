@@ -121,6 +121,16 @@ public:
     // parameter, the host's audio thread included.
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details) override;
+    // Every gesture is one undo step: on the message thread, the values still
+    // waiting for the parameter tree go into the step before, then a new
+    // transaction opens. Gestures on other threads (a host's automation)
+    // leave the undo history alone.
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* processor, int parameterIndex) override;
+
+    // Writes parameter values the product's parameter tree has not taken
+    // yet into it, so they are recorded in the current undo transaction.
+    // Message thread only. The base has no tree and does nothing.
+    virtual void takePendingParameterValues();
 
     //==============================================================================
     // PresetStoreHost: what the preset store uses of its processor (with

@@ -211,7 +211,14 @@ void CorvellAudioProcessor::setProcessorState (const juce::var& state, bool keep
 
     // The undo manager is the message thread's (the parameter tree adds its
     // steps there); a restore on another thread hands the clearing over.
-    callOnMessageThread ([] (CorvellAudioProcessor& processor) { processor.undoManager.clearUndoHistory(); });
+    // The tree records the applied values lazily; taken in first, they are
+    // cleared with the history instead of surfacing later as an undo step
+    // that takes back part of what was just applied.
+    callOnMessageThread ([] (CorvellAudioProcessor& processor)
+    {
+        processor.takePendingParameterValues();
+        processor.undoManager.clearUndoHistory();
+    });
     updateHostDisplay();
     sendActionMessage (ProcessorMessages::processorStateRestored);
 }

@@ -467,3 +467,9 @@ void ZestrelProcessor::parameterValueChanged (int parameterIndex, float)
 void ZestrelProcessor::parameterGestureChanged (int, bool)
 {
 }
+
+void ZestrelProcessor::takePendingParameterValues()
+{
+    // The tree's own flush is private; taking a copy runs it.
+    valueTreeState.copyState();
+}

@@ -118,6 +118,7 @@ public:
                                   const juce::var& newState,
                                   bool keepGlobalParameters) override;
     void processorStateRestored() override;
+    void takePendingParameterValues() override;
 
     //==============================================================================
     // vq::AssistantDatasetSource and vq::AssistantVisibilityObserver.

@@ -98,7 +98,8 @@ void FilledButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAs
         }
         else
         {
-            g.setColour (findColour (juce::ToggleButton::tickDisabledColourId));
+            contentColour = findColour (juce::ToggleButton::tickDisabledColourId);
+            g.setColour (contentColour);
             paintContent (g);
         }
 
@@ -113,7 +114,8 @@ void FilledButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAs
     }
     else
     {
-        g.setColour (textColour);
+        contentColour = textColour;
+        g.setColour (contentColour);
         paintContent (g);
     }
 

@@ -29,6 +29,10 @@ public:
     // shortened with an ellipsis, in the colour and font already set.
     virtual void paintContent (juce::Graphics&);
 
+    // The colour the painter set for the content it is drawing now, for
+    // content that fades parts of itself from it.
+    juce::Colour getContentColour() const noexcept { return contentColour; }
+
     // Owners push what the button mirrors; each repaints only on a change.
     void setLit (bool shouldBeLit);
     void setBodyAlpha (float alpha);
@@ -53,6 +57,8 @@ public:
     bool drawOutline = true;
 
 private:
+    juce::Colour contentColour;
+
     void drawIcon (juce::Graphics&, juce::Colour colour);
 
     JUCE_DECLARE_NON_COPYABLE (FilledButton)

@@ -12,11 +12,12 @@ corvell_configure "$BUILD_DIR" Release
 cmake --build "$BUILD_DIR"
 
 # Each benchmark once, briefly, so they keep working. Their figures are
-# read from a real run, not from here.
+# read from a real run, not from here. The editor's benchmarks open
+# windows, so each runs on a display of its own, never the user's.
 for bench in "$BUILD_DIR"/bench/*_bench; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$bench" --benchmark_min_time=0.001 > "$BUILD_DIR/$(basename "$bench").log" 2>&1 \
+    xvfb-run -a -s "-screen 0 1920x1200x24" "$bench" --benchmark_min_time=0.001 > "$BUILD_DIR/$(basename "$bench").log" 2>&1 \
         || { cat "$BUILD_DIR/$(basename "$bench").log"; exit 1; }
 done
 

@@ -210,7 +210,7 @@ void* VqLibraryBinding::resolveSymbol (const char* name)
     return library != nullptr ? ::dlsym (library, name) : nullptr;
 }
 
-int VqLibraryBinding::getStatus()
+int VqLibraryBinding::getLoadStatus()
 {
     if (findVersionedVqLibraries (folder).empty()
         && ::access (childPath (folder, unversionedName).toRawUTF8(), F_OK) != 0)
@@ -231,7 +231,7 @@ int VqLibraryBinding::getStatus()
 
 vq::Api* VqLibraryBinding::createApiObject()
 {
-    if (getStatus() != loaded)
+    if (getLoadStatus() != loaded)
         return nullptr;
 
     auto* createFunction = resolveSymbol (createFunctionName);
@@ -312,7 +312,7 @@ void* resolveVqSymbol (const char* name)
 
 int getVqLibraryStatus()
 {
-    return VqLibraryBinding::getInstalled().getStatus();
+    return VqLibraryBinding::getInstalled().getLoadStatus();
 }
 
 void releaseVqApi (vq::Api* api)

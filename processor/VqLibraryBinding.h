@@ -79,7 +79,7 @@ public:
     void* resolveSymbol (const char* name);
 
     // One of Status.
-    int getStatus();
+    int getLoadStatus();
 
     // Creates the library's API object (null when there is no usable library
     // or it declines) in an owner whose deleter hands it back through

@@ -100,7 +100,7 @@ int loopThread()
 
 TEST (VqLibraryAbi, TheLoaderAcceptsTheBuiltLibrary)
 {
-    EXPECT_EQ (library().getStatus(), VqLibraryBinding::loaded);
+    EXPECT_EQ (library().getLoadStatus(), VqLibraryBinding::loaded);
     EXPECT_EQ (getVqLibraryTrialOrder (juce::File (VQ_LIBRARY_FOLDER))[0], juce::String (VQ_LIBRARY_FILE));
 
     Dl_info info {};

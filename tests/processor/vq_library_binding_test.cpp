@@ -221,7 +221,7 @@ TEST (VqLibraryBinding, OpensInOrderAndStopsAtTheFirstCompatible)
     libs.add ("good", "libvq.so");
 
     VqLibraryBinding binding (libs.folder);
-    EXPECT_EQ (binding.getStatus(), VqLibraryBinding::loaded);
+    EXPECT_EQ (binding.getLoadStatus(), VqLibraryBinding::loaded);
     EXPECT_EQ (fileOf (binding.resolveSymbol ("CreateApi")), two);
 
     EXPECT_EQ (libs.loads(), (juce::StringArray { four, two }));
@@ -230,7 +230,7 @@ TEST (VqLibraryBinding, OpensInOrderAndStopsAtTheFirstCompatible)
 
     // Once accepted, the library is not searched for again.
     binding.resolveSymbol ("ReleaseApi");
-    binding.getStatus();
+    binding.getLoadStatus();
     EXPECT_EQ (libs.loads().size(), 2);
 }
 
@@ -274,7 +274,7 @@ TEST (VqLibraryBinding, StatusAndAcceptedFile)
         }
 
         VqLibraryBinding binding (libs.folder);
-        EXPECT_EQ (binding.getStatus(), c.status);
+        EXPECT_EQ (binding.getLoadStatus(), c.status);
 
         auto* symbol = binding.resolveSymbol ("CreateApi");
 
@@ -379,10 +379,10 @@ TEST (VqLibraryBinding, LibraryInstalledLaterIsFoundByTheNextSearch)
 {
     LibraryFolder libs;
     VqLibraryBinding binding (libs.folder);
-    EXPECT_EQ (binding.getStatus(), VqLibraryBinding::notInstalled);
+    EXPECT_EQ (binding.getLoadStatus(), VqLibraryBinding::notInstalled);
     EXPECT_EQ (binding.resolveSymbol ("CreateApi"), nullptr);
 
     libs.add ("good", "libvq.so.3");
-    EXPECT_EQ (binding.getStatus(), VqLibraryBinding::loaded);
+    EXPECT_EQ (binding.getLoadStatus(), VqLibraryBinding::loaded);
     EXPECT_EQ (fileOf (binding.resolveSymbol ("CreateApi")), libs.path ("libvq.so.3"));
 }

@@ -56,27 +56,29 @@ juce::File freeNameIn (const juce::File& folder, const juce::File& file)
 }
 
 // A legacy file beside a newly written preset goes into "Unused Presets",
-// so that the library does not list the sound twice. A failure leaves it
-// where it is.
-void setLegacyFileAside (const juce::File& written, const juce::File& presetRoot)
+// so that the library does not list the sound twice. Returns the legacy
+// file when it was moved; a failure leaves it where it is.
+juce::File setLegacyFileAside (const juce::File& written, const juce::File& presetRoot)
 {
     if (written.getFileExtension() != PresetTree::currentExtension)
-        return;
+        return {};
 
     const auto legacy = written.withFileExtension (PresetTree::legacyExtension);
 
     if (! legacy.existsAsFile())
-        return;
+        return {};
 
     const auto unused = presetRoot.getChildFile ("Unused Presets");
 
     if (! unused.isDirectory() && ! unused.createDirectory().wasOk())
-        return;
+        return {};
 
     const auto target = freeNameIn (unused, legacy);
 
-    if (target != juce::File())
-        legacy.moveFileTo (target);
+    if (target == juce::File() || ! legacy.moveFileTo (target))
+        return {};
+
+    return legacy;
 }
 
 // The store lists what its scan would find: files below the root, apart
@@ -276,6 +278,11 @@ bool PresetSavePage::savePresetFile (const juce::File& file)
     }
 
     const auto& saved = preset->file;
+
+    // Set aside before the tree is hashed, so that the cache written below
+    // describes the folder as it is left.
+    const auto setAside = setLegacyFileAside (saved, presetRoot);
+
     const bool listed = isListedByStore (saved, presetRoot);
     CorvellPresetManager::PresetList presets;
 
@@ -285,16 +292,23 @@ bool PresetSavePage::savePresetFile (const juce::File& file)
 
         const juce::ScopedLock lock (processor.getStateLock());
         presets = store.allPresets;
-        const auto path = saved.getFullPathName();
 
-        for (auto it = presets.begin(); it != presets.end(); ++it)
+        const auto removeFirst = [&presets] (const juce::String& path)
         {
-            if (*it != nullptr && (*it)->file.getFullPathName() == path)
+            for (auto it = presets.begin(); it != presets.end(); ++it)
             {
-                presets.erase (it);
-                break;
+                if (*it != nullptr && (*it)->file.getFullPathName() == path)
+                {
+                    presets.erase (it);
+                    return;
+                }
             }
-        }
+        };
+
+        removeFirst (saved.getFullPathName());
+
+        if (setAside != juce::File())
+            removeFirst (setAside.getFullPathName());
     }
 
     if (favourite)
@@ -327,7 +341,6 @@ bool PresetSavePage::savePresetFile (const juce::File& file)
         store.writeCache();
     }
 
-    setLegacyFileAside (saved, presetRoot);
     returnToMainPage();
     return true;
 }

@@ -82,6 +82,8 @@ PresetSavePage::SaveAsSection::SaveAsSection (PresetSavePage* ownerPage, Corvell
     saveToUserButton.setButtonText ("SAVE TO USER");
     saveAsButton.setButtonText ("SAVE AS ...");
     favouriteMark.setColour (0x1000280, juce::Colours::transparentBlack);
+    // Fields taller than their text at larger scales keep it in the middle.
+    nameField.setJustification (juce::Justification::centredLeft);
     icon.setInterceptsMouseClicks (false, false);
 
     for (juce::Component* child : { (juce::Component*) &icon, (juce::Component*) &title, (juce::Component*) &setAsDefaultButton,

@@ -64,6 +64,9 @@ PresetSavePage::DetailsSection::DetailsSection (PresetSavePage* ownerPage, Corve
         field->setIndents (0, 0);
     }
 
+    for (auto* field : { &newCategoryField, &newTagField })
+        field->setJustification (juce::Justification::centredLeft);
+
     descriptionField.setMultiLine (true, true);
     descriptionField.setReturnKeyStartsNewLine (true);
 

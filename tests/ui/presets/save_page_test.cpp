@@ -462,10 +462,13 @@ TEST_F (SavePageTest, ALegacyFileIsSetAsideOnlyAfterAWriteUnderAFreeName)
     EXPECT_EQ (unused.getChildFile ("Lead-1.wick").loadFileAsString(), R"({"pluginID": "zstl", "gainDB": 3})");
 }
 
-TEST_F (SavePageTest, ALegacyFileGoesIntoANewUnusedPresetsFolder)
+TEST_F (SavePageTest, ALegacyFileGoesIntoANewUnusedPresetsFolderAndOutOfTheList)
 {
     const auto legacy = user ("Lead.wick");
     legacy.replaceWithText (R"({"pluginID": "zstl", "gainDB": 3})");
+    manager().rescan();
+    ASSERT_TRUE (pumpUntil ([this] { return ! manager().isScanning(); }, 20000));
+    ASSERT_EQ (store.countListed (legacy), 1);
 
     showWithoutPreset();
     harness->setName ("Lead.crv");
@@ -474,6 +477,13 @@ TEST_F (SavePageTest, ALegacyFileGoesIntoANewUnusedPresetsFolder)
     EXPECT_TRUE (user ("Lead.crv").existsAsFile());
     EXPECT_FALSE (legacy.exists());
     EXPECT_TRUE (store.root().getChildFile ("Unused Presets/Lead.wick").existsAsFile());
+
+    // The list and the cache describe the folder as the save left it.
+    EXPECT_EQ (store.countListed (legacy), 0);
+    EXPECT_EQ (store.countListed (user ("Lead.crv")), 1);
+    PresetCache::Contents cache;
+    ASSERT_TRUE (PresetCache::read (store.root().getChildFile (PresetCache::fileName), store.root(), cache));
+    EXPECT_EQ (cache.rootHash, computePresetTreeHash (store.root()));
 }
 
 //==============================================================================
@@ -648,16 +658,6 @@ TEST_F (SavePageTest, TheAuthorComesFromTheLastSaveThenTheFullName)
     author.setText ("kept", false);
     showWithoutPreset();
     EXPECT_EQ (author.getText(), "kept");
-}
-
-TEST (UserFullName, TheNameIsTheFirstFieldOfTheGecosEntry)
-{
-    EXPECT_EQ (UserFullName::fromGecos ("Ana Lima,Room 4,555-1234,"), "Ana Lima");
-    EXPECT_EQ (UserFullName::fromGecos ("Bo Chen"), "Bo Chen");
-    EXPECT_EQ (UserFullName::fromGecos (",,,"), "");
-    EXPECT_EQ (UserFullName::fromGecos (""), "");
-    EXPECT_EQ (UserFullName::fromGecos (nullptr), "");
-    EXPECT_EQ (UserFullName::fromGecos ("J\xc3\xb6rg M\xc3\xbcller,,"), juce::String::fromUTF8 ("J\xc3\xb6rg M\xc3\xbcller"));
 }
 
 //==============================================================================

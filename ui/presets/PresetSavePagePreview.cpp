@@ -3,7 +3,7 @@
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
 #include "ui/presets/PresetBrowserIcons.h"
-#include "ui/presets/PreviewText.h"
+#include "ui/presets/PreviewSummary.h"
 
 PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
                                                 CorvellParameterFloat* uiScaleParameter)
@@ -20,12 +20,7 @@ PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component>
       tagsIcon (createTagIcon(), 3, uiScaleParameter),
       tagsLabel ({}, {}, uiScaleParameter)
 {
-    if (preview != nullptr)
-    {
-        addAndMakeVisible (*preview);
-        // A picture of the plug-in, not a second set of controls.
-        preview->setInterceptsMouseClicks (false, false);
-    }
+    PreviewSummary::adoptCopy (*this, preview.get());
 
     viewport.setScrollBarsShown (true, false, false, false);
     viewport.setScrollBarThickness (4);
@@ -35,25 +30,13 @@ PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component>
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setFontHeight (18.0f);
 
-    descriptionDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    descriptionDisplay.setIndents (0, 0);
-    descriptionDisplay.setJustification (juce::Justification::centredTop);
-    descriptionDisplay.setMultiLine (true, true);
-    descriptionDisplay.setReadOnly (true);
-    descriptionDisplay.setScrollbarsShown (false);
+    PreviewSummary::setUpDescription (descriptionDisplay);
 
     for (auto* icon : { &nameIcon, &categoryIcon, &authorIcon, &tagsIcon })
-    {
-        icon->setInterceptsMouseClicks (false, false);
-        icon->setAlpha (0.75f);
-    }
+        PreviewSummary::setUpIcon (*icon);
 
     for (auto* label : { &categoryLabel, &authorLabel, &tagsLabel })
-    {
-        label->setJustificationType (juce::Justification::left);
-        label->setFontHeight (16.0f);
-        label->setAlpha (0.75f);
-    }
+        PreviewSummary::setUpDetailLabel (*label);
 
     websiteLink.setJustificationType (juce::Justification::centred);
     websiteLink.setFontHeight (16.0f);
@@ -75,7 +58,7 @@ void PresetSavePage::PreviewSection::paint (juce::Graphics& g)
 
 void PresetSavePage::PreviewSection::updateTagsLine()
 {
-    PreviewText::showTags (tagsLabel, tags);
+    PreviewSummary::showTags (tagsLabel, tags);
 }
 
 void PresetSavePage::PreviewSection::setPageSize (int width, int height)
@@ -102,30 +85,13 @@ void PresetSavePage::PreviewSection::resized()
     const int hw = juce::jmax (0, W - 2 * sm) / 2;
 
     // The copy keeps the page's proportions, centred in the left half.
-    const float A = (float) pageSize.x;
-    const float B = (float) pageSize.y;
-    const float k = juce::jmin ((float) h / B, (float) hw / A);
-    const float px = ((float) hw - A * k) * 0.5f + 32.0f * s;
-    const float py = ((float) h - B * k) * 0.5f + 24.0f * s;
-
-    if (preview != nullptr && k > 0.0f)
-    {
-        preview->setBounds ((int) (px / k), (int) (py / k), pageSize.x, pageSize.y);
-        preview->setTransform (juce::AffineTransform::scale (k));
-    }
-
-    const int e = (int) (A * k + px);
+    const int e = PreviewSummary::placeCopy (preview.get(), pageSize, hw, h, 32.0f * s, 24.0f * s);
     const int cx = sm + e;
     const int cw = juce::jmax (0, W - 2 * sm - e);
 
-    // Icon, gap and the label as wide as its text, centred in the column.
     const auto row = [&] (juce::Component& icon, CorvellLabel& label, int y)
     {
-        label.setBounds (0, y, cw, rh);
-        const int textWidth = label.getTextWidth();
-        const int x = (int) ((float) (cw - (rh + gap + textWidth)) / 2.0f - 4.0f * s);
-        icon.setBounds (x, y, rh, rh);
-        label.setBounds (x + rh + gap, y, textWidth, rh);
+        PreviewSummary::placeRow (icon, label, y, cw, rh, gap, s);
     };
 
     row (nameIcon, nameLabel, 0);
@@ -177,10 +143,10 @@ void PresetSavePage::updatePreview()
     auto& preview = previewSection;
     auto& details = detailsSection;
 
-    PreviewText::showValue (preview.nameLabel, saveAsSection.nameField.getText());
+    PreviewSummary::showValue (preview.nameLabel, saveAsSection.nameField.getText());
     preview.descriptionDisplay.setText (details.descriptionField.getText(), false);
-    PreviewText::showValue (preview.categoryLabel, details.chosenCategory);
-    PreviewText::showValue (preview.authorLabel, details.authorField.getText());
+    PreviewSummary::showValue (preview.categoryLabel, details.chosenCategory);
+    PreviewSummary::showValue (preview.authorLabel, details.authorField.getText());
 
     preview.websiteLink.url = juce::URL (details.websiteField.getText());
     preview.websiteLink.repaint();

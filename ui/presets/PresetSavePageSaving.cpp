@@ -3,6 +3,7 @@
 #include "platform/UserFullName.h"
 #include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"
+#include "ui/presets/ClaimedFile.h"
 
 namespace
 {
@@ -36,25 +37,6 @@ juce::String firstBytesOf (const juce::String& text, int maxBytes)
     return result;
 }
 
-// "Name.wick", then "Name-1.wick", "Name-2.wick" and so on: the first name
-// that nothing in `folder` has, so a file set aside earlier is never
-// replaced.
-juce::File freeNameIn (const juce::File& folder, const juce::File& file)
-{
-    const auto base = file.getFileNameWithoutExtension();
-    const auto extension = file.getFileExtension();
-
-    for (int n = 0; n < 100000; ++n)
-    {
-        const auto candidate = folder.getChildFile (n == 0 ? base + extension : base + "-" + juce::String (n) + extension);
-
-        if (! candidate.exists())
-            return candidate;
-    }
-
-    return {};
-}
-
 // A legacy file beside a newly written preset goes into "Unused Presets",
 // so that the library does not list the sound twice. Returns the legacy
 // file when it was moved; a failure leaves it where it is.
@@ -73,10 +55,17 @@ juce::File setLegacyFileAside (const juce::File& written, const juce::File& pres
     if (! unused.isDirectory() && ! unused.createDirectory().wasOk())
         return {};
 
-    const auto target = freeNameIn (unused, legacy);
+    // A file set aside earlier keeps its name; this one takes the next.
+    const auto target = claimNumberedFile (unused, legacy);
 
-    if (target == juce::File() || ! legacy.moveFileTo (target))
+    if (target == juce::File())
         return {};
+
+    if (! legacy.moveFileTo (target))
+    {
+        target.deleteFile();
+        return {};
+    }
 
     return legacy;
 }
@@ -154,8 +143,11 @@ void PresetSavePage::saveToUser()
         return;
     }
 
-    const auto target = userFolder.getChildFile (name);
+    saveUnlessTaken (userFolder.getChildFile (name));
+}
 
+void PresetSavePage::saveUnlessTaken (const juce::File& target)
+{
     if (! target.exists())
     {
         savePresetFile (target);
@@ -213,17 +205,7 @@ void PresetSavePage::saveChosenFile (const juce::File& chosen)
 
     // The writer gives every preset the ".crv" extension, so the file it
     // would replace is not the one the dialog asked about.
-    const juce::File target (chosen.getFullPathName() + PresetTree::currentExtension);
-
-    if (! target.exists())
-    {
-        savePresetFile (target);
-        return;
-    }
-
-    pendingOverwrite = target;
-    overwriteAlert.setVisible (true);
-    overwriteAlert.toFront (false);
+    saveUnlessTaken (juce::File (chosen.getFullPathName() + PresetTree::currentExtension));
 }
 
 void PresetSavePage::setAsDefault()

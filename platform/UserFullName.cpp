@@ -9,10 +9,12 @@ namespace
 {
 std::mutex sourceMutex;
 
+// Never destroyed: a holder torn down at exit (a test fixture kept in a
+// static) may still restore its source after this file's statics are gone.
 UserFullName::Source& currentSource()
 {
-    static UserFullName::Source source;
-    return source;
+    static auto* source = new UserFullName::Source();
+    return *source;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace JsonWriter
 {
@@ -10,37 +11,123 @@ namespace
 {
 constexpr int indentSize = 2;
 
-void writeEscapedUnit (juce::MemoryOutputStream& out, juce::uint32 unit)
+void writeEscapedUnit (std::string& out, juce::uint32 unit)
 {
     static constexpr char digits[] = "0123456789abcdef";
     const char text[] = { '\\', 'u', digits[(unit >> 12) & 15], digits[(unit >> 8) & 15], digits[(unit >> 4) & 15], digits[unit & 15] };
-    out.write (text, sizeof (text));
+    out.append (text, sizeof (text));
 }
 
-void writeString (juce::MemoryOutputStream& out, const juce::String& text)
+void lineBreak (std::string& out, int indent)
 {
-    out << '"';
+    out += "\r\n";
+    out.append ((size_t) indent, ' ');
+}
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+void write (std::string& out, const juce::var& value, int indent, bool oneLine)
+{
+    if (value.isString())
     {
+        appendString (out, value.toString().getCharPointer());
+    }
+    else if (value.isBool())
+    {
+        out += (bool) value ? "true" : "false";
+    }
+    else if (value.isInt() || value.isInt64())
+    {
+        out += juce::String ((juce::int64) value).toRawUTF8();
+    }
+    else if (value.isDouble())
+    {
+        out += formatDouble ((double) value).toRawUTF8();
+    }
+    else if (auto* array = value.getArray())
+    {
+        out += '[';
+
+        for (int i = 0; i < array->size(); ++i)
+        {
+            if (i > 0)
+                out += oneLine ? ", " : ",";
+
+            if (! oneLine)
+                lineBreak (out, indent + indentSize);
+
+            write (out, array->getReference (i), indent + indentSize, oneLine);
+        }
+
+        if (! oneLine && ! array->isEmpty())
+            lineBreak (out, indent);
+
+        out += ']';
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        // Unlike an array, an empty object still breaks the line.
+        out += '{';
+        const auto& properties = object->getProperties();
+
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            if (i > 0)
+                out += oneLine ? ", " : ",";
+
+            if (! oneLine)
+                lineBreak (out, indent + indentSize);
+
+            appendString (out, properties.getName (i).toString().getCharPointer());
+            out += ": ";
+            write (out, properties.getValueAt (i), indent + indentSize, oneLine);
+        }
+
+        if (! oneLine)
+            lineBreak (out, indent);
+
+        out += '}';
+    }
+    else
+    {
+        // Void, undefined, and what JSON cannot hold (methods, binary data).
+        out += "null";
+    }
+}
+} // namespace
+
+void appendString (std::string& out, juce::CharPointer_UTF8 text)
+{
+    out += '"';
+
+    for (auto p = text; ! p.isEmpty();)
+    {
+        // Printable ASCII, most of any text, goes over in one piece.
+        const auto* run = p.getAddress();
+        auto* end = run;
+
+        while (*end >= 32 && *end < 127 && *end != '"' && *end != '\\')
+            ++end;
+
+        if (end != run)
+        {
+            out.append (run, (size_t) (end - run));
+            p = juce::CharPointer_UTF8 (end);
+            continue;
+        }
+
         const auto c = (juce::uint32) p.getAndAdvance();
 
         switch (c)
         {
-            case '"':  out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            case '\b': out << "\\b"; break;
-            case '\f': out << "\\f"; break;
-            case '\t': out << "\\t"; break;
-            case '\r': out << "\\r"; break;
-            case '\n': out << "\\n"; break;
+            case '"':  out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
 
             default:
-                if (c >= 32 && c < 127)
-                {
-                    out << (char) c;
-                }
-                else if (c > 0xffff)
+                if (c > 0xffff)
                 {
                     const auto offset = c - 0x10000;
                     writeEscapedUnit (out, 0xd800 + (offset >> 10));
@@ -54,84 +141,8 @@ void writeString (juce::MemoryOutputStream& out, const juce::String& text)
         }
     }
 
-    out << '"';
+    out += '"';
 }
-
-void lineBreak (juce::MemoryOutputStream& out, int indent)
-{
-    out << "\r\n";
-    out.writeRepeatedByte (' ', (size_t) indent);
-}
-
-void write (juce::MemoryOutputStream& out, const juce::var& value, int indent, bool oneLine)
-{
-    if (value.isString())
-    {
-        writeString (out, value.toString());
-    }
-    else if (value.isBool())
-    {
-        out << ((bool) value ? "true" : "false");
-    }
-    else if (value.isInt() || value.isInt64())
-    {
-        out << juce::String ((juce::int64) value);
-    }
-    else if (value.isDouble())
-    {
-        out << formatDouble ((double) value);
-    }
-    else if (auto* array = value.getArray())
-    {
-        out << '[';
-
-        for (int i = 0; i < array->size(); ++i)
-        {
-            if (i > 0)
-                out << (oneLine ? ", " : ",");
-
-            if (! oneLine)
-                lineBreak (out, indent + indentSize);
-
-            write (out, array->getReference (i), indent + indentSize, oneLine);
-        }
-
-        if (! oneLine && ! array->isEmpty())
-            lineBreak (out, indent);
-
-        out << ']';
-    }
-    else if (auto* object = value.getDynamicObject())
-    {
-        // Unlike an array, an empty object still breaks the line.
-        out << '{';
-        const auto& properties = object->getProperties();
-
-        for (int i = 0; i < properties.size(); ++i)
-        {
-            if (i > 0)
-                out << (oneLine ? ", " : ",");
-
-            if (! oneLine)
-                lineBreak (out, indent + indentSize);
-
-            writeString (out, properties.getName (i).toString());
-            out << ": ";
-            write (out, properties.getValueAt (i), indent + indentSize, oneLine);
-        }
-
-        if (! oneLine)
-            lineBreak (out, indent);
-
-        out << '}';
-    }
-    else
-    {
-        // Void, undefined, and what JSON cannot hold (methods, binary data).
-        out << "null";
-    }
-}
-} // namespace
 
 juce::String formatDouble (double value)
 {
@@ -208,8 +219,8 @@ juce::String formatDouble (double value)
 
 juce::String toText (const juce::var& value, bool allOnOneLine)
 {
-    juce::MemoryOutputStream out;
+    std::string out;
     write (out, value, 0, allOnOneLine);
-    return out.toString();
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 } // namespace JsonWriter

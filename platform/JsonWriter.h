@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // JSON text as the plug-in writes it. The layout is JUCE's: multi-line with
 // a 2-space indent, CR LF line breaks and "}" or "]" on a line of their own
 // (an empty array stays "[]"), or all on one line with ", " and ": "
@@ -18,6 +20,10 @@
 namespace JsonWriter
 {
 juce::String toText (const juce::var& value, bool allOnOneLine);
+
+// Appends the text as toText writes a string: quoted and escaped, in plain
+// ASCII. For writers that build a large text in one piece.
+void appendString (std::string& out, juce::CharPointer_UTF8 text);
 
 // One double as toText writes it ("null" for infinities and NaN).
 juce::String formatDouble (double value);

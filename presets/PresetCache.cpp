@@ -627,20 +627,50 @@ std::shared_ptr<Preset> presetFromCacheRecord (const CacheRecord& record, const 
                                      record.subcategory, record.tags, record.description, record.hash, record.isLegacy, false);
 }
 
-juce::var cacheRecordOf (const Preset& preset, const juce::File& root)
+// One record's one-line JSON text, written straight out: a var tree per
+// record and a second pass over it cost more than the rest of a save.
+void appendRecord (std::string& out, const Preset& preset, const juce::File& root)
 {
-    juce::var record (new juce::DynamicObject());
-    setObjectProperty (record, PresetKeys::path, PresetTree::relativePath (preset.file, root));
-    setObjectProperty (record, PresetKeys::pluginId, preset.pluginId);
-    setObjectProperty (record, PresetKeys::author, preset.author);
-    setObjectProperty (record, PresetKeys::authorUrl, preset.authorUrl.toString (false));
-    setObjectProperty (record, PresetKeys::category, preset.category);
-    setObjectProperty (record, PresetKeys::subcategory, preset.subcategory);
-    setObjectProperty (record, PresetKeys::tags, juce::var (preset.tags));
-    setObjectProperty (record, PresetKeys::description, preset.description);
-    setObjectProperty (record, PresetKeys::hash, preset.hash);
-    setObjectProperty (record, PresetKeys::legacy, preset.isLegacy);
-    return record;
+    bool first = true;
+
+    auto key = [&out, &first] (const char* name)
+    {
+        out += first ? "{" : ", ";
+        first = false;
+        JsonWriter::appendString (out, juce::CharPointer_UTF8 (name));
+        out += ": ";
+    };
+
+    auto text = [&out, &key] (const char* name, const juce::String& value)
+    {
+        key (name);
+        JsonWriter::appendString (out, value.getCharPointer());
+    };
+
+    text (PresetKeys::path, PresetTree::relativePath (preset.file, root));
+    text (PresetKeys::pluginId, preset.pluginId);
+    text (PresetKeys::author, preset.author);
+    text (PresetKeys::authorUrl, preset.authorUrl.toString (false));
+    text (PresetKeys::category, preset.category);
+    text (PresetKeys::subcategory, preset.subcategory);
+
+    key (PresetKeys::tags);
+    out += '[';
+
+    for (int i = 0; i < preset.tags.size(); ++i)
+    {
+        if (i > 0)
+            out += ", ";
+
+        JsonWriter::appendString (out, preset.tags[i].getCharPointer());
+    }
+
+    out += ']';
+
+    text (PresetKeys::description, preset.description);
+    text (PresetKeys::hash, preset.hash);
+    key (PresetKeys::legacy);
+    out += preset.isLegacy ? "true}" : "false}";
 }
 
 } // namespace
@@ -680,17 +710,30 @@ bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& 
     return true;
 }
 
-juce::String toText (const juce::String& rootHash, const std::vector<std::shared_ptr<Preset>>& presets, const juce::File& presetRoot)
+std::string toText (const juce::String& rootHash, const std::vector<std::shared_ptr<Preset>>& presets, const juce::File& presetRoot)
 {
-    juce::Array<juce::var> records;
-    records.ensureStorageAllocated ((int) presets.size());
+    std::string out, record;
+    out.reserve (presets.size() * 400 + 64);
 
-    for (const auto& preset : presets)
-        records.add (JsonWriter::toText (cacheRecordOf (*preset, presetRoot), true));
+    out += '{';
+    JsonWriter::appendString (out, juce::CharPointer_UTF8 (rootHashKey));
+    out += ": ";
+    JsonWriter::appendString (out, rootHash.getCharPointer());
+    out += ", ";
+    JsonWriter::appendString (out, juce::CharPointer_UTF8 (presetsKey));
+    out += ": [";
 
-    juce::var cache (new juce::DynamicObject());
-    setObjectProperty (cache, rootHashKey, rootHash);
-    setObjectProperty (cache, presetsKey, records);
-    return JsonWriter::toText (cache, true);
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        if (i > 0)
+            out += ", ";
+
+        record.clear();
+        appendRecord (record, *presets[i], presetRoot);
+        JsonWriter::appendString (out, juce::CharPointer_UTF8 (record.c_str()));
+    }
+
+    out += "]}";
+    return out;
 }
 } // namespace PresetCache

@@ -3,6 +3,8 @@
 #include "presets/Preset.h"
 
 #include <memory>
+#include <string>
+#include <string>
 #include <vector>
 
 // ".cache" in the preset root: the installed preset list as one line of
@@ -36,6 +38,6 @@ struct Contents
 // are not validated and their files are not opened.
 bool read (const juce::File& cacheFile, const juce::File& presetRoot, Contents& contents);
 
-// The text of a cache holding the presets in order.
-juce::String toText (const juce::String& rootHash, const std::vector<std::shared_ptr<Preset>>& presets, const juce::File& presetRoot);
+// The text of a cache holding the presets in order (plain ASCII).
+std::string toText (const juce::String& rootHash, const std::vector<std::shared_ptr<Preset>>& presets, const juce::File& presetRoot);
 } // namespace PresetCache

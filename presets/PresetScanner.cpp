@@ -52,10 +52,10 @@ bool PresetScanner::readCache (PresetList& presets)
 
 void PresetScanner::writeCache (const PresetList& presets)
 {
-    // replaceWithText writes a temporary file beside the cache and moves it
+    // replaceWithData writes a temporary file beside the cache and moves it
     // over the old one, so a reader never sees half a cache.
-    presetRoot.getChildFile (PresetCache::fileName)
-        .replaceWithText (PresetCache::toText (rootHash, presets, presetRoot), false, false, nullptr);
+    const auto text = PresetCache::toText (rootHash, presets, presetRoot);
+    presetRoot.getChildFile (PresetCache::fileName).replaceWithData (text.data(), text.size());
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "platform/ProductFolders.h"
 #include "presets/CorvellPresetManager.h"
 #include "presets/FactorySync.h"
+#include "presets/PresetCache.h"
 #include "presets/PresetTree.h"
 #include "processor/CorvellAudioProcessor.h"
 
@@ -525,6 +526,65 @@ TEST_F (PresetScanTest, TheCacheIsWrittenAsOneLineAndReadBackEqual)
     waitForScan (second);
     EXPECT_EQ (listenerOf (1).counts.size(), 1u) << "one notice: the scan was skipped";
     EXPECT_TRUE (presetTreeVerified.load());
+}
+
+// The cache text is exactly what Python's json.dumps writes for the same
+// contents (", " and ": " separators, every character outside printable
+// ASCII escaped with lower-case hex, surrogate pairs above U+FFFF), and it
+// reads back to the same fields.
+TEST_F (PresetScanTest, TheCacheTextIsPythonsCanonicalJsonOfItsRecords)
+{
+    const auto hostile = juce::String::fromUTF8 ("Bo \"B\" \\ \x01\t\n\r\b\f\x7f \xc3\x9cn\xc3\xaf \xe6\x97\xa5 \xf0\x9f\x98\x80 end");
+
+    std::vector<std::shared_ptr<Preset>> presets = {
+        std::make_shared<Preset> (root.getChildFile ("Bank/Warm.crv"), "zstl", "Ana", juce::URL ("https://example.com/a"), "bass", "sub",
+                                  juce::StringArray { "warm", "wide" }, "d", "0123abcd", false, false),
+        std::make_shared<Preset> (root.getChildFile (juce::String::fromUTF8 ("User/\xc3\x9cn\xc3\xaf \"q\" \\ \xf0\x9f\x98\x80.wick")), "zstl", hostile,
+                                  juce::URL ("https://example.com/a b?x=1&y=\"z\""), hostile, juce::String(), juce::StringArray { hostile, juce::String() }, hostile, juce::String(), true, false),
+        std::make_shared<Preset> (root.getChildFile ("Loose.crv"), juce::String(), juce::String(), juce::URL(), juce::String(), juce::String(),
+                                  juce::StringArray(), juce::String(), juce::String(), false, false),
+    };
+
+    const auto cacheFile = root.getChildFile (PresetCache::fileName);
+    const juce::String text (PresetCache::toText ("5eed\"\\", presets, root));
+    ASSERT_TRUE (cacheFile.replaceWithText (text));
+
+    if (presettest::pythonAvailable())
+    {
+        const char* script =
+            "import json, sys\n"
+            "raw = open(sys.argv[1], 'rb').read()\n"
+            "c = json.loads(raw)\n"
+            "again = json.dumps({'root_hash': c['root_hash'], 'presets': [json.dumps(json.loads(s)) for s in c['presets']]})\n"
+            "assert again.encode() == raw, (again, raw)\n"
+            "print('ok')\n";
+
+        const auto result = presettest::run ({ "python3", "-c", script, cacheFile.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0u) << result.output;
+    }
+
+    PresetCache::Contents contents;
+    ASSERT_TRUE (PresetCache::read (cacheFile, root, contents));
+    EXPECT_EQ (contents.rootHash, "5eed\"\\");
+    ASSERT_EQ (contents.presets.size(), presets.size());
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& a = *presets[i];
+        const auto& b = *contents.presets[i];
+        EXPECT_EQ (a.file, b.file);
+        EXPECT_EQ (a.pluginId, b.pluginId);
+        EXPECT_EQ (a.author, b.author);
+        EXPECT_EQ (a.authorUrl.toString (false), b.authorUrl.toString (false));
+        EXPECT_EQ (a.category, b.category);
+        EXPECT_EQ (a.subcategory, b.subcategory);
+        EXPECT_EQ (a.tags, b.tags);
+        EXPECT_EQ (a.description, b.description);
+        EXPECT_EQ (a.hash, b.hash);
+        EXPECT_EQ (a.isLegacy, b.isLegacy);
+    }
+
+    EXPECT_EQ (juce::String (PresetCache::toText ({}, {}, root)), R"({"root_hash": "", "presets": []})");
 }
 
 TEST_F (PresetScanTest, EditedContentsStandUntilARescan)

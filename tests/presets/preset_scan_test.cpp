@@ -196,6 +196,22 @@ struct ReferenceWalk
     std::set<std::string> foldersRead;
 };
 
+// Every field a cache record holds.
+void expectSameRecord (const Preset& a, const Preset& b)
+{
+    SCOPED_TRACE (a.file.getFullPathName().toStdString());
+    EXPECT_EQ (a.file, b.file);
+    EXPECT_EQ (a.pluginId, b.pluginId);
+    EXPECT_EQ (a.author, b.author);
+    EXPECT_EQ (a.authorUrl.toString (false), b.authorUrl.toString (false));
+    EXPECT_EQ (a.category, b.category);
+    EXPECT_EQ (a.subcategory, b.subcategory);
+    EXPECT_EQ (a.tags, b.tags);
+    EXPECT_EQ (a.description, b.description);
+    EXPECT_EQ (a.hash, b.hash);
+    EXPECT_EQ (a.isLegacy, b.isLegacy);
+}
+
 //==============================================================================
 juce::String presetText (float gain, const juce::String& author = {})
 {
@@ -506,19 +522,8 @@ TEST_F (PresetScanTest, TheCacheIsWrittenAsOneLineAndReadBackEqual)
 
     for (size_t i = 0; i < first.allPresets.size(); ++i)
     {
-        const auto& a = *first.allPresets[i];
-        const auto& b = *second.allPresets[i];
-        EXPECT_EQ (a.file, b.file);
-        EXPECT_EQ (a.pluginId, b.pluginId);
-        EXPECT_EQ (a.author, b.author);
-        EXPECT_EQ (a.authorUrl.toString (false), b.authorUrl.toString (false));
-        EXPECT_EQ (a.category, b.category);
-        EXPECT_EQ (a.subcategory, b.subcategory);
-        EXPECT_EQ (a.tags, b.tags);
-        EXPECT_EQ (a.description, b.description);
-        EXPECT_EQ (a.hash, b.hash);
-        EXPECT_EQ (a.isLegacy, b.isLegacy);
-        EXPECT_FALSE (b.isDefault);
+        expectSameRecord (*first.allPresets[i], *second.allPresets[i]);
+        EXPECT_FALSE (second.allPresets[i]->isDefault);
     }
 
     second.writeCache();
@@ -569,20 +574,7 @@ TEST_F (PresetScanTest, TheCacheTextIsPythonsCanonicalJsonOfItsRecords)
     ASSERT_EQ (contents.presets.size(), presets.size());
 
     for (size_t i = 0; i < presets.size(); ++i)
-    {
-        const auto& a = *presets[i];
-        const auto& b = *contents.presets[i];
-        EXPECT_EQ (a.file, b.file);
-        EXPECT_EQ (a.pluginId, b.pluginId);
-        EXPECT_EQ (a.author, b.author);
-        EXPECT_EQ (a.authorUrl.toString (false), b.authorUrl.toString (false));
-        EXPECT_EQ (a.category, b.category);
-        EXPECT_EQ (a.subcategory, b.subcategory);
-        EXPECT_EQ (a.tags, b.tags);
-        EXPECT_EQ (a.description, b.description);
-        EXPECT_EQ (a.hash, b.hash);
-        EXPECT_EQ (a.isLegacy, b.isLegacy);
-    }
+        expectSameRecord (*presets[i], *contents.presets[i]);
 
     EXPECT_EQ (juce::String (PresetCache::toText ({}, {}, root)), R"({"root_hash": "", "presets": []})");
 }

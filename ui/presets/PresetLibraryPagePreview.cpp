@@ -6,31 +6,11 @@
 #include "ui/controls/UiScale.h"
 #include "ui/presets/ComponentAlpha.h"
 #include "ui/presets/PresetBrowserIcons.h"
+#include "ui/presets/PreviewText.h"
 
-#include <cmath>
-
-namespace
-{
-constexpr float placeholderAlpha = 128.0f / 255.0f;
-
-void setItalic (juce::Label& label, bool italic)
-{
-    const auto font = label.getFont();
-    const int style = (font.getStyleFlags() & ~juce::Font::italic) | (italic ? juce::Font::italic : 0);
-
-    if (style != font.getStyleFlags())
-        label.setFont (font.withStyle (style));
-}
-
-// A value, or "empty" in italics at half alpha.
-void showValue (juce::Label& label, const juce::String& value)
-{
-    const bool missing = value.isEmpty();
-    label.setText (missing ? juce::String ("empty") : value, juce::dontSendNotification);
-    setItalic (label, missing);
-    setAlphaIfChanged (label, missing ? placeholderAlpha : 1.0f);
-}
-} // namespace
+using PreviewText::placeholderAlpha;
+using PreviewText::setItalic;
+using PreviewText::showValue;
 
 //==============================================================================
 PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
@@ -106,40 +86,7 @@ void PresetLibraryPage::PreviewSection::paint (juce::Graphics& g)
 
 void PresetLibraryPage::PreviewSection::updateTagsLine()
 {
-    const bool none = tags.isEmpty();
-    setItalic (tagsLabel, none);
-    setAlphaIfChanged (tagsLabel, none ? placeholderAlpha : 1.0f);
-
-    juce::String text;
-    juce::String joined;
-
-    if (none)
-    {
-        text = "empty";
-    }
-    else
-    {
-        const auto font = tagsLabel.getLookAndFeel().getLabelFont (tagsLabel);
-        const int width = tagsLabel.getWidth();
-
-        // The longest run of tags that fits, with the number left out.
-        for (int i = 0; i < tags.size(); ++i)
-        {
-            if (i > 0)
-                joined << ", ";
-
-            joined << tags[i];
-
-            const int left = tags.size() - 1 - i;
-            const auto candidate = left == 0 ? joined : joined + " + " + juce::String (left) + " more";
-
-            if ((int) std::ceil (font.getStringWidthFloat (candidate)) <= width)
-                text = candidate;
-        }
-    }
-
-    tagsLabel.setText (text, juce::dontSendNotification);
-    tagsLabel.setTooltip (joined);
+    PreviewText::showTags (tagsLabel, tags);
 }
 
 void PresetLibraryPage::PreviewSection::resized()

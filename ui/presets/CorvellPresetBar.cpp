@@ -84,7 +84,7 @@ CorvellPresetBar::CorvellPresetBar (CorvellAudioProcessor& owningProcessor, std:
       slotCopyButton (owningProcessor.uiScaleParameter),
       libraryPage (owningProcessor, std::move (libraryPreviewPage), owningProcessor.activeParameter,
                    owningProcessor.uiScaleParameter, &timerSource),
-      savePreviewKept (std::move (savePreviewPage))
+      savePage (owningProcessor, std::move (savePreviewPage), &timerSource, owningProcessor.activeParameter)
 {
     manager.addListener (this);
     processor.undoManager.addChangeListener (this);
@@ -265,7 +265,7 @@ void CorvellPresetBar::buttonClicked (juce::Button* button)
 {
     if (button == &saveButton)
     {
-        listeners.call ([this] (Listener& l) { l.presetBarPageRequested (*this, savePage.get()); });
+        listeners.call ([this] (Listener& l) { l.presetBarPageRequested (*this, &savePage); });
     }
     else if (button == &settingsButton)
     {

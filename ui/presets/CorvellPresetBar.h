@@ -7,6 +7,7 @@
 #include "ui/controls/FilledButton.h"
 #include "ui/presets/CorvellPresetList.h"
 #include "ui/presets/PresetLibraryPage.h"
+#include "ui/presets/PresetSavePage.h"
 #include "ui/presets/PresetSlotButton.h"
 #include "ui/presets/PresetSlotCopyButton.h"
 
@@ -104,9 +105,7 @@ public:
     PresetSlotCopyButton slotCopyButton;
     juce::ListenerList<Listener> listeners;
     PresetLibraryPage libraryPage;
-    // Until the save page exists: its preview, kept for it.
-    std::unique_ptr<juce::Component> savePreviewKept;
-    std::unique_ptr<CorvellPage> savePage;
+    PresetSavePage savePage;
 
 private:
     void updateUndoButtons();

@@ -398,7 +398,7 @@ TEST (NavigationBar, PresetBarReachesEveryPageAndEachComesBack)
         presetBar.buttonClicked (button);
         auto* page = editor->currentPage;
         ASSERT_NE (page, editor->mainPage.get());
-        EXPECT_EQ (page, button == &presetBar.settingsButton ? presetBar.settingsPage.get() : presetBar.savePage.get());
+        EXPECT_EQ (page, button == &presetBar.settingsButton ? presetBar.settingsPage.get() : &presetBar.savePage);
         EXPECT_FALSE (presetBar.isVisible());
         ASSERT_NE (navBar.navigationComponent, nullptr);
         EXPECT_EQ (navBar.navigationComponent->getBounds(), juce::Rectangle<int> (0, 0, 767, 32));

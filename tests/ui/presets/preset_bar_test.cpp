@@ -310,7 +310,7 @@ TEST (PresetBar, PageButtonsAskForTheirPagesAndLibraryGoesBackWhileLit)
 
     bar.buttonClicked (&bar.saveButton);
     ASSERT_EQ (requests.size(), 4u);
-    EXPECT_EQ (requests[3], bar.savePage.get());
+    EXPECT_EQ (requests[3], &bar.savePage);
 }
 
 TEST (PresetBar, ArrowsAndSettingsTakeTheirColoursFromTheLookAndFeel)

@@ -7,9 +7,10 @@
 #include "tests/ui/presets/BrowserTestSupport.h"
 #include "ui/displays/OGLTester.h"
 #include "ui/editor/ZestrelEditor.h"
-#include "platform/DisplayScale.h"
 
 #include "bench/CachedBySize.h"
+
+#include "bench/PretendDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,7 @@ struct EditorWithLibrary
     explicit EditorWithLibrary (int count)
     {
         presettest::initialiseJuceOnce();
-        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
-        DisplayScale::setDisplaysSource ([]
-        {
-            return std::vector<DisplayScale::Area> { { { 0, 0, 2560, 1440 }, { 0, 25, 2560, 1415 } } };
-        });
+        usePretendDisplay (2560, 1440);
 
         processor = std::make_unique<ZestrelProcessor>();
         auto& store = *processor->presetManager;

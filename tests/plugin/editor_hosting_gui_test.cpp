@@ -5,6 +5,7 @@
 
 #include "processor/ProcessorTestSupport.h"
 #include "processor/SharedSettings.h"
+#include "tests/presets/PresetFiles.h"
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
@@ -207,20 +208,6 @@ double sameShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<in
     return browsergui::shareMatching (a.getClippedImage (area), b.getClippedImage (area).createCopy());
 }
 
-// A preset file the program's store lists.
-void writePreset (const juce::File& root, const juce::String& path, float gain)
-{
-    auto state = std::make_unique<juce::DynamicObject>();
-    state->setProperty ("plugin_id", "zstl");
-    state->setProperty ("gainDB", gain);
-    auto json = std::make_unique<juce::DynamicObject>();
-    json->setProperty ("preset_version", "1.0.0");
-    json->setProperty ("processor_state", juce::var (state.release()));
-    json->setProperty ("creator", juce::var (new juce::DynamicObject()));
-    const auto file = root.getChildFile (path);
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (juce::var (json.release()))));
-}
 } // namespace
 
 // The user's way through the program's pages with the mouse: Library, its
@@ -232,7 +219,7 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
     const auto presetRoot = ProductFolders::getPresetRoot ("Zestrel");
 
     for (int i = 0; i < 4; ++i)
-        writePreset (presetRoot, "User/Clicked " + juce::String (i) + ".crv", 3.0f * (float) i);
+        presettest::writePreset (presetRoot, "User/Clicked " + juce::String (i) + ".crv", 3.0f * (float) i);
 
     guitest::XTestInput input;
     ASSERT_TRUE (input.isAvailable());

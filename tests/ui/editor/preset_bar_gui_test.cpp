@@ -8,7 +8,6 @@
 
 #include "EditorGuiSupport.h"
 
-#include "processor/ZestrelProcessorParametersDefault.h"
 #include "tests/ui/presets/BrowserGuiSupport.h"
 #include "tests/ui/presets/BrowserTestSupport.h"
 #include "ui/editor/ZestrelSettingsPage.h"
@@ -37,12 +36,6 @@ void fillLibrary (ZestrelProcessor& processor, int count)
     store.rescan();
     ASSERT_TRUE (pumpUntil ([&store] { return ! store.isScanning(); }, 30000));
     processortest::pump();
-}
-
-void setScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
-{
-    setReal (processor, "colorscheme", (float) scheme);
-    editor.actionListenerCallback ("color_scheme_changed");
 }
 
 // Every component of `root`'s tree that is a T, depth first.
@@ -119,16 +112,8 @@ TEST_F (PresetBarGui, RealClicksReachEveryPageAndChooseFromTheMenu)
 {
     auto processor = makeProcessor();
     fillLibrary (*processor, 12);
-    setReal (*processor, "useOGL", 0.0f);
-    setScale (*processor, 1.0f);
-
-    // Main pages without the control page: its meters move on every tick,
-    // so the screen would never settle on one painted picture. (The editor
-    // installs the builders as it is made, so they are taken away after.)
-    auto editor = std::make_unique<ZestrelEditor> (*processor);
-    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
-    ASSERT_TRUE (showOnDesktop (*editor));
-    ASSERT_TRUE (waitForPages (*editor));
+    auto editor = showStillEditor (*processor);
+    ASSERT_NE (editor, nullptr);
 
     auto& bar = editor->navBar->presetBar;
     auto& library = bar.getLibraryPage();

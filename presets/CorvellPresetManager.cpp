@@ -532,6 +532,17 @@ void CorvellPresetManager::toggleFavorite (const juce::String& hash)
     rebuildBrowserGroups();
 }
 
+void CorvellPresetManager::addFavoriteHash (const juce::String& hash)
+{
+    if (hash.isEmpty())
+        return;
+
+    const juce::ScopedLock lock (stateLock());
+
+    if (favorites.insert (hash).second)
+        notifyListeners (&Listener::presetManagerFavoritesChanged);
+}
+
 bool CorvellPresetManager::isFavorite (const juce::String& hash) const
 {
     if (hash.isEmpty())
@@ -859,4 +870,14 @@ void CorvellPresetManager::writeCache()
     }
 
     scanner->writeCache (installed);
+}
+
+void CorvellPresetManager::setRootHash (const juce::String& hash)
+{
+    scanner->setRootHash (hash);
+}
+
+juce::String CorvellPresetManager::getRootHash() const
+{
+    return scanner->getRootHash();
 }

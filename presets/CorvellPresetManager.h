@@ -170,6 +170,12 @@ public:
     // and rebuilds the menu's groups. Does not write ".favorites".
     void toggleFavorite (const juce::String& hash);
 
+    // Puts one preset hash into `favorites` under the state lock, leaving a
+    // hash that is there already where it is, and tells listeners when it
+    // was new. Does not write ".favorites" nor rebuild the menu's groups
+    // (installing a list does both).
+    void addFavoriteHash (const juce::String& hash);
+
     // Whether the favourites hold the hash, under the state lock. An empty
     // hash (a preset without identity) is never a favourite.
     bool isFavorite (const juce::String& hash) const;
@@ -281,6 +287,12 @@ public:
     // Writes ".cache" in the preset root from `allPresets` and the tree hash
     // it corresponds to. Failures are ignored.
     void writeCache();
+
+    // The tree hash the installed list corresponds to. Whoever changes the
+    // folder and the list together (a save) sets the new tree's hash
+    // (computePresetTreeHash), so the cache written next stays valid.
+    void setRootHash (const juce::String& hash);
+    juce::String getRootHash() const;
 
     //==============================================================================
     // The owning processor and the preset folder's strategies.

@@ -57,6 +57,10 @@ public:
     // in one piece through a temporary file beside it. Failures are ignored.
     void writeCache (const PresetList& presets);
 
+    // The tree hash of the installed list (message thread).
+    void setRootHash (const juce::String& hash) { rootHash = hash; }
+    juce::String getRootHash() const { return rootHash; }
+
     // Starts the start-up scan (which may find the cache current) or a full
     // rescan. `installed` is the installed list as it stands, kept so that
     // pruning the favourites knows where their presets lay even after a

@@ -317,6 +317,24 @@ TEST_F (PresetBrowseTest, TogglingAFavouriteFollowsTheHashAndRebuildsTheMenu)
     EXPECT_EQ (listener.joined(), "favorites,favorites,favorites,favorites");
 }
 
+TEST_F (PresetBrowseTest, AddingAFavouriteKeepsOneThatIsThere)
+{
+    install ({ { "A.crv", "", "", {}, "a" }, { "B.crv", "", "", {}, "b" } });
+    store().toggleFavorite ("a");
+    resetEvents();
+
+    // Adding twice keeps it (toggling would drop it); each new hash is told.
+    store().addFavoriteHash ("a");
+    store().addFavoriteHash ("b");
+    store().addFavoriteHash ("b");
+    store().addFavoriteHash ("");
+
+    EXPECT_TRUE (store().isFavorite ("a"));
+    EXPECT_TRUE (store().isFavorite ("b"));
+    EXPECT_EQ (store().favorites.size(), 2u);
+    EXPECT_EQ (listener.joined(), "favorites");
+}
+
 // The file is built in one pass into a buffer of its final size. Grown line
 // by line as a juce::String, which copies itself on every append, a list
 // of 200,000 favourites kept the message thread busy for 30 s: one

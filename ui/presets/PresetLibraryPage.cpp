@@ -4,6 +4,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ActiveToggle.h"
 #include "ui/presets/ComponentAlpha.h"
 
 #include <limits>
@@ -68,15 +69,10 @@ PresetLibraryPage::NavComponent::NavComponent (CorvellParameterBool* activeParam
     addAndMakeVisible (rescanButton);
     addAndMakeVisible (scanningLabel);
 
-    if (activeParameter != nullptr)
-    {
-        activeButton = std::make_unique<FilledToggleButton> (activeParameter, timers, uiScaleParameter);
-        activeButton->setName ("Active");
-        activeButton->setButtonText ("ACTIVE");
-        activeButton->setTooltip ("Bypasses All Plug-in Processing");
-        activeButton->fillAlpha = 0.0f;
+    activeButton = makeActiveToggle (activeParameter, timers, uiScaleParameter);
+
+    if (activeButton != nullptr)
         addAndMakeVisible (*activeButton);
-    }
 
     addAndMakeVisible (exitButton);
 

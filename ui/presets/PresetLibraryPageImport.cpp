@@ -2,49 +2,10 @@
 
 #include "presets/Preset.h"
 #include "processor/CorvellAudioProcessor.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "ui/presets/ClaimedFile.h"
 
 namespace
 {
-// Creates `file` only when no file of that name exists, in one step: another
-// instance importing the same name at the same time gets the next number
-// rather than the same file.
-bool createExclusively (const juce::File& file)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    ::close (fd);
-    return true;
-}
-
-// The first free name in `folder` for `source`: "Name.crv", then
-// "Name-1.crv", "Name-2.crv" and so on, claimed on the way. An invalid file
-// when no name could be claimed (the folder cannot be written).
-juce::File claimTarget (const juce::File& folder, const juce::File& source)
-{
-    const auto base = source.getFileNameWithoutExtension();
-    const auto extension = source.getFileExtension();
-
-    for (int n = 0; n < 100000; ++n)
-    {
-        const auto target = folder.getChildFile (n == 0 ? base + extension : base + "-" + juce::String (n) + extension);
-
-        if (createExclusively (target))
-            return target;
-
-        if (errno != EEXIST)
-            return {};
-    }
-
-    return {};
-}
-
 bool copyInto (const juce::File& source, const juce::File& target)
 {
     juce::FileInputStream in (source);
@@ -106,7 +67,7 @@ void PresetLibraryPage::importChosenFile (const juce::File& chosen)
         return;
     }
 
-    const auto target = claimTarget (userFolder, chosen);
+    const auto target = claimNumberedFile (userFolder, chosen);
 
     if (target == juce::File())
     {

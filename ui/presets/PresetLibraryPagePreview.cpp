@@ -6,11 +6,11 @@
 #include "ui/controls/UiScale.h"
 #include "ui/presets/ComponentAlpha.h"
 #include "ui/presets/PresetBrowserIcons.h"
-#include "ui/presets/PreviewText.h"
+#include "ui/presets/PreviewSummary.h"
 
-using PreviewText::placeholderAlpha;
-using PreviewText::setItalic;
-using PreviewText::showValue;
+using PreviewSummary::placeholderAlpha;
+using PreviewSummary::setItalic;
+using PreviewSummary::showValue;
 
 //==============================================================================
 PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
@@ -30,12 +30,7 @@ PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Compone
       bankIcon (createBankIcon(), 4, uiScaleParameter),
       bankLabel ("BANK", "BANK", uiScaleParameter)
 {
-    if (preview != nullptr)
-    {
-        addAndMakeVisible (*preview);
-        // A picture of the plug-in, not a second set of controls.
-        preview->setInterceptsMouseClicks (false, false);
-    }
+    PreviewSummary::adoptCopy (*this, preview.get());
 
     viewport.setScrollBarsShown (true, false, false, false);
     viewport.setScrollBarThickness (4);
@@ -46,25 +41,13 @@ PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Compone
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setFontHeight (18.0f);
 
-    descriptionEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    descriptionEditor.setIndents (0, 0);
-    descriptionEditor.setJustification (juce::Justification::centredTop);
-    descriptionEditor.setMultiLine (true, true);
-    descriptionEditor.setReadOnly (true);
-    descriptionEditor.setScrollbarsShown (false);
+    PreviewSummary::setUpDescription (descriptionEditor);
 
     for (auto* icon : { &categoryIcon, &authorIcon, &tagsIcon, &bankIcon })
-    {
-        icon->setInterceptsMouseClicks (false, false);
-        icon->setAlpha (0.75f);
-    }
+        PreviewSummary::setUpIcon (*icon);
 
     for (auto* label : { &categoryLabel, &authorLabel, &tagsLabel, &bankLabel })
-    {
-        label->setJustificationType (juce::Justification::left);
-        label->setFontHeight (16.0f);
-        label->setAlpha (0.75f);
-    }
+        PreviewSummary::setUpDetailLabel (*label);
 
     authorLink.setJustificationType (juce::Justification::centred);
     authorLink.setFontHeight (16.0f);
@@ -86,7 +69,7 @@ void PresetLibraryPage::PreviewSection::paint (juce::Graphics& g)
 
 void PresetLibraryPage::PreviewSection::updateTagsLine()
 {
-    PreviewText::showTags (tagsLabel, tags);
+    PreviewSummary::showTags (tagsLabel, tags);
 }
 
 void PresetLibraryPage::PreviewSection::resized()
@@ -107,29 +90,13 @@ void PresetLibraryPage::PreviewSection::resized()
     const int hw = juce::jmax (W - 2 * t, 0) / 2;
 
     // The copy keeps the page's proportions, centred in the left half.
-    const float pw = (float) pageSize.x;
-    const float ph = (float) pageSize.y;
-    const float k = juce::jmin ((float) a / ph, (float) hw / pw);
-    const float x0 = ((float) hw - pw * k) * 0.5f + 32.0f * s;
-    const float y0 = ((float) a - ph * k) * 0.5f + 16.0f * s;
+    const int copyRight = PreviewSummary::placeCopy (preview.get(), pageSize, hw, a, 32.0f * s, 16.0f * s);
+    const int X = copyRight + t;
+    const int K = juce::jmax (W - (copyRight + 2 * t), 0);
 
-    if (preview != nullptr && k > 0.0f)
-    {
-        preview->setBounds ((int) (x0 / k), (int) (y0 / k), pageSize.x, pageSize.y);
-        preview->setTransform (juce::AffineTransform::scale (k));
-    }
-
-    const int X = (int) (pw * k + x0) + t;
-    const int K = juce::jmax (W - ((int) (pw * k + x0) + 2 * t), 0);
-
-    // Icon, gap and the label as wide as its text, centred in the column.
     const auto row = [&] (juce::Component& icon, CorvellLabel& label, int y)
     {
-        label.setBounds (0, y, K, E);
-        const int textWidth = label.getTextWidth();
-        const int x = (int) ((float) (K - (E + G + textWidth)) / 2.0f - 4.0f * s);
-        icon.setBounds (x, y, E, E);
-        label.setBounds (x + E + G, y, textWidth, E);
+        PreviewSummary::placeRow (icon, label, y, K, E, G, s);
     };
 
     row (presetIcon, nameLabel, 0);

@@ -3,6 +3,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/presets/ActiveToggle.h"
 #include "ui/presets/PresetBrowserIcons.h"
 
 //==============================================================================
@@ -16,15 +17,10 @@ PresetSavePage::NavComponent::NavComponent (CorvellParameterBool* activeParamete
     addAndMakeVisible (title);
     addAndMakeVisible (exitButton);
 
-    if (activeParameter != nullptr)
-    {
-        activeToggle = std::make_unique<FilledToggleButton> (activeParameter, timers, uiScaleParameter);
-        activeToggle->setName ("Active");
-        activeToggle->setButtonText ("ACTIVE");
-        activeToggle->setTooltip ("Bypasses All Plug-in Processing");
-        activeToggle->fillAlpha = 0.0f;
+    activeToggle = makeActiveToggle (activeParameter, timers, uiScaleParameter);
+
+    if (activeToggle != nullptr)
         addAndMakeVisible (*activeToggle);
-    }
 }
 
 PresetSavePage::NavComponent::~NavComponent() = default;
@@ -82,6 +78,8 @@ PresetSavePage::SaveAsSection::SaveAsSection (PresetSavePage* ownerPage, Corvell
     saveToUserButton.setButtonText ("SAVE TO USER");
     saveAsButton.setButtonText ("SAVE AS ...");
     favouriteMark.setColour (0x1000280, juce::Colours::transparentBlack);
+    // Fields taller than their text at larger scales keep it in the middle.
+    nameField.setJustification (juce::Justification::centredLeft);
     icon.setInterceptsMouseClicks (false, false);
 
     for (juce::Component* child : { (juce::Component*) &icon, (juce::Component*) &title, (juce::Component*) &setAsDefaultButton,

@@ -318,6 +318,9 @@ public:
     juce::File pendingOverwrite;
 
 private:
+    // Writes the file when nothing has its name, and asks first otherwise.
+    void saveUnlessTaken (const juce::File& target);
+
     std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSavePage)

@@ -12,3 +12,10 @@ if(TARGET ui_presets_library_page_gui_test)
     target_compile_definitions(ui_presets_library_page_gui_test PRIVATE
         "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
 endif()
+# The save page inside the real editor, as the library page's.
+if(TARGET ui_presets_save_page_gui_test)
+    target_sources(ui_presets_save_page_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(ui_presets_save_page_gui_test PRIVATE corvell_editor X11::X11)
+    target_compile_definitions(ui_presets_save_page_gui_test PRIVATE
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

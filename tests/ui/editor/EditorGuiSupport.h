@@ -78,7 +78,7 @@ inline int threadCount()
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 // Switches the colour scheme as the settings page does.
-inline void setScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
+inline void switchScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
 {
     editortest::setReal (processor, "colorscheme", (float) scheme);
     editor.actionListenerCallback ("color_scheme_changed");

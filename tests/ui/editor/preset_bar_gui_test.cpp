@@ -125,7 +125,7 @@ TEST_F (PresetBarGui, RealClicksReachEveryPageAndChooseFromTheMenu)
     for (int scheme = 0; scheme < 3; ++scheme)
     {
         SCOPED_TRACE (schemeNames[scheme]);
-        setScheme (*processor, *editor, scheme);
+        switchScheme (*processor, *editor, scheme);
         const juce::String suffix = juce::String ("-") + schemeNames[scheme] + "-x1";
         shoot (*editor, "main" + suffix);
 
@@ -250,7 +250,7 @@ TEST_F (PresetBarGui, PagesAndMenuPaintedAtScaleTwo)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *editor, scheme);
+        switchScheme (*processor, *editor, scheme);
 
         for (const auto& p : pages)
         {

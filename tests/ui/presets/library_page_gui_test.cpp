@@ -104,7 +104,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *editor, scheme);
+        switchScheme (*processor, *editor, scheme);
 
         forEachPicture (*processor, *page, [&] (const char* what)
         {
@@ -135,7 +135,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *large, scheme);
+        switchScheme (*processor, *large, scheme);
 
         forEachPicture (*processor, *largePage, [&] (const char* what)
         {

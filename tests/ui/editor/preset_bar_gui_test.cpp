@@ -327,16 +327,19 @@ TEST_F (PresetBarGui, OpenedAndClosedTwentyTimesWithTheLibraryShownDuringARescan
         ASSERT_TRUE (showOnDesktop (*editor, { 20 + round, 20 }));
         ASSERT_TRUE (waitForPages (*zestrel));
 
+        // A scan that ended while the editor was being built starts again,
+        // so the page is shown and the editor closed with a scan under way.
+        store.rescan();
         auto& bar = zestrel->navBar->presetBar;
         click (bar.libraryButton);
         ASSERT_TRUE (guitest::waitForInput (*editor, [&] { return zestrel->currentPage == &bar.getLibraryPage(); }));
-        shownWhileScanning += store.isScanning() ? 1 : 0;
         processortest::pump (60);
+        shownWhileScanning += store.isScanning() ? 1 : 0;
         editor.reset();
     }
 
-    // Rounds that met a running scan: the rescan takes longer than a round
-    // at least at times.
+    // Rounds closed during a scan: reading 3,000 files takes longer than
+    // showing the page, at least at times.
     EXPECT_GT (shownWhileScanning, 0);
     EXPECT_TRUE (pumpUntil ([&] { return ! store.isScanning(); }, 30000));
     ZestrelProcessor::setEditorFactory (nullptr);

@@ -102,20 +102,24 @@ void BM_SaveStepTreeHash (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 
-// The list installed with the last preset current again, and the User list
-// made the one that previous and next walk.
+// The list installed with one new record, which becomes current, and the
+// User list made the one that previous and next walk.
 void BM_SaveStepListInstall (benchmark::State& state)
 {
     auto& lib = library ((int) state.range (0));
     auto& processor = *lib.store->processor;
     auto& store = lib.store->store();
+    const auto user = store.presetRoot.getChildFile ("User");
 
     for (auto _ : state)
     {
         auto presets = lib.store->all();
-        auto last = presets.back();
+        auto added = std::make_shared<Preset> (user.getChildFile (lib.nextName() + ".crv"), "zstl", "Bench", juce::URL(),
+                                               "Generic", juce::String(), juce::StringArray(), juce::String(),
+                                               "bench-" + juce::String (lib.saves), false, false);
+        presets.push_back (added);
         store.setPresets (presets);
-        store.loadPreset (last, false, true);
+        store.loadPreset (added, false, true);
 
         const juce::ScopedLock lock (processor.getStateLock());
         store.setNavigationList (store.menuUserPresets);

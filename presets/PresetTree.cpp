@@ -4,9 +4,14 @@
 
 #include <xxhash.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,17 +24,15 @@ bool isStopped (const std::atomic<bool>* stop)
     return stop != nullptr && stop->load();
 }
 
-std::string realPathOf (const juce::File& folder)
+std::string realPathOf (const juce::String& path)
 {
     char buffer[PATH_MAX];
 
-    if (::realpath (folder.getFullPathName().toRawUTF8(), buffer) == nullptr)
+    if (::realpath (path.toRawUTF8(), buffer) == nullptr)
         return {};
 
     return buffer;
 }
-
-using FileCallback = std::function<void (const juce::File&, const juce::String&)>;
 
 // Is the real path the root's own, or below it?
 bool isWithin (const std::string& path, const std::string& root)
@@ -40,18 +43,70 @@ bool isWithin (const std::string& path, const std::string& root)
     return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
 }
 
+// A folder entry's kind, from the listing's own type where it gives one:
+// only links and entries of unknown type cost a stat.
+struct EntryKind
+{
+    bool isFolder = false;
+    bool isLink = false;
+};
+
+EntryKind kindOf (const dirent& entry, const juce::String& fullPath)
+{
+    // A name that is not valid UTF-8 does not survive the trip through
+    // juce::String: it is asked about by the path the callers will use.
+    const auto nameIsText = juce::CharPointer_UTF8::isValidString (entry.d_name, INT_MAX);
+
+    if (nameIsText && entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return { entry.d_type == DT_DIR, false };
+
+    const auto* path = fullPath.toRawUTF8();
+    struct stat info {};
+    EntryKind kind;
+
+    if (nameIsText && entry.d_type == DT_LNK)
+        kind.isLink = true;
+    else
+        kind.isLink = ::lstat (path, &info) == 0 && S_ISLNK (info.st_mode);
+
+    // A link is what it points to; a dangling one is no folder.
+    if (kind.isLink)
+        kind.isFolder = ::stat (path, &info) == 0 && S_ISDIR (info.st_mode);
+    else
+        kind.isFolder = S_ISDIR (info.st_mode);
+
+    return kind;
+}
+
+// "." and "..", and any other name of dots only, name no entry of its own.
+bool isDotsOnly (const char* name)
+{
+    for (; *name != 0; ++name)
+        if (*name != '.')
+            return false;
+
+    return true;
+}
+
 // One walk. It keeps the chain of folders being walked by their real paths,
 // so that a link back up is seen for what it is, and follows no link whose
 // target lies outside the root: the walk reads nothing outside it.
+//
+// The folder is listed with opendir/readdir and each entry's type taken from
+// the listing: a tree of ten thousand presets is walked on every save.
 class Walker
 {
 public:
-    Walker (const juce::File& root, const std::atomic<bool>* stop_, const FileCallback& onFile_, std::unordered_set<juce::String>* foldersRead_)
-        : rootPath (realPathOf (root)), stop (stop_), onFile (onFile_), foldersRead (foldersRead_)
+    // Called with the folder's path ending in "/", the file's name and its
+    // relative path.
+    using OnEntry = std::function<void (const juce::String&, const juce::String&, const juce::String&)>;
+
+    Walker (const juce::File& root, const std::atomic<bool>* stop_, const OnEntry& onFile_, std::unordered_set<juce::String>* foldersRead_)
+        : rootPath (realPathOf (root.getFullPathName())), stop (stop_), onFile (onFile_), foldersRead (foldersRead_)
     {
     }
 
-    bool walk (const juce::File& folder, const juce::String& relativePath)
+    bool walk (const juce::String& folder, const juce::String& relativePath)
     {
         if (isStopped (stop))
             return false;
@@ -64,28 +119,40 @@ public:
 
         // A folder that could not be listed was not read: its presets are
         // unknown, not gone.
-        if (foldersRead != nullptr && folder.hasReadAccess())
-            foldersRead->insert (folder.getFullPathName());
+        if (foldersRead != nullptr && ::access (folder.toRawUTF8(), R_OK) == 0)
+            foldersRead->insert (folder);
 
         ancestors.push_back (realPath);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        const auto prefix = folder.endsWithChar ('/') ? folder : folder + "/";
+        const std::unique_ptr<DIR, int (*) (DIR*)> listing (::opendir (folder.toRawUTF8()), ::closedir);
+
+        while (listing != nullptr)
         {
             if (isStopped (stop))
                 return false;
 
-            const auto& file = entry.getFile();
-            const auto name = file.getFileName();
-            const auto childPath = relativePath.isEmpty() ? name : relativePath + "/" + name;
+            const auto* entry = ::readdir (listing.get());
 
-            if (entry.isDirectory())
+            if (entry == nullptr)
+                break;
+
+            if (isDotsOnly (entry->d_name))
+                continue;
+
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            const auto childPath = relativePath.isEmpty() ? name : relativePath + "/" + name;
+            const auto fullPath = prefix + name;
+            const auto kind = kindOf (*entry, fullPath);
+
+            if (kind.isFolder)
             {
-                if (! walk (file, childPath))
+                if (! walk (fullPath, childPath))
                     return false;
             }
-            else if (PresetTree::isPresetFileName (name) && (! file.isSymbolicLink() || isWithin (realPathOf (file), rootPath)))
+            else if (PresetTree::isPresetFileName (name) && (! kind.isLink || isWithin (realPathOf (fullPath), rootPath)))
             {
-                onFile (file, childPath);
+                onFile (prefix, name, childPath);
             }
         }
 
@@ -96,10 +163,19 @@ public:
 private:
     const std::string rootPath;
     const std::atomic<bool>* stop;
-    const FileCallback& onFile;
+    const OnEntry& onFile;
     std::unordered_set<juce::String>* foldersRead;
     std::vector<std::string> ancestors;
 };
+
+bool walkTree (const juce::File& root, const std::atomic<bool>* stop, const Walker::OnEntry& onFile, std::unordered_set<juce::String>* foldersRead = nullptr)
+{
+    if (! root.isDirectory())
+        return ! isStopped (stop);
+
+    Walker walker (root, stop, onFile, foldersRead);
+    return walker.walk (root.getFullPathName(), {});
+}
 
 juce::String hashOfText (const juce::String& text)
 {
@@ -164,18 +240,17 @@ bool walk (const juce::File& root,
            const std::function<void (const juce::File&, const juce::String&)>& onFile,
            std::unordered_set<juce::String>* foldersRead)
 {
-    if (! root.isDirectory())
-        return ! isStopped (stop);
-
-    Walker walker (root, stop, onFile, foldersRead);
-    return walker.walk (root, {});
+    return walkTree (root, stop, [&onFile] (const juce::String& folder, const juce::String& name, const juce::String& relative)
+    {
+        onFile (juce::File::createFileWithoutCheckingPath (folder + name), relative);
+    }, foldersRead);
 }
 
 juce::String hash (const juce::File& root, const std::atomic<bool>* stop)
 {
     std::vector<juce::String> paths;
 
-    const auto completed = walk (root, stop, [&paths] (const juce::File&, const juce::String& path)
+    const auto completed = walkTree (root, stop, [&paths] (const juce::String&, const juce::String&, const juce::String& path)
     {
         if (! isExcludedPath (path))
             paths.push_back (path);

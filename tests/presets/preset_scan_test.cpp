@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,21 @@ std::string folderOf (const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr (0, slash);
 }
 
+bool isPresetName (std::string name)
+{
+    std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+
+    return (name.size() >= 4 && name.compare (name.size() - 4, 4, ".crv") == 0)
+           || (name.size() >= 5 && name.compare (name.size() - 5, 5, ".wick") == 0);
+}
+
+bool isExcluded (const std::string& relative)
+{
+    return relative.rfind (".default", 0) == 0 || relative.rfind ("Unused Presets", 0) == 0;
+}
+
+std::string referenceHashOfPaths (std::vector<std::string> paths);
+
 std::string referenceTreeHash (const fs::path& root)
 {
     std::vector<std::string> paths;
@@ -87,17 +103,17 @@ std::string referenceTreeHash (const fs::path& root)
         if (! entry.is_regular_file())
             continue;
 
-        auto name = entry.path().filename().string();
-        std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-
-        const bool presetName = (name.size() >= 4 && name.compare (name.size() - 4, 4, ".crv") == 0)
-                                || (name.size() >= 5 && name.compare (name.size() - 5, 5, ".wick") == 0);
         const auto relative = fs::relative (entry.path(), root).generic_string();
 
-        if (presetName && relative.rfind (".default", 0) != 0 && relative.rfind ("Unused Presets", 0) != 0)
+        if (isPresetName (entry.path().filename().string()) && ! isExcluded (relative))
             paths.push_back (relative);
     }
 
+    return referenceHashOfPaths (std::move (paths));
+}
+
+std::string referenceHashOfPaths (std::vector<std::string> paths)
+{
     if (paths.empty())
         return xxh3Hex ({});
 
@@ -126,6 +142,58 @@ std::string referenceTreeHash (const fs::path& root)
         paths = std::move (next);
     }
 }
+
+// The walk's rules with std::filesystem: links followed only to what lies
+// inside the root, never into a folder being walked above (compared by real
+// path), every folder that can be read reported.
+struct ReferenceWalk
+{
+    explicit ReferenceWalk (const fs::path& root) : rootReal (fs::canonical (root)) { walk (root, {}); }
+
+    bool within (const fs::path& real) const
+    {
+        const auto text = real.string(), base = rootReal.string();
+        return text.rfind (base, 0) == 0 && (text.size() == base.size() || text[base.size()] == '/');
+    }
+
+    void walk (const fs::path& folder, const std::string& relative)
+    {
+        std::error_code error;
+        const auto real = fs::canonical (folder, error);
+
+        if (error || ! within (real) || std::find (chain.begin(), chain.end(), real) != chain.end())
+            return;
+
+        if (::access (folder.c_str(), R_OK) == 0)
+            foldersRead.insert (folder.string());
+
+        chain.push_back (real);
+
+        for (const auto& entry : fs::directory_iterator (folder, error))
+        {
+            const auto name = entry.path().filename().string();
+            const auto child = relative.empty() ? name : relative + "/" + name;
+            std::error_code entryError;
+
+            if (entry.is_directory (entryError))
+                walk (entry.path(), child);
+            else if (isPresetName (name))
+            {
+                const auto target = fs::canonical (entry.path(), entryError);
+
+                if (! entry.is_symlink() || (! entryError && within (target)))
+                    files.emplace_back (child, entry.path().string());
+            }
+        }
+
+        chain.pop_back();
+    }
+
+    fs::path rootReal;
+    std::vector<fs::path> chain;
+    std::vector<std::pair<std::string, std::string>> files; // relative path, full path
+    std::set<std::string> foldersRead;
+};
 
 //==============================================================================
 juce::String presetText (float gain, const juce::String& author = {})
@@ -259,6 +327,74 @@ TEST_F (PresetScanTest, TreeHashMatchesAnIndependentComputation)
 
     root.getChildFile ("Bank/Deep/One.crv").moveFileTo (root.getChildFile ("Bank/Deep/Renamed.crv"));
     EXPECT_NE (computePresetTreeHash (root), moved);
+}
+
+TEST_F (PresetScanTest, TheWalkAndItsHashMatchAReferenceOverLinksAndOddNames)
+{
+    const auto outside = folder.child ("Outside");
+
+    for (const char* path : { "Bank/A.crv", "Bank/Deep/B.wick", "Bank/Deep/notes.txt", "Odd Name \xc3\xa4 #%&'.CRV",
+                              ".hidden/x.crv", "Unused Presets/u.crv", ".default/default.crv", "Empty Bank/readme",
+                              "Spaces  in  folder /s.Wick", "Upper.WICK" })
+        writeFile (root.getChildFile (juce::String::fromUTF8 (path)), "x");
+
+    writeFile (outside.getChildFile ("Secret.crv"), "x");
+    writeFile (outside.getChildFile ("Sub/Secret Too.crv"), "x");
+
+    const auto link = [this] (const char* path, const juce::String& target)
+    {
+        ASSERT_EQ (::symlink (target.toRawUTF8(), root.getChildFile (path).getFullPathName().toRawUTF8()), 0) << path;
+    };
+
+    link ("Alias", root.getChildFile ("Bank").getFullPathName());      // inside: followed
+    link ("Bank/Deep/Up", "../..");                                     // back up to the root: not entered
+    link ("Bank/Deep/Sideways", "../../.hidden");                       // inside, not an ancestor: followed
+    link ("ToOutside", outside.getFullPathName());                      // outside: not followed
+    link ("Bank/Link.crv", "A.crv");                                    // file link inside: listed
+    link ("Outside.crv", outside.getChildFile ("Secret.crv").getFullPathName());
+    link ("Dangling.crv", folder.child ("nothing.crv").getFullPathName());
+    link ("Folder Link.crv", root.getChildFile ("Bank/Deep").getFullPathName()); // a folder, whatever its name
+
+    std::vector<std::pair<std::string, std::string>> walked;
+    std::unordered_set<juce::String> foldersRead;
+
+    ASSERT_TRUE (PresetTree::walk (root, nullptr, [&] (const juce::File& file, const juce::String& relative)
+    {
+        walked.emplace_back (relative.toStdString(), file.getFullPathName().toStdString());
+    }, &foldersRead));
+
+    const ReferenceWalk reference (root.getFullPathName().toStdString());
+
+    // The file system's own listing order is kept by both.
+    EXPECT_EQ (walked, reference.files);
+
+    std::set<std::string> readByWalk;
+
+    for (const auto& path : foldersRead)
+        readByWalk.insert (path.toStdString());
+
+    EXPECT_EQ (readByWalk, reference.foldersRead);
+
+    std::vector<std::string> hashed;
+
+    for (const auto& [relative, full] : reference.files)
+        if (! isExcluded (relative))
+            hashed.push_back (relative);
+
+    EXPECT_EQ (computePresetTreeHash (root).toStdString(), referenceHashOfPaths (hashed));
+
+    // Spot checks, so that a reference sharing a fault with the walk is seen.
+    std::set<std::string> relatives;
+
+    for (const auto& [relative, full] : walked)
+        relatives.insert (relative);
+
+    for (const char* expected : { "Alias/A.crv", "Alias/Deep/B.wick", "Bank/Link.crv", "Bank/Deep/Sideways/x.crv", "Folder Link.crv/B.wick",
+                                  "Odd Name \xc3\xa4 #%&'.CRV", "Unused Presets/u.crv" })
+        EXPECT_EQ (relatives.count (expected), 1u) << expected;
+
+    for (const char* unexpected : { "Outside.crv", "Dangling.crv", "ToOutside/Secret.crv", "Bank/Deep/Up/Bank/A.crv" })
+        EXPECT_EQ (relatives.count (unexpected), 0u) << unexpected;
 }
 
 TEST_F (PresetScanTest, AFolderLinkThatPointsBackUpEndsTheWalk)

@@ -334,13 +334,16 @@ TEST_F (PresetBarGui, OpenedAndClosedTwentyTimesWithTheLibraryShownDuringARescan
         click (bar.libraryButton);
         ASSERT_TRUE (guitest::waitForInput (*editor, [&] { return zestrel->currentPage == &bar.getLibraryPage(); }));
         processortest::pump (60);
+
+        // Whatever the earlier scans did meanwhile, the editor closes with
+        // one under way: a scan counts as running until the message loop
+        // has handled its end, and the loop does not run before the close.
+        store.rescan();
         shownWhileScanning += store.isScanning() ? 1 : 0;
         editor.reset();
     }
 
-    // Rounds closed during a scan: reading 3,000 files takes longer than
-    // showing the page, at least at times.
-    EXPECT_GT (shownWhileScanning, 0);
+    EXPECT_EQ (shownWhileScanning, 20);
     EXPECT_TRUE (pumpUntil ([&] { return ! store.isScanning(); }, 30000));
     ZestrelProcessor::setEditorFactory (nullptr);
 }

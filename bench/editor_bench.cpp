@@ -4,12 +4,13 @@
 // the open editor holds, items being ticks. Worth re-running as the pages
 // fill up with controls and displays.
 
-#include "platform/DisplayScale.h"
 #include "processor/ZestrelProcessor.h"
 #include "tests/presets/PresetStoreFixture.h"
 #include "tests/presets/TemporaryHome.h"
 #include "ui/displays/OGLTester.h"
 #include "ui/editor/ZestrelEditor.h"
+
+#include "bench/PretendDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,7 @@ struct Host
     {
         presettest::processHome ("/tmp/zestrel-editor-bench-XXXXXX");
         presettest::initialiseJuceOnce();
-        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
-        DisplayScale::setDisplaysSource ([]
-        {
-            return std::vector<DisplayScale::Area> { { { 0, 0, 2560, 1440 }, { 0, 25, 2560, 1415 } } };
-        });
+        usePretendDisplay (2560, 1440);
 
         processor = std::make_unique<ZestrelProcessor>();
     }

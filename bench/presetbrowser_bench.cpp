@@ -14,10 +14,11 @@
 #include "tests/ui/presets/BrowserTestSupport.h"
 
 #include "bench/CachedBySize.h"
-#include "platform/DisplayScale.h"
 #include "processor/ZestrelProcessor.h"
 #include "ui/displays/OGLTester.h"
 #include "ui/editor/ZestrelEditor.h"
+
+#include "bench/PretendDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,11 +133,7 @@ struct EditorWithPage
     explicit EditorWithPage (float scale)
     {
         presettest::initialiseJuceOnce();
-        DisplayScale::setPrimaryScaleSource ([] { return std::optional<double> (1.0); });
-        DisplayScale::setDisplaysSource ([]
-        {
-            return std::vector<DisplayScale::Area> { { { 0, 0, 4000, 3000 }, { 0, 25, 4000, 2975 } } };
-        });
+        usePretendDisplay (4000, 3000);
 
         processor = std::make_unique<ZestrelProcessor>();
         auto& store = *processor->presetManager;

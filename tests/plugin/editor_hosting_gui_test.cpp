@@ -5,14 +5,18 @@
 
 #include "processor/ProcessorTestSupport.h"
 #include "processor/SharedSettings.h"
+#include "tests/presets/PresetFiles.h"
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
 #include "tests/ui/XTestInput.h"
+#include "tests/ui/presets/BrowserGuiSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -37,6 +41,54 @@ int countPixels (const juce::Image& image, juce::Colour colour)
                 ++count;
 
     return count;
+}
+
+// Starts the Standalone program, which inherits this test's private display
+// and home, and waits for its window: the new one on the server, at least
+// as large as the editor. Its bounds, or an empty rectangle.
+juce::Rectangle<int> startStandalone (juce::ChildProcess& standalone)
+{
+    const juce::File program (ZESTREL_STANDALONE_BINARY);
+
+    if (! program.existsAsFile())
+        return {};
+
+    const auto windowsBefore = guitest::topLevelWindows().size();
+
+    if (! standalone.start (program.getFullPathName(), 0))
+        return {};
+
+    juce::Rectangle<int> found;
+
+    guitest::waitFor ([&]
+    {
+        const auto windows = guitest::topLevelWindows();
+
+        for (size_t i = windowsBefore; i < windows.size(); ++i)
+        {
+            const auto& candidate = windows[i];
+
+            if (candidate.viewable && candidate.bounds.getWidth() >= 767 && candidate.bounds.getHeight() >= 952)
+            {
+                found = candidate.bounds;
+                return true;
+            }
+        }
+
+        return false;
+    });
+
+    return found;
+}
+
+juce::String describeWindows()
+{
+    juce::String windows;
+
+    for (const auto& w : guitest::topLevelWindows())
+        windows << "\n  \"" << w.name << "\" " << w.bounds.toString() << (w.viewable ? " viewable" : "");
+
+    return windows;
 }
 
 class EditorHosting : public ::testing::Test
@@ -98,34 +150,11 @@ TEST_F (EditorHosting, Vst3ShowsItsEditorInTheHostsWindow)
 
 TEST_F (EditorHosting, StandaloneShowsTheEditorInItsWindow)
 {
-    const juce::File program (ZESTREL_STANDALONE_BINARY);
-    ASSERT_TRUE (program.existsAsFile());
+    ASSERT_TRUE (juce::File (ZESTREL_STANDALONE_BINARY).existsAsFile());
 
-    // The program inherits this test's private display and home. Its window
-    // is the new one on the server.
-    const auto windowsBefore = guitest::topLevelWindows().size();
     juce::ChildProcess standalone;
-    ASSERT_TRUE (standalone.start (program.getFullPathName(), 0));
-
-    guitest::TopLevelWindow window;
-    const bool shown = guitest::waitFor ([&]
-    {
-        const auto windows = guitest::topLevelWindows();
-
-        for (size_t i = windowsBefore; i < windows.size(); ++i)
-        {
-            const auto& candidate = windows[i];
-
-            if (candidate.viewable && candidate.bounds.getWidth() >= 767 && candidate.bounds.getHeight() >= 952)
-            {
-                window = candidate;
-                return true;
-            }
-        }
-
-        return false;
-    });
-
+    const auto window = startStandalone (standalone);
+    const bool shown = ! window.isEmpty();
     juce::Image image;
 
     if (shown)
@@ -136,18 +165,197 @@ TEST_F (EditorHosting, StandaloneShowsTheEditorInItsWindow)
         // the page's sections.
         EXPECT_TRUE (guitest::waitFor ([&]
         {
-            image = guitest::grabScreen (window.bounds);
+            image = guitest::grabScreen (window);
             return image.isValid() && countPixels (image, background) > 700 * 200 && countPixels (image, panel) > 700 * 25;
         }));
         guitest::savePng (image, screenshotFolder().getChildFile ("standalone-editor.png"));
     }
 
-    juce::String windows;
+    EXPECT_TRUE (shown) << "no new window of at least 767 x 952 among:" << describeWindows();
 
-    for (const auto& w : guitest::topLevelWindows())
-        windows << "\n  \"" << w.name << "\" " << w.bounds.toString() << (w.viewable ? " viewable" : "");
+    if (standalone.isRunning())
+        standalone.kill();
+    else
+        ADD_FAILURE() << "the program ended: " << standalone.readAllProcessOutput();
+}
 
-    EXPECT_TRUE (shown) << "no new window of at least 767 x 952 among:" << windows;
+namespace
+{
+// Where the editor sits in a grab of the program's window: its navigation
+// bar's top row is the first row with a run of at least 760 pixels in the
+// panel colour, and the run starts at the editor's left edge.
+std::optional<juce::Point<int>> findEditor (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int run = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            run = image.getPixelAt (x, y) == panel ? run + 1 : 0;
+
+            if (run >= 760)
+                return juce::Point<int> (x - run + 1, y);
+        }
+    }
+
+    return std::nullopt;
+}
+
+// The share of an area that looks the same in two grabs.
+double sameShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    return browsergui::shareMatching (a.getClippedImage (area), b.getClippedImage (area).createCopy());
+}
+
+} // namespace
+
+// The user's way through the program's pages with the mouse: Library, its
+// exit, Save, its exit, Settings, its exit, and a preset chosen from the
+// preset menu. The program is another process, so what each click did is
+// read from the screen. Places are the preset bar's layout at scale 1.
+TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
+{
+    const auto presetRoot = ProductFolders::getPresetRoot ("Zestrel");
+
+    for (int i = 0; i < 4; ++i)
+        presettest::writePreset (presetRoot, "User/Clicked " + juce::String (i) + ".crv", 3.0f * (float) i);
+
+    guitest::XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+
+    juce::ChildProcess standalone;
+    const auto window = startStandalone (standalone);
+    ASSERT_FALSE (window.isEmpty()) << describeWindows();
+
+    const auto grab = [&] { return guitest::grabScreen (window); };
+
+    // The editor once its bar and page are drawn and the start-up scan
+    // has put a preset name's place in the bar.
+    juce::Point<int> origin;
+    juce::Image main;
+    ASSERT_TRUE (guitest::waitFor ([&]
+    {
+        main = grab();
+        const auto found = findEditor (main);
+
+        if (! found.has_value() || countPixels (main, background) < 700 * 200)
+            return false;
+
+        origin = *found;
+        return true;
+    })) << "the editor never showed";
+
+    const auto at = [&] (int x, int y) { return window.getTopLeft() + origin + juce::Point<int> (x, y); };
+    const auto click = [&] (juce::Point<int> point)
+    {
+        input.moveToScreen (point);
+        input.press (guitest::XTestInput::left);
+        input.release (guitest::XTestInput::left);
+    };
+
+    const juce::Rectangle<int> wholeBar (origin.x, origin.y, 767, 32);
+    const juce::Rectangle<int> leftOfBar (origin.x, origin.y, 200, 32);
+    const juce::Rectangle<int> libraryButton (origin.x + 233, origin.y + 6, 24, 20);
+    const juce::Rectangle<int> page (origin.x, origin.y + 40, 767, 900);
+    const auto exitButton = at (755, 16);
+
+    // Back on the main page: the bar as it first was.
+    const auto backOnMain = [&]
+    {
+        return guitest::waitFor ([&] { return sameShare (grab(), main, wholeBar) > 0.99; });
+    };
+
+    // A page without the preset bar: its left end is bare panel.
+    const auto presetBarHidden = [&] (juce::Image& shot)
+    {
+        return guitest::waitFor ([&]
+        {
+            shot = grab();
+            return countPixels (shot.getClippedImage (leftOfBar), panel) == leftOfBar.getWidth() * leftOfBar.getHeight();
+        });
+    };
+
+    // Library: the button lights up, the bar stays.
+    click (at (245, 16));
+    juce::Image library;
+    EXPECT_TRUE (guitest::waitFor ([&]
+    {
+        library = grab();
+        return sameShare (library, main, libraryButton) < 0.5 && sameShare (library, main, leftOfBar) > 0.99;
+    })) << "Library did not light up";
+    guitest::savePng (library, screenshotFolder().getChildFile ("standalone-library.png"));
+
+    click (exitButton);
+    EXPECT_TRUE (backOnMain()) << "the library's exit did not come back";
+
+    // Save and Settings hide the bar; two different pages.
+    click (at (565, 16));
+    juce::Image save;
+    EXPECT_TRUE (presetBarHidden (save)) << "Save did not show its page";
+    guitest::savePng (save, screenshotFolder().getChildFile ("standalone-save.png"));
+    click (exitButton);
+    EXPECT_TRUE (backOnMain()) << "the save page's exit did not come back";
+
+    click (at (749, 16));
+    juce::Image settings;
+    EXPECT_TRUE (presetBarHidden (settings)) << "Settings did not show its page";
+    EXPECT_LT (sameShare (settings, save, page), 0.9) << "Settings showed the save page";
+    guitest::savePng (settings, screenshotFolder().getChildFile ("standalone-settings.png"));
+    click (exitButton);
+    EXPECT_TRUE (backOnMain()) << "the settings page's exit did not come back";
+
+    // The menu is a window of its own below the name; hovering its first
+    // row (All) opens the submenu, another window to its right.
+    const juce::Rectangle<int> name (origin.x + 263, origin.y + 6, 240, 20);
+    const auto before = guitest::topLevelWindows().size();
+    click (at (383, 16));
+
+    const auto newWindows = [&]
+    {
+        std::vector<juce::Rectangle<int>> found;
+        const auto windows = guitest::topLevelWindows();
+
+        for (size_t i = before; i < windows.size(); ++i)
+            if (windows[i].viewable)
+                found.push_back (windows[i].bounds);
+
+        return found;
+    };
+
+    ASSERT_TRUE (guitest::waitFor ([&] { return newWindows().size() == 1; })) << describeWindows();
+    const auto menu = newWindows().front();
+    EXPECT_NEAR (menu.getX(), window.getX() + name.getX(), 8);
+    guitest::savePng (guitest::grabScreen (window.getUnion (menu)), screenshotFolder().getChildFile ("standalone-menu.png"));
+
+    input.moveToScreen (menu.getTopLeft() + juce::Point<int> (60, 10));
+    ASSERT_TRUE (guitest::waitFor ([&] { return newWindows().size() == 2; })) << describeWindows();
+    const auto submenu = newWindows().back();
+
+    // Its second row. A menu takes a release as a choice only once it saw
+    // the button down over a highlighted row, and not while it is new; a
+    // click it did not take leaves it open, so the click is repeated until
+    // the menus close.
+    const auto row = submenu.getTopLeft() + juce::Point<int> (60, 30);
+    input.moveToScreen (row);
+    const auto nameBefore = grab();
+    bool chosen = false;
+
+    for (int attempt = 0; attempt < 20 && ! chosen; ++attempt)
+    {
+        input.press (guitest::XTestInput::left);
+        input.release (guitest::XTestInput::left);
+        const auto deadline = juce::Time::getMillisecondCounter() + 1000;
+
+        while (! (chosen = newWindows().empty()) && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    ASSERT_TRUE (chosen) << "the menu never took the click";
+
+    // The bar shows the chosen preset's name in place of the old text.
+    EXPECT_TRUE (guitest::waitFor ([&] { return sameShare (grab(), nameBefore, name) < 0.95; }));
+    guitest::savePng (grab(), screenshotFolder().getChildFile ("standalone-chosen.png"));
 
     if (standalone.isRunning())
         standalone.kill();

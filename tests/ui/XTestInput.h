@@ -165,6 +165,14 @@ public:
         flush();
     }
 
+    // Moves the pointer to a point of the root window (physical pixels),
+    // for windows of another process.
+    void moveToScreen (juce::Point<int> physical)
+    {
+        fakeMotion (display, -1, physical.x, physical.y, 0);
+        flush();
+    }
+
     void press (Button button) { fakeButton (display, (unsigned int) button, 1, 0); flush(); }
     void release (Button button) { fakeButton (display, (unsigned int) button, 0, 0); flush(); }
 

@@ -10,17 +10,19 @@ CorvellNavBar::CorvellNavBar (CorvellAudioProcessor& owningProcessor,
                               std::unique_ptr<CorvellPage> settings,
                               std::unique_ptr<juce::Component> libraryPreviewPage,
                               std::unique_ptr<juce::Component> savePreviewPage,
-                              ManagedTimerSource&)
+                              ManagedTimerSource& timerSource)
     : processor (&owningProcessor),
-      settingsPage (std::move (settings)),
-      libraryPreview (std::move (libraryPreviewPage)),
-      savePreview (std::move (savePreviewPage))
+      presetBar (owningProcessor, std::move (settings), std::move (libraryPreviewPage), std::move (savePreviewPage),
+                 timerSource)
 {
+    addAndMakeVisible (presetBar);
+    presetBar.addListener (this);
 }
 
 CorvellNavBar::~CorvellNavBar()
 {
     listeners.clear();
+    presetBar.removeListener (this);
 }
 
 void CorvellNavBar::paint (juce::Graphics& g)
@@ -30,11 +32,14 @@ void CorvellNavBar::paint (juce::Graphics& g)
 
 void CorvellNavBar::resized()
 {
+    const int width = getWidth();
+    const int height = getHeight();
+
+    presetBar.setBounds (0, 0, width, height);
+
     if (navigationComponent == nullptr)
         return;
 
-    const int width = getWidth();
-    const int height = getHeight();
     const int preferred = navigationComponent->getPreferredWidth();
 
     if (preferred == -1)
@@ -63,6 +68,8 @@ void CorvellNavBar::setPage (CorvellPage* page, bool pageIsMainPage)
     if (page == nullptr)
     {
         navigationComponent = nullptr;
+        presetBar.setVisible (false);
+        presetBar.setPageState (false, true);
         return;
     }
 
@@ -75,6 +82,19 @@ void CorvellNavBar::setPage (CorvellPage* page, bool pageIsMainPage)
     }
 
     resized();
+
+    presetBar.setVisible (page->shouldShowPresetBar());
+    presetBar.setPageState (page == &presetBar.getLibraryPage(), isMainPage || navigationComponent == nullptr);
+}
+
+void CorvellNavBar::presetBarPageRequested (CorvellPresetBar&, CorvellPage* page)
+{
+    listeners.call ([this, page] (Listener& l) { l.pageRequested (this, page); });
+}
+
+void CorvellNavBar::presetBarBackRequested (CorvellPresetBar&)
+{
+    listeners.call ([this] (Listener& l) { l.backRequested (this); });
 }
 
 void CorvellNavBar::addListener (Listener* listener)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/CorvellPage.h"
+#include "ui/presets/CorvellPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,12 +10,14 @@
 class CorvellAudioProcessor;
 class ManagedTimerSource;
 
-// The strip across the top of the editor. It shows the navigation
-// component of the current page, at the right end or across the whole
-// strip, and holds the pages the editor hands it for the editor's life:
-// the settings page and the two main-page previews of the preset library
-// and save pages.
-class CorvellNavBar : public juce::Component
+// The strip across the top of the editor: the preset bar across its whole
+// area and, in front of it, the navigation component of the current page,
+// at the right end or across the whole strip. On each page change it swaps
+// that component, shows or hides the preset bar and tells it which of its
+// page buttons apply. The preset bar's page requests pass through it to the
+// editor.
+class CorvellNavBar : public juce::Component,
+                      public CorvellPresetBar::Listener
 {
 public:
     // What the bar asks of the editor.
@@ -27,7 +30,7 @@ public:
         virtual void backRequested (CorvellNavBar* bar) = 0;
     };
 
-    // Takes the three pages over.
+    // The preset bar takes the three pages over.
     CorvellNavBar (CorvellAudioProcessor& processor,
                    std::unique_ptr<CorvellPage> settingsPage,
                    std::unique_ptr<juce::Component> libraryPreview,
@@ -38,8 +41,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // CorvellPresetBar::Listener: passed on to the editor.
+    void presetBarPageRequested (CorvellPresetBar& bar, CorvellPage* page) override;
+    void presetBarBackRequested (CorvellPresetBar& bar) override;
+
     // Called by the editor each time a page becomes current; `page` may be
-    // null (then nothing is shown).
+    // null (then only the empty strip shows).
     void setPage (CorvellPage* page, bool isMainPage);
 
     void addListener (Listener* listener);
@@ -50,10 +57,7 @@ public:
     static constexpr int mainPageReserve = 36;
 
     CorvellAudioProcessor* const processor;
-
-    std::unique_ptr<CorvellPage> settingsPage;
-    std::unique_ptr<juce::Component> libraryPreview;
-    std::unique_ptr<juce::Component> savePreview;
+    CorvellPresetBar presetBar;
 
     // The current page's, while shown here; not owned.
     CorvellPage::NavigationComponent* navigationComponent = nullptr;

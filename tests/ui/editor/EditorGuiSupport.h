@@ -4,6 +4,7 @@
 // the private X server, the screen read back, and screenshots.
 
 #include "EditorTestSupport.h"
+#include "processor/ZestrelProcessorParametersDefault.h"
 
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XScreen.h"
@@ -75,5 +76,30 @@ inline bool screenShows (juce::Component& editor, juce::Point<int> point, juce::
 inline int threadCount()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+// Switches the colour scheme as the settings page does.
+inline void switchScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
+{
+    editortest::setReal (processor, "colorscheme", (float) scheme);
+    editor.actionListenerCallback ("color_scheme_changed");
+}
+
+// The editor at scale 1 in software mode, on the desktop with its pages
+// built, whose main pages have no control page: its meters move on every
+// tick, so the screen would never settle on one painted picture. (The
+// editor installs the page builders as it is made, so they are taken away
+// after.) Null when the window never showed.
+inline std::unique_ptr<ZestrelEditor> showStillEditor (ZestrelProcessor& processor)
+{
+    editortest::setReal (processor, "useOGL", 0.0f);
+    editortest::setScale (processor, 1.0f);
+
+    auto editor = std::make_unique<ZestrelEditor> (processor);
+    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
+
+    if (! showOnDesktop (*editor) || ! waitForPages (*editor))
+        return {};
+
+    return editor;
 }
 } // namespace editorgui

@@ -32,12 +32,12 @@ inline ZestrelMainPage& mainPageOf (ScalableMultiPageOpenGLEditor& editor)
 
 inline ZestrelSettingsPage& settingsPageOf (ScalableMultiPageOpenGLEditor& editor)
 {
-    return *dynamic_cast<ZestrelSettingsPage*> (editor.navBar->settingsPage.get());
+    return *dynamic_cast<ZestrelSettingsPage*> (editor.navBar->presetBar.settingsPage.get());
 }
 
 inline ZestrelMainPage& previewOf (ScalableMultiPageOpenGLEditor& editor, int which)
 {
-    auto* preview = which == 0 ? editor.navBar->libraryPreview.get() : editor.navBar->savePreview.get();
+    auto* preview = which == 0 ? editor.navBar->presetBar.libraryPreview : editor.navBar->presetBar.savePreview;
     return *dynamic_cast<ZestrelMainPage*> (preview);
 }
 

@@ -107,7 +107,7 @@ public:
         return std::make_unique<RecordingPage> ("settings", log, product, *this, -1, false);
     }
 
-    RecordingPage& settings() { return *dynamic_cast<RecordingPage*> (navBar->settingsPage.get()); }
+    RecordingPage& settings() { return *dynamic_cast<RecordingPage*> (navBar->presetBar.settingsPage.get()); }
     RecordingPage& main() { return *dynamic_cast<RecordingPage*> (mainPage.get()); }
 
     ZestrelProcessor& product;
@@ -157,14 +157,15 @@ TEST (EditorPages, BuiltOnceTheTestReportsInOrderAndTheMainPageShown)
     // was shown.
     EXPECT_EQ (&editor.main().knob.valueLabel.getLookAndFeel(), &editor.lookAndFeel->valueLookAndFeel);
 
-    // The previews are never shown.
-    for (auto* preview : { editor.navBar->libraryPreview.get(), editor.navBar->savePreview.get() })
+    // The previews are never made current: they are drawn inside the
+    // library and save pages.
+    for (auto* preview : { editor.navBar->presetBar.libraryPreview, editor.navBar->presetBar.savePreview })
     {
         auto* page = dynamic_cast<RecordingPage*> (preview);
         ASSERT_NE (page, nullptr);
         EXPECT_EQ (page->getName(), "preview");
         EXPECT_EQ (page->editor, nullptr);
-        EXPECT_EQ (page->getParentComponent(), nullptr);
+        EXPECT_NE (page->getParentComponent(), static_cast<juce::Component*> (&editor));
     }
 }
 
@@ -257,12 +258,12 @@ TEST (EditorPages, ProductPagesAreTheRealOnes)
     EXPECT_EQ (context.page, static_cast<ModulationGUIComponent*> (main));
     EXPECT_EQ (context.midiLearn, processor->midiMappings.get());
 
-    auto* settings = dynamic_cast<ZestrelSettingsPage*> (editor->navBar->settingsPage.get());
+    auto* settings = dynamic_cast<ZestrelSettingsPage*> (editor->navBar->presetBar.settingsPage.get());
     ASSERT_NE (settings, nullptr);
     EXPECT_FALSE (settings->shouldShowPresetBar());
     EXPECT_EQ (settings->getNavigationComponent()->getPreferredWidth(), -1);
 
-    for (auto* preview : { editor->navBar->libraryPreview.get(), editor->navBar->savePreview.get() })
+    for (auto* preview : { editor->navBar->presetBar.libraryPreview, editor->navBar->presetBar.savePreview })
     {
         auto* page = dynamic_cast<ZestrelMainPage*> (preview);
         ASSERT_NE (page, nullptr);
@@ -270,11 +271,12 @@ TEST (EditorPages, ProductPagesAreTheRealOnes)
         EXPECT_EQ (page->editor, nullptr);
     }
 
-    // The page paints the background in software mode; the bar its panel.
+    // The page paints the background in software mode; the bar its panel,
+    // seen in the margin left of the preset bar's first button.
     editor->setBounds (0, 0, 767, 952);
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_TRUE (uitest::sameColour (image.getPixelAt (300, 500), modernBackground));
-    EXPECT_TRUE (uitest::sameColour (image.getPixelAt (300, 10), editor->lookAndFeel->findColour (CorvellLookAndFeel::panelColourId)));
+    EXPECT_TRUE (uitest::sameColour (image.getPixelAt (3, 10), editor->lookAndFeel->findColour (CorvellLookAndFeel::panelColourId)));
 }
 
 TEST (NavigationBar, PlacesTheCurrentPagesComponent)
@@ -322,10 +324,87 @@ TEST (NavigationBar, PlacesTheCurrentPagesComponent)
         EXPECT_EQ (bar.getIndexOfChildComponent (&page.nav), bar.getNumChildComponents() - 1);
         EXPECT_EQ (page.nav.getBounds(), c.expected);
 
-        // No page: nothing shown.
+        EXPECT_TRUE (bar.presetBar.isVisible());
+        EXPECT_EQ (bar.presetBar.getBounds(), juce::Rectangle<int> (0, 0, c.barWidth, 32));
+
+        // No page: nothing shown, the preset bar neither.
         bar.setPage (nullptr, false);
         EXPECT_EQ (bar.navigationComponent, nullptr);
         EXPECT_EQ (page.nav.getParentComponent(), nullptr);
+        EXPECT_FALSE (bar.presetBar.isVisible());
+    }
+}
+
+// Every page reached through the preset bar's buttons, as the user does,
+// and back through each page's own way out.
+TEST (NavigationBar, PresetBarReachesEveryPageAndEachComesBack)
+{
+    FixedDisplays displays (2560, 1415);
+    auto processor = makeProcessor();
+    auto editor = openBuiltEditor (*processor);
+    editor->setSize (767, 952);
+    auto& navBar = *editor->navBar;
+    auto& presetBar = navBar.presetBar;
+    auto& library = presetBar.getLibraryPage();
+
+    const auto onMainPage = [&]
+    {
+        EXPECT_EQ (editor->currentPage, editor->mainPage.get());
+        EXPECT_TRUE (navBar.isMainPage);
+        EXPECT_TRUE (presetBar.isVisible());
+        EXPECT_TRUE (presetBar.saveButton.isVisible());
+        EXPECT_TRUE (presetBar.settingsButton.isVisible());
+        EXPECT_FALSE (presetBar.libraryButton.active);
+        EXPECT_EQ (navBar.navigationComponent->getBounds(), juce::Rectangle<int> (721, 0, 10, 32));
+    };
+
+    {
+        SCOPED_TRACE ("at start");
+        onMainPage();
+    }
+
+    // Library: the bar stays, its own component covers Save and Settings.
+    presetBar.buttonClicked (&presetBar.libraryButton);
+    EXPECT_EQ (editor->currentPage, &library);
+    EXPECT_EQ (library.editor, static_cast<CorvellPageHost*> (editor.get()));
+    EXPECT_TRUE (presetBar.isVisible());
+    EXPECT_TRUE (presetBar.libraryButton.active);
+    EXPECT_FALSE (presetBar.saveButton.isVisible());
+    EXPECT_FALSE (presetBar.settingsButton.isVisible());
+    EXPECT_EQ (navBar.navigationComponent, library.getNavigationComponent());
+    EXPECT_EQ (navBar.navigationComponent->getBounds(), juce::Rectangle<int> (527, 0, 240, 32));
+
+    // Library again goes back.
+    presetBar.buttonClicked (&presetBar.libraryButton);
+    {
+        SCOPED_TRACE ("after Library twice");
+        onMainPage();
+    }
+
+    // The library's exit button goes back too.
+    presetBar.buttonClicked (&presetBar.libraryButton);
+    library.navComponent.exitButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->currentPage == editor->mainPage.get(); }, 5000));
+    {
+        SCOPED_TRACE ("after the library's exit");
+        onMainPage();
+    }
+
+    // Settings and Save hide the preset bar; their components take the
+    // whole strip, and their exit buttons come back.
+    for (auto* button : { &presetBar.settingsButton, &presetBar.saveButton })
+    {
+        SCOPED_TRACE (button->getName());
+        presetBar.buttonClicked (button);
+        auto* page = editor->currentPage;
+        ASSERT_NE (page, editor->mainPage.get());
+        EXPECT_EQ (page, button == &presetBar.settingsButton ? presetBar.settingsPage.get() : &presetBar.savePage);
+        EXPECT_FALSE (presetBar.isVisible());
+        ASSERT_NE (navBar.navigationComponent, nullptr);
+        EXPECT_EQ (navBar.navigationComponent->getBounds(), juce::Rectangle<int> (0, 0, 767, 32));
+
+        page->returnToMainPage();
+        onMainPage();
     }
 }
 

@@ -125,7 +125,7 @@ TEST_F (MainPageGui, TutorialOnTheLivePageOnlyUnderARealPointerAndNotAgainOnceSe
         guitest::savePng (grabEditor (*editor), screenshotFolder().getChildFile (juce::String ("tutorial-live-") + (openGL ? "opengl" : "software") + ".png"));
 
         // The previews never start one, nor wait to.
-        for (auto* preview : { editor->navBar->libraryPreview.get(), editor->navBar->savePreview.get() })
+        for (auto* preview : { editor->navBar->presetBar.libraryPreview, editor->navBar->presetBar.savePreview })
         {
             auto& previewPage = *dynamic_cast<ZestrelMainPage*> (preview);
             EXPECT_EQ (previewPage.tutorial.overlay, nullptr);
@@ -275,10 +275,10 @@ TEST_F (MainPageGui, SnapshotsOfThePagesInEachSchemeAndScale)
         }
 
         page.tutorial.stop (false);
-        editor->setCurrentPage (editor->navBar->settingsPage.get());
+        editor->setCurrentPage (editor->navBar->presetBar.settingsPage.get());
         save ("settings-page");
 
-        auto& settings = *dynamic_cast<ZestrelSettingsPage*> (editor->navBar->settingsPage.get());
+        auto& settings = *dynamic_cast<ZestrelSettingsPage*> (editor->navBar->presetBar.settingsPage.get());
         settings.warningBox.show (settings, ZestrelSettingsPage::saveFailedTitle, ZestrelSettingsPage::saveFailedMessage);
         save ("settings-page-save-failed");
         settings.warningBox.dismiss();

@@ -1,7 +1,6 @@
 #include "BrowserGuiSupport.h"
 #include "BrowserTestSupport.h"
 
-#include "processor/ZestrelProcessorParametersDefault.h"
 #include "tests/ui/editor/EditorGuiSupport.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 
@@ -54,12 +53,6 @@ std::unique_ptr<PresetLibraryPage> makePage (ZestrelProcessor& processor, Zestre
                                                 processor.uiScaleParameter, &editor);
 }
 
-void setScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
-{
-    setReal (processor, "colorscheme", (float) scheme);
-    editor.actionListenerCallback ("color_scheme_changed");
-}
-
 // The four pictures of a scheme: the filters, the banks, the preview of a
 // loaded preset and the scan cover.
 template <typename Shoot>
@@ -102,16 +95,8 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
 
     auto processor = makeProcessor();
     fillLibrary (*processor);
-    setReal (*processor, "useOGL", 0.0f);
-    setScale (*processor, 1.0f);
-
-    auto editor = std::make_unique<ZestrelEditor> (*processor);
-
-    // Main pages without the control page: its meters move on every tick,
-    // so the screen would never match one painted picture of the preview.
-    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
-    ASSERT_TRUE (showOnDesktop (*editor));
-    ASSERT_TRUE (waitForPages (*editor));
+    auto editor = showStillEditor (*processor);
+    ASSERT_NE (editor, nullptr);
 
     auto page = makePage (*processor, *editor);
     editor->setCurrentPage (page.get());
@@ -119,7 +104,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *editor, scheme);
+        switchScheme (*processor, *editor, scheme);
 
         forEachPicture (*processor, *page, [&] (const char* what)
         {
@@ -150,7 +135,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *large, scheme);
+        switchScheme (*processor, *large, scheme);
 
         forEachPicture (*processor, *largePage, [&] (const char* what)
         {

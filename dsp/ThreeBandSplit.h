@@ -1,5 +1,10 @@
 #pragma once
 
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+ #define CRV_THREE_BAND_SPLIT_FUSED 1
+#endif
+
 namespace crv::Zestrel
 {
 // Bands of one split, for any lane type (float, or a vector of floats with
@@ -43,5 +48,30 @@ struct ThreeBandSplit
         const V y5 = section (Ghigh, y2, highState[2]);
         return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
     }
+
+#if CRV_THREE_BAND_SPLIT_FUSED
+    // The same split with each section's two multiply-adds rounded once
+    // instead of twice, for four floats per vector: the sections are the
+    // recurrences that set the pace of a frame, and a fused multiply-add
+    // halves the latency of each. Only for processors with FMA (the
+    // kernel's 256-bit path); the results differ from process by rounding.
+    static __attribute__ ((target ("avx2,fma"))) V sectionFused (V G, V u, V& s) noexcept
+    {
+        const V y = (V) _mm_fmadd_ps ((__m128) G, (__m128) u, (__m128) s);
+        s = (V) _mm_fmadd_ps ((__m128) (2.0f * G), (__m128) (u - y), (__m128) s);
+        return y;
+    }
+
+    __attribute__ ((target ("avx2,fma"))) Bands<V> processFused (V u, V Glow, V Ghigh) noexcept
+    {
+        const V y1 = sectionFused (Glow, u, lowState[0]);
+        const V y2 = sectionFused (Glow, y1, lowState[1]);
+        const V a = 2.0f * y1 - u - y2;
+        const V y3 = sectionFused (Ghigh, a, highState[0]);
+        const V y4 = sectionFused (Ghigh, y3, highState[1]);
+        const V y5 = sectionFused (Ghigh, y2, highState[2]);
+        return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
+    }
+#endif
 };
 } // namespace crv::Zestrel

@@ -180,3 +180,19 @@ void gateAntiderivatives (const Double2* x, const double* q, const double* sigma
         out[n] = gateAntiderivative (x[n], q[n], sigma[n], twoQ[n]);
 }
 } // namespace crv::Zestrel::detail
+
+namespace crv::Zestrel
+{
+#if CRV_SIMD_FUSED
+template <>
+__attribute__ ((target ("avx2,fma"))) void DetectorGainComputer<2, 1>::processBlockWide (const simd::Float4* side, int count,
+                                                                                        simd::Float4* gainOut, simd::Float4* heldOut,
+                                                                                        bool still) noexcept
+{
+    if (still)
+        processFramesOn<true> (side, count, gainOut, heldOut);
+    else
+        processFramesOn<false> (side, count, gainOut, heldOut);
+}
+#endif
+} // namespace crv::Zestrel

@@ -5,6 +5,7 @@
 #include "dsp/DspParameters.h"
 #include "dsp/FastMath.h"
 #include "dsp/MathConstants.h"
+#include "dsp/SimdDispatch.h"
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
 
@@ -257,11 +258,25 @@ public:
                 still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (controlCurrent[v][lane]);
         }
 
+#if CRV_SIMD_FUSED
+        if (simd::wideVectorsEnabled())
+        {
+            processBlockWide (side, count, gainOut, heldOut, still);
+            return;
+        }
+#endif
         if (still)
             processFrames<true> (side, count, gainOut, heldOut);
         else
             processFrames<false> (side, count, gainOut, heldOut);
     }
+
+    // processBlock's 256-bit path: the same steps, and the same bits, from a
+    // build for AVX2 (its three-operand forms spare the register copies).
+    // Nothing is fused here: the weighting filter's low corners and the
+    // follower carry rounding errors for many frames. Defined in
+    // DetectorGainComputer.cpp for the stereo module.
+    void processBlockWide (const Float4* side, int count, Float4* gainOut, Float4* heldOut, bool still) noexcept;
 
     // One sample of the one-channel calibration: the curve and the gate at
     // the current level, without averaging, held reductions or meters.
@@ -302,6 +317,13 @@ private:
     // processBlock's steps; Still: the controls do not move in this run.
     template <bool Still>
     void processFrames (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
+    {
+        processFramesOn<Still> (side, count, gainOut, heldOut);
+    }
+
+    // The steps themselves, inlined into processFrames and processBlockWide.
+    template <bool Still>
+    [[gnu::always_inline]] void processFramesOn (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
     {
         // A control of frame n.
         const Float4 fixed[2] = { controlCurrent[0], controlCurrent[1] };
@@ -855,4 +877,10 @@ private:
     float driveDbKey = std::numeric_limits<float>::quiet_NaN();
     float driveDbValue = 0.0f;
 };
+
+#if CRV_SIMD_FUSED
+template <>
+void DetectorGainComputer<2, 1>::processBlockWide (const simd::Float4* side, int count, simd::Float4* gainOut,
+                                                  simd::Float4* heldOut, bool still) noexcept;
+#endif
 } // namespace crv::Zestrel

@@ -1,9 +1,6 @@
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__)
- #include <immintrin.h>
- #define CRV_THREE_BAND_SPLIT_FUSED 1
-#endif
+#include "dsp/SimdMath.h"
 
 namespace crv::Zestrel
 {
@@ -49,16 +46,16 @@ struct ThreeBandSplit
         return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
     }
 
-#if CRV_THREE_BAND_SPLIT_FUSED
+#if CRV_SIMD_FUSED
     // The same split with each section's two multiply-adds rounded once
-    // instead of twice, for four floats per vector: the sections are the
+    // instead of twice, for simd::Float4: the sections are the
     // recurrences that set the pace of a frame, and a fused multiply-add
     // halves the latency of each. Only for processors with FMA (the
     // kernel's 256-bit path); the results differ from process by rounding.
     static __attribute__ ((target ("avx2,fma"))) V sectionFused (V G, V u, V& s) noexcept
     {
-        const V y = (V) _mm_fmadd_ps ((__m128) G, (__m128) u, (__m128) s);
-        s = (V) _mm_fmadd_ps ((__m128) (2.0f * G), (__m128) (u - y), (__m128) s);
+        const V y = simd::fusedMultiplyAdd (G, u, s);
+        s = simd::fusedMultiplyAdd (2.0f * G, u - y, s);
         return y;
     }
 

@@ -36,7 +36,7 @@ template <bool Wide>
 [[gnu::always_inline]] inline Bands<simd::Float4> splitBands (ThreeBandSplit<simd::Float4>& split, simd::Float4 u,
                                                              simd::Float4 lowG, simd::Float4 highG) noexcept
 {
-#if CRV_THREE_BAND_SPLIT_FUSED
+#if CRV_SIMD_FUSED
     if constexpr (Wide)
         return split.processFused (u, lowG, highG);
 #endif
@@ -675,7 +675,7 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     processRunOn<false> (in, out, count, meters);
 }
 
-#if CRV_THREE_BAND_SPLIT_FUSED
+#if CRV_SIMD_FUSED
 __attribute__ ((target ("avx2,fma"))) void Algorithm<2>::processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
     processRunOn<true> (in, out, count, meters);

@@ -34,17 +34,7 @@ struct ThreeBandSplit
         return y;
     }
 
-    Bands<V> process (V u, V Glow, V Ghigh) noexcept
-    {
-        const V y1 = section (Glow, u, lowState[0]);
-        const V y2 = section (Glow, y1, lowState[1]);
-        // The negated second-order highpass at the low crossover.
-        const V a = 2.0f * y1 - u - y2;
-        const V y3 = section (Ghigh, a, highState[0]);
-        const V y4 = section (Ghigh, y3, highState[1]);
-        const V y5 = section (Ghigh, y2, highState[2]);
-        return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
-    }
+    Bands<V> process (V u, V Glow, V Ghigh) noexcept { return split<section> (u, Glow, Ghigh); }
 
 #if CRV_SIMD_FUSED
     // The same split with each section's two multiply-adds rounded once
@@ -61,14 +51,22 @@ struct ThreeBandSplit
 
     __attribute__ ((target ("avx2,fma"))) Bands<V> processFused (V u, V Glow, V Ghigh) noexcept
     {
-        const V y1 = sectionFused (Glow, u, lowState[0]);
-        const V y2 = sectionFused (Glow, y1, lowState[1]);
-        const V a = 2.0f * y1 - u - y2;
-        const V y3 = sectionFused (Ghigh, a, highState[0]);
-        const V y4 = sectionFused (Ghigh, y3, highState[1]);
-        const V y5 = sectionFused (Ghigh, y2, highState[2]);
-        return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
+        return split<sectionFused> (u, Glow, Ghigh);
     }
 #endif
+
+private:
+    template <V (*Section) (V, V, V&)>
+    [[gnu::always_inline]] Bands<V> split (V u, V Glow, V Ghigh) noexcept
+    {
+        const V y1 = Section (Glow, u, lowState[0]);
+        const V y2 = Section (Glow, y1, lowState[1]);
+        // The negated second-order highpass at the low crossover.
+        const V a = 2.0f * y1 - u - y2;
+        const V y3 = Section (Ghigh, a, highState[0]);
+        const V y4 = Section (Ghigh, y3, highState[1]);
+        const V y5 = Section (Ghigh, y2, highState[2]);
+        return { 2.0f * y5 - y2, y4, 2.0f * y3 - a - y4 };
+    }
 };
 } // namespace crv::Zestrel

@@ -30,16 +30,16 @@ void curveAntiderivatives (const simd::Double2* x, const double* a, const double
 void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
                           simd::Double2* out, int count) noexcept;
 
-// Lanes 0 and 1 of values[n] to the power exponents[n], in place, for
-// count frames (lanes 2 and 3 become 0). The standard single-precision
+// Both channels of frame n (pairs[2 n] and pairs[2 n + 1]) to the power
+// exponents[n], in place, for count frames. The standard single-precision
 // power: glibc's scalar powf, or, where the processor has 256-bit vectors,
 // its 8-lane vector form on four frames at a time (within one unit in the
 // last place of the scalar one; each frame gets the same result whichever
 // frames it is packed with).
-void powers (simd::Float4* values, const float* exponents, int count) noexcept;
+void powers (float* pairs, const float* exponents, int count) noexcept;
 
 // The same with one exponent for every frame.
-void powers (simd::Float4* values, float exponent, int count) noexcept;
+void powers (float* pairs, float exponent, int count) noexcept;
 
 // The same two formulas on one frame, with the operations in the order of
 // the batched forms: an interval's start comes from either (the previous
@@ -356,34 +356,34 @@ private:
                     scratch.twoOverWarp[n] = twoOverWarp;
                     scratch.twoWarp[n] = twoWarp;
                 }
-                scratch.values[n] = simd::abs (yw);
+                storePair (simd::abs (yw), scratch.pairs, n);
             }
             setWeightingState (state);
         }
 
         // p = |yw|^(2 / w).
         if constexpr (Still)
-            detail::powers (scratch.values, twoOverWarp, count);
+            detail::powers (scratch.pairs, twoOverWarp, count);
         else
-            detail::powers (scratch.values, scratch.twoOverWarp, count);
+            detail::powers (scratch.pairs, scratch.twoOverWarp, count);
 
         // Attack/release follower, r = sqrt(s), Link.
         {
             Float4 level = detector;
             for (int n = 0; n < count; ++n)
             {
-                const Float4 r = follow (scratch.values[n], level);
+                const Float4 r = follow (loadPair (scratch.pairs, n), level);
                 const float link = control (n, linkSlot);
-                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+                storePair ((1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f), scratch.pairs, n);
             }
             detector = level;
         }
 
         // D = e^(2 w).
         if constexpr (Still)
-            detail::powers (scratch.values, twoWarp, count);
+            detail::powers (scratch.pairs, twoWarp, count);
         else
-            detail::powers (scratch.values, scratch.twoWarp, count);
+            detail::powers (scratch.pairs, scratch.twoWarp, count);
 
         // The Morph blend gives the level X.
         if constexpr (Still)
@@ -398,7 +398,7 @@ private:
             }
             const float k = control (n, weightSlot);
             const float m = control (n, morphSlot);
-            scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
+            scratch.level[n] = simd::sqrt (simd::abs (k * loadPair (scratch.pairs, n) * morphPower + m * (side[n] * side[n])));
             scratch.x[n] = simd::toDouble2 (scratch.level[n]);
         }
 
@@ -684,6 +684,16 @@ private:
         return in;
     }
 
+    // A frame's two channels in and out of the packed pairs; lanes 2 and 3
+    // come back as 0.
+    static void storePair (Float4 v, float* pairs, int n) noexcept
+    {
+        pairs[2 * n] = v[0];
+        pairs[2 * n + 1] = v[1];
+    }
+
+    static Float4 loadPair (const float* pairs, int n) noexcept { return simd::float4 (pairs[2 * n], pairs[2 * n + 1], 0.0f, 0.0f); }
+
     // The power mean followed with attack (rising) or release (falling);
     // returns r = sqrt(s).
     Float4 follow (Float4 p, Float4& level) const noexcept
@@ -807,7 +817,7 @@ private:
     struct Scratch
     {
         Float4 controls[maxBlockFrames][2];   // the controls of each frame, by slot
-        Float4 values[maxBlockFrames];
+        float pairs[2 * maxBlockFrames]; // both channels of each frame, packed for the powers
         Float4 level[maxBlockFrames];
         Double2 x[maxBlockFrames];
         Double2 antiderivative[maxBlockFrames];

@@ -2,6 +2,8 @@
 
 #include "dsp/SimdDispatch.h"
 
+#include <algorithm>
+
 #if CRV_SIMD_LIBMVEC
  #include <immintrin.h>
 
@@ -92,66 +94,75 @@ __attribute__ ((target ("avx2"))) void gateWide (const Double2* x, const double*
         store (_mm256_add_pd (_mm256_sub_pd (xv, _mm256_div_pd (arc, sv)), positive), out, n, m);
     }
 }
-// Exponents per frame, or one for all (exponents null).
-__attribute__ ((target ("avx2"))) void powersWide (simd::Float4* values, const float* exponents, float exponent, int count) noexcept
+// Exponents per frame, or one for all (exponents null). Four frames fill
+// one call; a short end is padded with its last frame in a copy.
+__attribute__ ((target ("avx2"))) void powersWide (float* pairs, const float* exponents, float exponent, int count) noexcept
 {
     const __m256 common = _mm256_set1_ps (exponent);
     for (int n = 0; n < count; n += 4)
     {
-        // Frames n .. n + 3, the last repeated to fill a short end.
         const int m1 = n + 1 < count ? n + 1 : count - 1;
         const int m2 = n + 2 < count ? n + 2 : count - 1;
         const int m3 = n + 3 < count ? n + 3 : count - 1;
-        const __m128 low = _mm_movelh_ps ((__m128) values[n], (__m128) values[m1]);
-        const __m128 high = _mm_movelh_ps ((__m128) values[m2], (__m128) values[m3]);
-        const __m256 x = _mm256_set_m128 (high, low);
+        const bool whole = n + 3 < count;
+
+        alignas (32) float padded[8];
+        if (! whole)
+        {
+            const int frames[4] = { n, m1, m2, m3 };
+            for (int f = 0; f < 4; ++f)
+            {
+                padded[2 * f] = pairs[2 * frames[f]];
+                padded[2 * f + 1] = pairs[2 * frames[f] + 1];
+            }
+        }
+        float* block = whole ? pairs + 2 * n : padded;
+
         __m256 y = common;
         if (exponents != nullptr)
         {
             const __m128 e = _mm_setr_ps (exponents[n], exponents[m1], exponents[m2], exponents[m3]);
             y = _mm256_set_m128 (_mm_unpackhi_ps (e, e), _mm_unpacklo_ps (e, e));
         }
-        const __m256 p = _ZGVdN8vv_powf (x, y);
+        _mm256_storeu_ps (block, _ZGVdN8vv_powf (_mm256_loadu_ps (block), y));
 
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 pl = _mm256_castps256_ps128 (p);
-        const __m128 ph = _mm256_extractf128_ps (p, 1);
-        values[n] = (simd::Float4) _mm_movelh_ps (pl, zero);
-        if (n + 1 < count)
-            values[n + 1] = (simd::Float4) _mm_movehl_ps (zero, pl);
-        if (n + 2 < count)
-            values[n + 2] = (simd::Float4) _mm_movelh_ps (ph, zero);
-        if (n + 3 < count)
-            values[n + 3] = (simd::Float4) _mm_movehl_ps (zero, ph);
+        if (! whole)
+            std::copy (padded, padded + 2 * (count - n), pairs + 2 * n);
     }
 }
 #endif
 } // namespace
 
-void powers (simd::Float4* values, const float* exponents, int count) noexcept
+void powers (float* pairs, const float* exponents, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
     if (simd::wideVectorsEnabled())
     {
-        powersWide (values, exponents, 0.0f, count);
+        powersWide (pairs, exponents, 0.0f, count);
         return;
     }
 #endif
     for (int n = 0; n < count; ++n)
-        values[n] = simd::float4 (std::pow (values[n][0], exponents[n]), std::pow (values[n][1], exponents[n]), 0.0f, 0.0f);
+    {
+        pairs[2 * n] = std::pow (pairs[2 * n], exponents[n]);
+        pairs[2 * n + 1] = std::pow (pairs[2 * n + 1], exponents[n]);
+    }
 }
 
-void powers (simd::Float4* values, float exponent, int count) noexcept
+void powers (float* pairs, float exponent, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
     if (simd::wideVectorsEnabled())
     {
-        powersWide (values, nullptr, exponent, count);
+        powersWide (pairs, nullptr, exponent, count);
         return;
     }
 #endif
     for (int n = 0; n < count; ++n)
-        values[n] = simd::float4 (std::pow (values[n][0], exponent), std::pow (values[n][1], exponent), 0.0f, 0.0f);
+    {
+        pairs[2 * n] = std::pow (pairs[2 * n], exponent);
+        pairs[2 * n + 1] = std::pow (pairs[2 * n + 1], exponent);
+    }
 }
 
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
@@ -180,3 +191,19 @@ void gateAntiderivatives (const Double2* x, const double* q, const double* sigma
         out[n] = gateAntiderivative (x[n], q[n], sigma[n], twoQ[n]);
 }
 } // namespace crv::Zestrel::detail
+
+namespace crv::Zestrel
+{
+#if CRV_SIMD_FUSED
+template <>
+__attribute__ ((target ("avx2,fma"))) void DetectorGainComputer<2, 1>::processBlockWide (const simd::Float4* side, int count,
+                                                                                        simd::Float4* gainOut, simd::Float4* heldOut,
+                                                                                        bool still) noexcept
+{
+    if (still)
+        processFramesOn<true> (side, count, gainOut, heldOut);
+    else
+        processFramesOn<false> (side, count, gainOut, heldOut);
+}
+#endif
+} // namespace crv::Zestrel

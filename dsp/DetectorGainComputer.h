@@ -5,6 +5,7 @@
 #include "dsp/DspParameters.h"
 #include "dsp/FastMath.h"
 #include "dsp/MathConstants.h"
+#include "dsp/SimdDispatch.h"
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
 
@@ -29,16 +30,16 @@ void curveAntiderivatives (const simd::Double2* x, const double* a, const double
 void gateAntiderivatives (const simd::Double2* x, const double* q, const double* sigma, const double* twoQ,
                           simd::Double2* out, int count) noexcept;
 
-// Lanes 0 and 1 of values[n] to the power exponents[n], in place, for
-// count frames (lanes 2 and 3 become 0). The standard single-precision
+// Both channels of frame n (pairs[2 n] and pairs[2 n + 1]) to the power
+// exponents[n], in place, for count frames. The standard single-precision
 // power: glibc's scalar powf, or, where the processor has 256-bit vectors,
 // its 8-lane vector form on four frames at a time (within one unit in the
 // last place of the scalar one; each frame gets the same result whichever
 // frames it is packed with).
-void powers (simd::Float4* values, const float* exponents, int count) noexcept;
+void powers (float* pairs, const float* exponents, int count) noexcept;
 
 // The same with one exponent for every frame.
-void powers (simd::Float4* values, float exponent, int count) noexcept;
+void powers (float* pairs, float exponent, int count) noexcept;
 
 // The same two formulas on one frame, with the operations in the order of
 // the batched forms: an interval's start comes from either (the previous
@@ -257,11 +258,25 @@ public:
                 still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (controlCurrent[v][lane]);
         }
 
+#if CRV_SIMD_FUSED
+        if (simd::wideVectorsEnabled())
+        {
+            processBlockWide (side, count, gainOut, heldOut, still);
+            return;
+        }
+#endif
         if (still)
             processFrames<true> (side, count, gainOut, heldOut);
         else
             processFrames<false> (side, count, gainOut, heldOut);
     }
+
+    // processBlock's 256-bit path: the same steps, and the same bits, from a
+    // build for AVX2 (its three-operand forms spare the register copies).
+    // Nothing is fused here: the weighting filter's low corners and the
+    // follower carry rounding errors for many frames. Defined in
+    // DetectorGainComputer.cpp for the stereo module.
+    void processBlockWide (const Float4* side, int count, Float4* gainOut, Float4* heldOut, bool still) noexcept;
 
     // One sample of the one-channel calibration: the curve and the gate at
     // the current level, without averaging, held reductions or meters.
@@ -303,6 +318,13 @@ private:
     template <bool Still>
     void processFrames (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
     {
+        processFramesOn<Still> (side, count, gainOut, heldOut);
+    }
+
+    // The steps themselves, inlined into processFrames and processBlockWide.
+    template <bool Still>
+    [[gnu::always_inline]] void processFramesOn (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
+    {
         // A control of frame n.
         const Float4 fixed[2] = { controlCurrent[0], controlCurrent[1] };
         auto control = [this, &fixed] (int n, ControlSlot slot)
@@ -334,34 +356,34 @@ private:
                     scratch.twoOverWarp[n] = twoOverWarp;
                     scratch.twoWarp[n] = twoWarp;
                 }
-                scratch.values[n] = simd::abs (yw);
+                storePair (simd::abs (yw), scratch.pairs, n);
             }
             setWeightingState (state);
         }
 
         // p = |yw|^(2 / w).
         if constexpr (Still)
-            detail::powers (scratch.values, twoOverWarp, count);
+            detail::powers (scratch.pairs, twoOverWarp, count);
         else
-            detail::powers (scratch.values, scratch.twoOverWarp, count);
+            detail::powers (scratch.pairs, scratch.twoOverWarp, count);
 
         // Attack/release follower, r = sqrt(s), Link.
         {
             Float4 level = detector;
             for (int n = 0; n < count; ++n)
             {
-                const Float4 r = follow (scratch.values[n], level);
+                const Float4 r = follow (loadPair (scratch.pairs, n), level);
                 const float link = control (n, linkSlot);
-                scratch.values[n] = (1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f);
+                storePair ((1.0f - link) * r + link * ((r[0] + r[1]) / 2.0f), scratch.pairs, n);
             }
             detector = level;
         }
 
         // D = e^(2 w).
         if constexpr (Still)
-            detail::powers (scratch.values, twoWarp, count);
+            detail::powers (scratch.pairs, twoWarp, count);
         else
-            detail::powers (scratch.values, scratch.twoWarp, count);
+            detail::powers (scratch.pairs, scratch.twoWarp, count);
 
         // The Morph blend gives the level X.
         if constexpr (Still)
@@ -376,7 +398,7 @@ private:
             }
             const float k = control (n, weightSlot);
             const float m = control (n, morphSlot);
-            scratch.level[n] = simd::sqrt (simd::abs (k * scratch.values[n] * morphPower + m * (side[n] * side[n])));
+            scratch.level[n] = simd::sqrt (simd::abs (k * loadPair (scratch.pairs, n) * morphPower + m * (side[n] * side[n])));
             scratch.x[n] = simd::toDouble2 (scratch.level[n]);
         }
 
@@ -662,6 +684,16 @@ private:
         return in;
     }
 
+    // A frame's two channels in and out of the packed pairs; lanes 2 and 3
+    // come back as 0.
+    static void storePair (Float4 v, float* pairs, int n) noexcept
+    {
+        pairs[2 * n] = v[0];
+        pairs[2 * n + 1] = v[1];
+    }
+
+    static Float4 loadPair (const float* pairs, int n) noexcept { return simd::float4 (pairs[2 * n], pairs[2 * n + 1], 0.0f, 0.0f); }
+
     // The power mean followed with attack (rising) or release (falling);
     // returns r = sqrt(s).
     Float4 follow (Float4 p, Float4& level) const noexcept
@@ -785,7 +817,7 @@ private:
     struct Scratch
     {
         Float4 controls[maxBlockFrames][2];   // the controls of each frame, by slot
-        Float4 values[maxBlockFrames];
+        float pairs[2 * maxBlockFrames]; // both channels of each frame, packed for the powers
         Float4 level[maxBlockFrames];
         Double2 x[maxBlockFrames];
         Double2 antiderivative[maxBlockFrames];
@@ -855,4 +887,10 @@ private:
     float driveDbKey = std::numeric_limits<float>::quiet_NaN();
     float driveDbValue = 0.0f;
 };
+
+#if CRV_SIMD_FUSED
+template <>
+void DetectorGainComputer<2, 1>::processBlockWide (const simd::Float4* side, int count, simd::Float4* gainOut,
+                                                  simd::Float4* heldOut, bool still) noexcept;
+#endif
 } // namespace crv::Zestrel

@@ -7,9 +7,11 @@
 // library loads, whether it has them. Where it has not, or where they are
 // switched off, the 128-bit paths run instead. Each wide path says what it
 // gives next to its 128-bit path: the same bits where it only packs more
-// frames into a register, or the result of the same formula through a
-// vector library function (within a unit in the last place of it) where
-// the 128-bit path calls the scalar one.
+// frames into a register or uses the AVX2 forms of the same operations,
+// the result of the same formula through a vector library function (within
+// a unit in the last place of it) where the 128-bit path calls the scalar
+// one, or, in the kernel's three-band splits only, multiply-adds rounded
+// once instead of twice.
 
 namespace crv::simd
 {

@@ -19,6 +19,11 @@
  #define CRV_SIMD_LIBMVEC 1
 #endif
 
+#if CRV_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+ #define CRV_SIMD_FUSED 1
+#endif
+
 namespace crv::simd
 {
 using Float4 = float __attribute__ ((vector_size (16)));
@@ -40,7 +45,19 @@ inline Double2 sqrt (Double2 a) noexcept { return (Double2) _mm_sqrt_pd ((__m128
 inline Double2 abs (Double2 a) noexcept { return (Double2) _mm_andnot_pd (_mm_set1_pd (-0.0), (__m128d) a); }
 inline Double2 toDouble2 (Float4 a) noexcept { return (Double2) _mm_cvtps_pd ((__m128) a); }   // lanes 0 and 1
 inline Float4 toFloat4 (Double2 a) noexcept { return (Float4) _mm_cvtpd_ps ((__m128d) a); }    // into lanes 0 and 1, 2 and 3 zero
-#else
+#endif
+
+#if CRV_SIMD_FUSED
+// a * b + c rounded once. Only for functions built for AVX2 and FMA (the
+// 256-bit paths, which run where the processor has both), into which it
+// is inlined; the 128-bit paths round the product and the sum each.
+__attribute__ ((target ("avx2,fma"))) inline Float4 fusedMultiplyAdd (Float4 a, Float4 b, Float4 c) noexcept
+{
+    return (Float4) _mm_fmadd_ps ((__m128) a, (__m128) b, (__m128) c);
+}
+#endif
+
+#if ! CRV_SIMD_SSE2
 // min and max with the SSE convention: the second operand wins when either is NaN.
 inline Float4 min (Float4 a, Float4 b) noexcept { return a < b ? a : b; }
 inline Float4 max (Float4 a, Float4 b) noexcept { return a > b ? a : b; }

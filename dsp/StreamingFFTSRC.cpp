@@ -384,7 +384,7 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::writeOutput (float* const* output
 template <int Size, int Channels, StreamingSRCMode Mode>
 StreamingFFTSRC<Size, Size, Channels, Mode>::StreamingFFTSRC()
 {
-    delayLine = allocateZeroed (lineLength());
+    delayLine = allocateZeroed (Channels * lineLength());
 }
 
 template <int Size, int Channels, StreamingSRCMode Mode>
@@ -421,7 +421,7 @@ template <int Size, int Channels, StreamingSRCMode Mode>
 void StreamingFFTSRC<Size, Size, Channels, Mode>::upsampleFrame (const float* input, float* const* output) noexcept
 {
     for (int c = 0; c < Channels; ++c)
-        output[c][0] = delay (input[c]);
+        output[c][0] = delay (input[c], c);
 }
 
 template <int Size, int Channels, StreamingSRCMode Mode>
@@ -451,17 +451,31 @@ bool StreamingFFTSRC<Size, Size, Channels, Mode>::gateOpen() const noexcept
     return gateGain == 1.0f && gateTarget == 1.0f;
 }
 
+// Stretches in which neither the write nor the read position wraps and
+// which are short enough that the samples written never reach the ones
+// still to be read (the read position runs lineLength - latency ahead of
+// the write position): each such stretch is two copies, the input into
+// the line before the line into the output, so input and output may be
+// the same channel.
 template <int Size, int Channels, StreamingSRCMode Mode>
 void StreamingFFTSRC<Size, Size, Channels, Mode>::delayRun (const float* const* input, float* const* output, std::uint32_t frames) noexcept
 {
+    constexpr int lead = lineLength() - latency;
     int index = delayWriteIndex;
-    for (std::uint32_t i = 0; i < frames; ++i)
+    for (std::uint32_t i = 0; i < frames;)
+    {
+        const int read = (index + lead) & delayMask;
+        const int stretch = std::min ({ static_cast<int> (std::min<std::uint32_t> (frames - i, lead)),
+                                        lineLength() - index, lineLength() - read });
         for (int c = 0; c < Channels; ++c)
         {
-            index = (index - 1) & delayMask;
-            delayLine[index] = input[c][i];
-            output[c][i] = delayLine[(index + Channels * latency) & delayMask];
+            float* line = delayLine + c * lineLength();
+            std::copy (input[c] + i, input[c] + i + stretch, line + index);
+            std::copy (line + read, line + read + stretch, output[c] + i);
         }
+        index = (index + stretch) & delayMask;
+        i += static_cast<std::uint32_t> (stretch);
+    }
     delayWriteIndex = index;
     writesSinceReset += static_cast<std::uint64_t> (frames) * Channels;
 }
@@ -470,7 +484,7 @@ template <int Size, int Channels, StreamingSRCMode Mode>
 void StreamingFFTSRC<Size, Size, Channels, Mode>::downsampleFrame (const float* const* input, float* output) noexcept
 {
     for (int c = 0; c < Channels; ++c)
-        output[c] = delay (input[c][0]);
+        output[c] = delay (input[c][0], c);
 }
 
 // The line keeps its contents: the gate hides them until every delayed
@@ -484,12 +498,16 @@ void StreamingFFTSRC<Size, Size, Channels, Mode>::reset() noexcept
 }
 
 // One write per channel, channels in order; the gate moves once per write,
-// so with two channels it moves twice per frame.
+// so with two channels it moves twice per frame. The frame's write position
+// moves on after its last channel.
 template <int Size, int Channels, StreamingSRCMode Mode>
-float StreamingFFTSRC<Size, Size, Channels, Mode>::delay (float sample) noexcept
+float StreamingFFTSRC<Size, Size, Channels, Mode>::delay (float sample, int channel) noexcept
 {
-    delayWriteIndex = (delayWriteIndex - 1) & delayMask;
-    delayLine[delayWriteIndex] = sample;
+    float* line = delayLine + channel * lineLength();
+    const float delayed = line[(delayWriteIndex + lineLength() - latency) & delayMask];
+    line[delayWriteIndex] = sample;
+    if (channel == Channels - 1)
+        delayWriteIndex = (delayWriteIndex + 1) & delayMask;
     ++writesSinceReset;
 
     gateTarget = writesSinceReset > static_cast<std::uint64_t> (Channels * latency) ? 1.0f : 0.0f;
@@ -498,7 +516,7 @@ float StreamingFFTSRC<Size, Size, Channels, Mode>::delay (float sample) noexcept
         g = gateTarget;
     gateGain = g;
 
-    return g * delayLine[(delayWriteIndex + Channels * latency) & delayMask];
+    return g * delayed;
 }
 
 template class StreamingFFTSRC<64, 64, 1>;

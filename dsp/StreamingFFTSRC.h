@@ -126,22 +126,24 @@ public:
 private:
     static constexpr int latency = Size / 2 + Size;
 
+    // Each channel has a line of its own, written forwards; a sample is
+    // read back latency frames after it was written.
     static constexpr int lineLength()
     {
         int length = 1;
-        while (length <= Channels * latency)
+        while (length <= latency)
             length *= 2;
         return length;
     }
 
-    float delay (float sample) noexcept;
+    float delay (float sample, int channel) noexcept;
     bool gateOpen() const noexcept;
     void delayRun (const float* const* input, float* const* output, std::uint32_t frames) noexcept;
 
     int overlap = 2;
-    float* delayLine = nullptr; // channels interleaved, written backwards
+    float* delayLine = nullptr; // channel c's line at c * lineLength()
     int delayWriteIndex = 0;
-    int delayMask = lineLength() - 1;
+    static constexpr int delayMask = lineLength() - 1;
     std::uint64_t writesSinceReset = 0;
     float gateTarget = 0.0f;
     float gateGain = 0.0f;

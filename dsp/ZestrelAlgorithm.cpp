@@ -1,6 +1,7 @@
 #include "dsp/ZestrelAlgorithm.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/SimdDispatch.h"
 
 #include <cmath>
 #include <limits>
@@ -27,6 +28,20 @@ private:
     unsigned int saved;
 #endif
 };
+
+// A split's bands on the path in use: the 256-bit path fuses the sections'
+// multiply-adds (the fused form is only ever inlined into a function built
+// for AVX2 and FMA).
+template <bool Wide>
+[[gnu::always_inline]] inline Bands<simd::Float4> splitBands (ThreeBandSplit<simd::Float4>& split, simd::Float4 u,
+                                                             simd::Float4 lowG, simd::Float4 highG) noexcept
+{
+#if CRV_SIMD_FUSED
+    if constexpr (Wide)
+        return split.processFused (u, lowG, highG);
+#endif
+    return split.process (u, lowG, highG);
+}
 
 // Two floats count as different only when one is less or greater than the
 // other, so a NaN never looks like a change (and never triggers work).
@@ -436,7 +451,8 @@ void Algorithm<2>::advanceRamps() noexcept
 // Frames in two halves around the detector, each half a loop over the run;
 // nothing flows backwards between the halves, so this is the frame-by-frame
 // signal flow with the detector's work batched.
-void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
+template <bool Wide>
+[[gnu::always_inline]] inline void Algorithm<2>::processRunOn (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
     // The state that links one frame to the next lives in locals for each
     // loop and goes back into the members after it: the loops' stores into
@@ -515,9 +531,9 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
 
         // 4. Input split: exciter on the main path, sensitivity on top of it
         // for the sidechain.
-        const auto bands = split.process (x, inputLowG, inputHighG);
-        const Float4 excited = ramps.exciter[bandLow] * bands.low + ramps.exciter[bandMid] * bands.mid + ramps.exciter[bandHigh] * bands.high;
-        const Float4 sensed = ramps.sensedGain[bandLow] * bands.low + ramps.sensedGain[bandMid] * bands.mid + ramps.sensedGain[bandHigh] * bands.high;
+        const auto bands = splitBands<Wide> (split, x, inputLowG, inputHighG);
+        const Float4 excited = ramps.exciter[(int) bandLow] * bands.low + ramps.exciter[(int) bandMid] * bands.mid + ramps.exciter[(int) bandHigh] * bands.high;
+        const Float4 sensed = ramps.sensedGain[(int) bandLow] * bands.low + ramps.sensedGain[(int) bandMid] * bands.mid + ramps.sensedGain[(int) bandHigh] * bands.high;
         const Float4 plain = ramps.notE * x;
         const Float4 allpassed = bands.low + bands.mid + bands.high;
 
@@ -571,9 +587,9 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         const float inputGain = gains[laneOf (rampInputGain)];
         const float mix = gains[laneOf (rampMix)];
         const Float4 switches = run.switches[n];
-        const float t = switches[switchTone];
-        const float autoGainNow = switches[switchAutoGain];
-        const float dryGainNow = switches[switchDryGain];
+        const float t = switches[(int) switchTone];
+        const float autoGainNow = switches[(int) switchAutoGain];
+        const float dryGainNow = switches[(int) switchDryGain];
         const Float4 tone = run.tone[n];
         const Float4 main = run.main[n];
         const Float4 dry = run.dry[n];
@@ -585,8 +601,8 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
         // 8. Tone on [dry left, dry right, compressed left, compressed right].
         const Float4 toneInput = lowHalves (dry, compressed);
         const Float4 toneG = run.toneCoefficients[n];
-        const auto toneBands = toneBandSplit.process (toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
-        const Float4 tonedLanes = t * (tone[bandLow] * toneBands.low + tone[bandMid] * toneBands.mid + tone[bandHigh] * toneBands.high)
+        const auto toneBands = splitBands<Wide> (toneBandSplit, toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
+        const Float4 tonedLanes = t * (tone[(int) bandLow] * toneBands.low + tone[(int) bandMid] * toneBands.mid + tone[(int) bandHigh] * toneBands.high)
                                 + (1.0f - t) * toneInput;
         const Float4 dryOut = inputGain * (t * (toneBands.low + toneBands.mid + toneBands.high) + (1.0f - t) * toneInput);
         const Float4 toned = highHalf (tonedLanes);
@@ -648,11 +664,28 @@ void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters
     const Float4* const values[3] = { run.peaks, run.rms, run.reduction };
     DisplayChannelDB::pushFrames (channels, values, count);
 
-    inputPeak.state = simd::float4 (peak[meterInputLeft], peak[meterInputRight], 0.0f, 0.0f);
-    outputPeak.state = simd::float4 (peak[meterOutputLeft], peak[meterOutputRight], 0.0f, 0.0f);
-    inputMeanSquare.state = simd::float4 (meanSquare[meterInputLeft], meanSquare[meterInputRight], 0.0f, 0.0f);
-    outputMeanSquare.state = simd::float4 (meanSquare[meterOutputLeft], meanSquare[meterOutputRight], 0.0f, 0.0f);
+    inputPeak.state = simd::float4 (peak[(int) meterInputLeft], peak[(int) meterInputRight], 0.0f, 0.0f);
+    outputPeak.state = simd::float4 (peak[(int) meterOutputLeft], peak[(int) meterOutputRight], 0.0f, 0.0f);
+    inputMeanSquare.state = simd::float4 (meanSquare[(int) meterInputLeft], meanSquare[(int) meterInputRight], 0.0f, 0.0f);
+    outputMeanSquare.state = simd::float4 (meanSquare[(int) meterOutputLeft], meanSquare[(int) meterOutputRight], 0.0f, 0.0f);
 }
+
+void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
+{
+    processRunOn<false> (in, out, count, meters);
+}
+
+#if CRV_SIMD_FUSED
+__attribute__ ((target ("avx2,fma"))) void Algorithm<2>::processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
+{
+    processRunOn<true> (in, out, count, meters);
+}
+#else
+void Algorithm<2>::processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
+{
+    processRunOn<false> (in, out, count, meters);
+}
+#endif
 
 void Algorithm<2>::process (const DspParameters<2>& params,
                             DspMeters<2>& meters,
@@ -731,10 +764,14 @@ void Algorithm<2>::process (const DspParameters<2>& params,
     const float outputBound = clipOutput ? 1.0f : unbounded;
     meterCeiling = simd::float4 (unbounded, unbounded, outputBound, outputBound);
 
+    const bool wide = simd::wideVectorsEnabled();
     for (int done = 0; done < numFrames;)
     {
         const int count = numFrames - done < maxRunFrames ? numFrames - done : maxRunFrames;
-        processRun (in + 2 * done, out + 2 * done, count, meters);
+        if (wide)
+            processRunWide (in + 2 * done, out + 2 * done, count, meters);
+        else
+            processRun (in + 2 * done, out + 2 * done, count, meters);
         done += count;
     }
 

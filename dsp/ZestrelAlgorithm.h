@@ -277,7 +277,13 @@ private:
         rate
     };
 
+    // One run of frames: the 128-bit path, and the 256-bit path's build of
+    // the same steps (AVX2 encoding, the splits' sections fused), which runs
+    // where simd::wideVectorsEnabled says so.
+    template <bool Wide>
+    void processRunOn (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
     void processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
+    void processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
 
     // The rate-dependent coefficients and the signal state (audio-thread
     // state, or any thread while no block runs).

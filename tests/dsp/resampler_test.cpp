@@ -518,3 +518,42 @@ TEST (StreamingFFTSRC, BlocksMatchFrameByFrame)
         }
     }
 }
+
+// The 1x converters copy stretches of samples through their lines; a block
+// whose output is its own input must still come out as the plain delay.
+TEST (StreamingFFTSRC, DelayInPlaceGivesWhatItGivesIntoAnotherBuffer)
+{
+    for (int channels : { 1, 2 })
+    {
+        for (bool upDirection : { true, false })
+        {
+            auto separate = channels == 1 ? make<64, 64, 1>() : make<64, 64, 2>();
+            auto inPlace = channels == 1 ? make<64, 64, 1>() : make<64, 64, 2>();
+
+            std::mt19937 random (5u);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            Signal in = silence (channels, 3000);
+            for (auto& channel : in)
+                for (auto& x : channel)
+                    x = noise (random);
+
+            const Signal expected = upDirection ? runUp (*separate, in, 1) : runDown (*separate, in, 1);
+
+            Signal buffer = in;
+            std::vector<float*> pointers ((size_t) channels);
+            for (int start = 0, i = 0; start < 3000; ++i)
+            {
+                const int n = std::min (blockPattern[i % std::size (blockPattern)], 3000 - start);
+                for (int c = 0; c < channels; ++c)
+                    pointers[(size_t) c] = buffer[(size_t) c].data() + start;
+                if (upDirection)
+                    inPlace->processUp (pointers.data(), pointers.data(), (std::uint32_t) n);
+                else
+                    inPlace->processDown (pointers.data(), pointers.data(), (std::uint32_t) n);
+                start += n;
+            }
+
+            EXPECT_EQ (buffer, expected) << channels << " channels, " << (upDirection ? "up" : "down");
+        }
+    }
+}

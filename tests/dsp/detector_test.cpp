@@ -330,3 +330,59 @@ TEST (DetectorGainComputer, PushesItsMetersOncePerFrame)
     EXPECT_GT (reduction, 0.0f);
     EXPECT_LE (reduction, 1.0f);
 }
+
+// The packed powers, on whichever path this machine takes, against the exact
+// power rounded to float: within one unit in the last place, as the library's
+// powf is. Levels from far below to far above full scale with the edges
+// (zero, overflow, underflow), exponents like the detector's, a count that
+// leaves a short end, and the two channels of a frame holding different levels.
+TEST (DetectorGainComputer, PowersAreTheExactPowerWithinOneUnit)
+{
+    std::mt19937 random (7);
+    std::vector<float> levels { 0.0f, 1.0f, 0.5f, 2.0f, 1e-30f, 1e-38f, 3.0e38f, 1.0f - 6e-8f, 1.0f + 1.2e-7f };
+    std::uniform_real_distribution<float> logLevel (-30.0f, 30.0f);
+    for (int i = 0; i < 4000; ++i)
+        levels.push_back (std::exp2 (logLevel (random)));
+
+    const auto unitsApart = [] (float a, float b) {
+        if (a == b)
+            return 0.0;
+        if (! std::isfinite (a) || ! std::isfinite (b) || a == 0.0f || b == 0.0f)
+            return 1e9;
+        return std::abs (static_cast<double> (a) - b) / (std::nextafter (b, INFINITY) - b);
+    };
+
+    for (const float exponent : { 0.28594f, 13.988f, 2.0f, 0.5f, 1.0f / 6.994f, 6.994f, 40.0f })
+    {
+        const int count = static_cast<int> (levels.size());
+        std::vector<float> pairs (2 * levels.size());
+        // Per frame: a different exponent every third frame, so a frame given
+        // its neighbour's exponent shows.
+        std::vector<float> exponents (levels.size());
+        for (int n = 0; n < count; ++n)
+            exponents[n] = n % 3 == 0 ? exponent : 0.5f * exponent;
+        for (int n = 0; n < count; ++n)
+        {
+            pairs[2 * n] = levels[n];
+            pairs[2 * n + 1] = levels[(n + count / 2) % count];
+        }
+        std::vector<float> perFrame = pairs;
+        crv::Zestrel::detail::powers (pairs.data(), exponent, count);
+        crv::Zestrel::detail::powers (perFrame.data(), exponents.data(), count);
+
+        const auto check = [&] (float result, float x, float y) {
+            const double exact = std::pow (static_cast<double> (x), static_cast<double> (y));
+            // Below the normal range the flush to zero may round either way.
+            if (exact < 1.1754944e-38)
+                EXPECT_LE (result, 1.2e-38f) << "x = " << x << ", y = " << y;
+            else
+                EXPECT_LE (unitsApart (result, static_cast<float> (exact)), 1.0) << "x = " << x << ", y = " << y;
+        };
+        for (int n = 0; n < 2 * count; ++n)
+        {
+            const float x = levels[(n / 2 + (n % 2) * (count / 2)) % count];
+            check (pairs[n], x, exponent);
+            check (perFrame[n], x, exponents[n / 2]);
+        }
+    }
+}

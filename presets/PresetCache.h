@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string>
 #include <vector>
 
 // ".cache" in the preset root: the installed preset list as one line of

@@ -418,7 +418,6 @@ void Algorithm<2>::continueCalibration (int samples)
 //==============================================================================
 void Algorithm<2>::refreshCrossoverCoefficients (float low, float high) noexcept
 {
-
     if (inputLow.frequency != low)
         inputLow.set (low, inputLow.sampleRate);
     if (toneLow.frequency != low)

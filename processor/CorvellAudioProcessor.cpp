@@ -24,7 +24,6 @@ namespace
 // How soon an open editor hears of a colour-scheme or UI-scale change.
 constexpr int broadcastIntervalMs = 20;
 
-
 constexpr const char* colourSchemes[] = { "CORVELL", "MODERN", "TANDEM GLOW" };
 
 // The parameters every product of ours carries, in the order a product adds

@@ -14,11 +14,8 @@
 #include "tests/ui/presets/BrowserTestSupport.h"
 
 #include "bench/CachedBySize.h"
-#include "processor/ZestrelProcessor.h"
-#include "ui/displays/OGLTester.h"
-#include "ui/editor/ZestrelEditor.h"
-
 #include "bench/PretendDisplay.h"
+#include "bench/SoftwareEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,10 +141,7 @@ struct EditorWithPage
         uiScale->setValueNotifyingHost (uiScale->convertTo0to1 (scale));
         presettest::pump (50);
 
-        editor = std::make_unique<ZestrelEditor> (*processor);
-        editor->stopTimer();
-        editor->tester->stopTimer();
-        editor->tester->timerCallback(); // reports software at once: the pages are built
+        editor = openSoftwareEditor (*processor);
 
         page = std::make_unique<PresetLibraryPage> (*processor, editor->createMainPage (false), processor->activeParameter,
                                                     processor->uiScaleParameter, editor.get());

@@ -23,6 +23,17 @@
 
 namespace
 {
+// The whole component painted into `image`, made again only when the
+// component's size changed.
+void paintInto (juce::Image& image, juce::Component& component)
+{
+    if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
+        image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+}
+
 struct Library
 {
     explicit Library (int count)
@@ -39,14 +50,7 @@ struct Library
         store.reset();
     }
 
-    void paint (juce::Component& component)
-    {
-        if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
-            image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-
-        juce::Graphics g (image);
-        component.paintEntireComponent (g, false);
-    }
+    void paint (juce::Component& component) { paintInto (image, component); }
 
     std::unique_ptr<browsertest::Store> store;
     std::unique_ptr<browsertest::PageHarness> harness;
@@ -163,14 +167,7 @@ struct EditorWithPage
         processor.reset();
     }
 
-    void paint (juce::Component& component)
-    {
-        if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
-            image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-
-        juce::Graphics g (image);
-        component.paintEntireComponent (g, false);
-    }
+    void paint (juce::Component& component) { paintInto (image, component); }
 
     std::unique_ptr<ZestrelProcessor> processor;
     std::unique_ptr<ZestrelEditor> editor;

@@ -4,13 +4,11 @@
 // the open editor holds, items being ticks. Worth re-running as the pages
 // fill up with controls and displays.
 
-#include "processor/ZestrelProcessor.h"
 #include "tests/presets/PresetStoreFixture.h"
 #include "tests/presets/TemporaryHome.h"
-#include "ui/displays/OGLTester.h"
-#include "ui/editor/ZestrelEditor.h"
 
 #include "bench/PretendDisplay.h"
+#include "bench/SoftwareEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +28,7 @@ struct Host
         processor = std::make_unique<ZestrelProcessor>();
     }
 
-    std::unique_ptr<ZestrelEditor> open()
-    {
-        auto editor = std::make_unique<ZestrelEditor> (*processor);
-        editor->stopTimer();
-        editor->tester->stopTimer();
-        editor->tester->timerCallback(); // reports software at once: the pages are built
-        return editor;
-    }
+    std::unique_ptr<ZestrelEditor> open() { return openSoftwareEditor (*processor); }
 
     std::unique_ptr<ZestrelProcessor> processor;
 };

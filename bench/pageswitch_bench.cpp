@@ -3,14 +3,11 @@
 // does, items being switches (two per round). The second figure adds
 // painting the editor after each switch, as the screen would.
 
-#include "processor/ZestrelProcessor.h"
 #include "tests/ui/presets/BrowserTestSupport.h"
-#include "ui/displays/OGLTester.h"
-#include "ui/editor/ZestrelEditor.h"
 
 #include "bench/CachedBySize.h"
-
 #include "bench/PretendDisplay.h"
+#include "bench/SoftwareEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +30,7 @@ struct EditorWithLibrary
         store.setPresets (browsertest::largeLibrary (store.presetRoot, count));
         presettest::pump (50);
 
-        editor = std::make_unique<ZestrelEditor> (*processor);
-        editor->stopTimer();
-        editor->tester->stopTimer();
-        editor->tester->timerCallback(); // reports software at once: the pages are built
+        editor = openSoftwareEditor (*processor);
         editor->setSize (767, 952);
     }
 

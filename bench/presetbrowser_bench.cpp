@@ -14,11 +14,8 @@
 #include "tests/ui/presets/BrowserTestSupport.h"
 
 #include "bench/CachedBySize.h"
-#include "processor/ZestrelProcessor.h"
-#include "ui/displays/OGLTester.h"
-#include "ui/editor/ZestrelEditor.h"
-
 #include "bench/PretendDisplay.h"
+#include "bench/SoftwareEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +23,17 @@
 
 namespace
 {
+// The whole component painted into `image`, made again only when the
+// component's size changed.
+void paintInto (juce::Image& image, juce::Component& component)
+{
+    if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
+        image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+}
+
 struct Library
 {
     explicit Library (int count)
@@ -42,14 +50,7 @@ struct Library
         store.reset();
     }
 
-    void paint (juce::Component& component)
-    {
-        if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
-            image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-
-        juce::Graphics g (image);
-        component.paintEntireComponent (g, false);
-    }
+    void paint (juce::Component& component) { paintInto (image, component); }
 
     std::unique_ptr<browsertest::Store> store;
     std::unique_ptr<browsertest::PageHarness> harness;
@@ -144,10 +145,7 @@ struct EditorWithPage
         uiScale->setValueNotifyingHost (uiScale->convertTo0to1 (scale));
         presettest::pump (50);
 
-        editor = std::make_unique<ZestrelEditor> (*processor);
-        editor->stopTimer();
-        editor->tester->stopTimer();
-        editor->tester->timerCallback(); // reports software at once: the pages are built
+        editor = openSoftwareEditor (*processor);
 
         page = std::make_unique<PresetLibraryPage> (*processor, editor->createMainPage (false), processor->activeParameter,
                                                     processor->uiScaleParameter, editor.get());
@@ -169,14 +167,7 @@ struct EditorWithPage
         processor.reset();
     }
 
-    void paint (juce::Component& component)
-    {
-        if (image.getWidth() != component.getWidth() || image.getHeight() != component.getHeight())
-            image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-
-        juce::Graphics g (image);
-        component.paintEntireComponent (g, false);
-    }
+    void paint (juce::Component& component) { paintInto (image, component); }
 
     std::unique_ptr<ZestrelProcessor> processor;
     std::unique_ptr<ZestrelEditor> editor;

@@ -46,7 +46,8 @@ struct Library
     }
 
     // A name no earlier save has taken, so every save writes a new file.
-    juce::String nextName() { return "Bench " + juce::String (saves++); }
+    juce::String nextName() { return name (saves++); }
+    static juce::String name (int save) { return "Bench " + juce::String (save); }
 
     std::unique_ptr<savetest::SaveStore> store;
     std::unique_ptr<savetest::SaveHarness> harness;
@@ -72,13 +73,15 @@ void BM_SaveToUser (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 
-// The preset record made and its file written.
+// The preset record made and its file written. The files are removed
+// after the timing, so the library the later steps measure keeps its size.
 void BM_SaveStepWrite (benchmark::State& state)
 {
     auto& lib = library ((int) state.range (0));
     auto& processor = *lib.store->processor;
     auto& store = lib.store->store();
     const auto user = store.presetRoot.getChildFile ("User");
+    const auto firstSave = lib.saves;
 
     for (auto _ : state)
     {
@@ -89,6 +92,9 @@ void BM_SaveStepWrite (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations());
+
+    for (auto save = firstSave; save < lib.saves; ++save)
+        user.getChildFile (Library::name (save) + ".crv").deleteFile();
 }
 
 void BM_SaveStepTreeHash (benchmark::State& state)

@@ -32,16 +32,10 @@ void makeBold (CorvellLabel& label)
     label.setFont (label.getFont().withTypefaceStyle ("Bold"));
 }
 
-// The owner names a macro knob through the knob itself.
 void nameKnob (MacroPatchKnob& macro, const juce::String& labelText, const juce::String& caption,
                const juce::String& tooltip)
 {
-    if (labelText.isNotEmpty())
-        macro.knob->setLabelText (labelText);
-
-    if (caption.isNotEmpty())
-        macro.knob->extraLabel.setText (caption, juce::dontSendNotification);
-
+    macro.setNames (labelText, caption);
     macro.knob->setTooltip (tooltip);
 }
 

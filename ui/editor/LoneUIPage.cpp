@@ -366,10 +366,10 @@ void LoneUIPage::timerCallback()
 
     // While learning, the measured level drives the knob's parameter; the
     // host is not told, as the value is a measurement, not an edit.
-    if (isOn (nominalLevelLearn))
-        setParameterRealValue (nominalLevel, false, learnedLevel->load (std::memory_order_relaxed));
-
     const bool learning = isOn (nominalLevelLearn);
+
+    if (learning)
+        setParameterRealValue (nominalLevel, false, learnedLevel->load (std::memory_order_relaxed));
 
     if (nominalLevelKnob.active != ! learning)
     {

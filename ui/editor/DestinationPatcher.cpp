@@ -62,27 +62,18 @@ void DestinationPatcher::managedTimerCallback()
     if (page == nullptr)
         return;
 
-    const bool wasActive = button.patchingActive;
+    // A strip that is not showing gives up the page's armed destination.
+    const bool pageArmsThis = page->armedDestination == &button;
+    armed = pageArmsThis && isShowing();
 
-    if (page->armedDestination != &button)
-    {
-        armed = false;
-        button.patchingActive = false;
-    }
-    else if (isShowing())
-    {
-        armed = true;
-        button.patchingActive = true;
-    }
-    else
-    {
-        armed = false;
-        button.patchingActive = false;
+    if (pageArmsThis && ! armed)
         page->armedDestination = nullptr;
-    }
 
-    if (button.patchingActive != wasActive)
+    if (button.patchingActive != armed)
+    {
+        button.patchingActive = armed;
         button.repaint();
+    }
 
     ellipsis.setVisible (false);
 }

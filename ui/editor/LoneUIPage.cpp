@@ -32,16 +32,10 @@ void makeBold (CorvellLabel& label)
     label.setFont (label.getFont().withTypefaceStyle ("Bold"));
 }
 
-// The owner names a macro knob through the knob itself.
 void nameKnob (MacroPatchKnob& macro, const juce::String& labelText, const juce::String& caption,
                const juce::String& tooltip)
 {
-    if (labelText.isNotEmpty())
-        macro.knob->setLabelText (labelText);
-
-    if (caption.isNotEmpty())
-        macro.knob->extraLabel.setText (caption, juce::dontSendNotification);
-
+    macro.setNames (labelText, caption);
     macro.knob->setTooltip (tooltip);
 }
 
@@ -372,10 +366,10 @@ void LoneUIPage::timerCallback()
 
     // While learning, the measured level drives the knob's parameter; the
     // host is not told, as the value is a measurement, not an edit.
-    if (isOn (nominalLevelLearn))
-        setParameterRealValue (nominalLevel, false, learnedLevel->load (std::memory_order_relaxed));
-
     const bool learning = isOn (nominalLevelLearn);
+
+    if (learning)
+        setParameterRealValue (nominalLevel, false, learnedLevel->load (std::memory_order_relaxed));
 
     if (nominalLevelKnob.active != ! learning)
     {

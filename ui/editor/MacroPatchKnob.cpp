@@ -28,6 +28,15 @@ MacroPatchKnob::~MacroPatchKnob()
     knob.reset();
 }
 
+void MacroPatchKnob::setNames (const juce::String& labelText, const juce::String& caption)
+{
+    if (labelText.isNotEmpty())
+        knob->setLabelText (labelText);
+
+    if (caption.isNotEmpty())
+        knob->extraLabel.setText (caption, juce::dontSendNotification);
+}
+
 void MacroPatchKnob::setVisible (bool shouldBeVisible)
 {
     if (patcher != nullptr)

@@ -23,6 +23,10 @@ public:
                     ModulationGUIComponent* page, MidiMappingHolder* midiLearn, int decimals);
     ~MacroPatchKnob() override;
 
+    // Sets the knob's label text and the caption it shows with its value;
+    // an empty string leaves that text as it was.
+    void setNames (const juce::String& labelText, const juce::String& caption);
+
     void setVisible (bool shouldBeVisible) override;
     void resized() override;
     void buttonClicked (juce::Button*) override {}

@@ -5,18 +5,13 @@
 #include "ui/controls/GUIContext.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace crv::Zestrel
 {
 namespace
 {
-void nameKnob (MacroPatchKnob& macro, const juce::String& labelText, const juce::String& caption)
-{
-    macro.knob->setLabelText (labelText);
-    macro.knob->extraLabel.setText (caption, juce::dontSendNotification);
-}
-
 // The accent darkened by 1.15, channel by channel, truncated.
 juce::Colour darkenedAccent (juce::Colour accent)
 {
@@ -41,22 +36,16 @@ ParameterPage::ParameterPage (CorvellParameterFloat* gainDB, CorvellParameterFlo
       inputMeter (context.timerSource, context.uiScale),
       outputMeter (context.timerSource, context.uiScale)
 {
-    addAndMakeVisible (shadow);
-    addAndMakeVisible (title);
-    addAndMakeVisible (gainKnob);
-    nameKnob (gainKnob, "GAIN", "GAIN");
-    addAndMakeVisible (morphKnob);
-    nameKnob (morphKnob, "MODE\nMORPH", "MODE MORPH");
-    addAndMakeVisible (attackKnob);
-    addAndMakeVisible (releaseKnob);
-    addAndMakeVisible (shapeKnob);
-    nameKnob (shapeKnob, "SHAPE", "SHAPE");
-    addAndMakeVisible (scFilterKnob);
-    nameKnob (scFilterKnob, "SC FILTER", "SC FILTER");
-    addAndMakeVisible (mixKnob);
-    nameKnob (mixKnob, "MIX", "MIX");
-    addAndMakeVisible (inputMeter);
-    addAndMakeVisible (outputMeter);
+    gainKnob.setNames ("GAIN", "GAIN");
+    morphKnob.setNames ("MODE\nMORPH", "MODE MORPH");
+    shapeKnob.setNames ("SHAPE", "SHAPE");
+    scFilterKnob.setNames ("SC FILTER", "SC FILTER");
+    mixKnob.setNames ("MIX", "MIX");
+
+    for (auto* child : std::initializer_list<juce::Component*> { &shadow, &title, &gainKnob, &morphKnob, &attackKnob,
+                                                                 &releaseKnob, &shapeKnob, &scFilterKnob, &mixKnob,
+                                                                 &inputMeter, &outputMeter })
+        addAndMakeVisible (child);
 
     // Always two channels a side: the meter record holds two.
     for (int i = 0; i < 2; ++i)

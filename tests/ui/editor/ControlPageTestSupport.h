@@ -18,6 +18,8 @@
 #include "ui/editor/ParameterPage.h"
 #include "ui/editor/ZestrelPageBuilders.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -107,6 +109,14 @@ struct ContextRig
     juce::CriticalSection lock;
     StandInMainPage modulationPage;
     GUIContext context;
+};
+
+// A fixed display scale and a rig over a fresh processor, for each test.
+class RigTest : public ::testing::Test
+{
+protected:
+    uitest::FixedDisplayScale displayScale;
+    ContextRig rig;
 };
 
 // Every component below `root`, depth first.

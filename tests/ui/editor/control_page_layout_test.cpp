@@ -11,11 +11,8 @@ using crv::Zestrel::LoneUIPage;
 
 namespace
 {
-class ControlPageLayoutTest : public ::testing::Test
+class ControlPageLayoutTest : public RigTest
 {
-protected:
-    uitest::FixedDisplayScale displayScale;
-    ContextRig rig;
 };
 
 using R = juce::Rectangle<int>;

@@ -15,11 +15,8 @@ using crv::Zestrel::LoneUIPage;
 
 namespace
 {
-class ControlPageTest : public ::testing::Test
+class ControlPageTest : public RigTest
 {
-protected:
-    uitest::FixedDisplayScale displayScale;
-    ContextRig rig;
 };
 
 juce::String tooltipOf (juce::Component& component)

@@ -14,12 +14,9 @@ using namespace controlpagetest;
 
 namespace
 {
-class MacroKnobTest : public ::testing::Test
+class MacroKnobTest : public RigTest
 {
 protected:
-    uitest::FixedDisplayScale displayScale;
-    ContextRig rig;
-
     std::unique_ptr<MacroPatchKnob> makeKnob (const char* id = "shape", int decimals = 0)
     {
         return std::make_unique<MacroPatchKnob> (dynamic_cast<CorvellParameterFloat*> (&rig.parameter (id)),

@@ -204,11 +204,6 @@ void PresetLibraryPage::BanksSection::visibilityChanged()
         rebuild();
 }
 
-void PresetLibraryPage::BanksSection::presetManagerBanksChanged (CorvellPresetManager&)
-{
-    rebuild();
-}
-
 void PresetLibraryPage::BanksSection::rebuild()
 {
     // Hidden tiles show nothing: they are built when the section shows,

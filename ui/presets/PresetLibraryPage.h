@@ -383,6 +383,10 @@ public:
 
     static constexpr int maxColumnWidth = 2000;
 
+    // A category, author or tag filter is set: what the search field shows
+    // as chips and clears with its clear-all button.
+    static bool hasChipFilters (const CorvellPresetManager::Filters& filters);
+
     // CorvellPresetManager::Listener.
     void presetManagerFilteredPresetsChanged (CorvellPresetManager&) override;
     void presetManagerFavoritesChanged (CorvellPresetManager&) override;

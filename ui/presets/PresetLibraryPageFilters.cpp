@@ -233,7 +233,7 @@ void PresetLibraryPage::updateSearchBar()
     bar.category = filters.category;
     bar.author = filters.author;
     bar.tags = filters.tags;
-    bar.clearFiltersButton.setVisible (filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty());
+    bar.clearFiltersButton.setVisible (hasChipFilters (filters));
     bar.updateFilters();
 
     // What the user is typing and has not been reported yet stays: it is

@@ -332,10 +332,6 @@ void PresetLibraryPage::rebuildResults()
     {
         const juce::ScopedLock lock (processor.getStateLock());
         list = store.filteredPresets;
-    }
-
-    {
-        const juce::ScopedLock lock (processor.getStateLock());
         current = store.currentPreset;
     }
 

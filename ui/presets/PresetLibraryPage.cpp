@@ -398,8 +398,7 @@ void PresetLibraryPage::updateConnectors()
     constexpr float half = 128.0f / 255.0f;
 
     const float bankAlpha = getShownBank() == nullptr ? 0.0f : (mode == Mode::filters ? half : 1.0f);
-    const bool filtering = filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty();
-    const float filterAlpha = ! filtering ? 0.0f : (mode == Mode::banks ? half : 1.0f);
+    const float filterAlpha = ! hasChipFilters (filters) ? 0.0f : (mode == Mode::banks ? half : 1.0f);
 
     setAlphaIfChanged (searchSection.banksConnector, bankAlpha);
     setAlphaIfChanged (searchSection.filtersConnector, filterAlpha);
@@ -469,6 +468,11 @@ std::array<int, 5> PresetLibraryPage::parseColumnWidths (const juce::String& tex
         widths[(size_t) i] = i < tokens.size() ? (int) juce::jlimit<juce::int64> (0, maxColumnWidth, leadingInteger (tokens[i])) : 0;
 
     return widths;
+}
+
+bool PresetLibraryPage::hasChipFilters (const CorvellPresetManager::Filters& filters)
+{
+    return filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty();
 }
 
 void PresetLibraryPage::saveColumnWidths()

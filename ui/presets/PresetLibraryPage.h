@@ -241,8 +241,7 @@ public:
     };
 
     // One tile for All Banks and one per bank of the store.
-    class BanksSection : public juce::Component,
-                         public CorvellPresetManager::Listener
+    class BanksSection : public juce::Component
     {
     public:
         // A bank's icon or artwork, its name and a badge with its number of
@@ -299,8 +298,6 @@ public:
         // A tile was clicked: its bank (or, for All Banks, or a bank that has
         // gone since, every bank) becomes the bank filter.
         void bankClicked (const std::shared_ptr<CorvellPresetManager::Bank>& bank);
-
-        void presetManagerBanksChanged (CorvellPresetManager&) override;
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -385,6 +382,10 @@ public:
     static std::array<int, 5> parseColumnWidths (const juce::String& text);
 
     static constexpr int maxColumnWidth = 2000;
+
+    // A category, author or tag filter is set: what the search field shows
+    // as chips and clears with its clear-all button.
+    static bool hasChipFilters (const CorvellPresetManager::Filters& filters);
 
     // CorvellPresetManager::Listener.
     void presetManagerFilteredPresetsChanged (CorvellPresetManager&) override;

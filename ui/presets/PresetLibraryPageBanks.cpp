@@ -204,11 +204,6 @@ void PresetLibraryPage::BanksSection::visibilityChanged()
         rebuild();
 }
 
-void PresetLibraryPage::BanksSection::presetManagerBanksChanged (CorvellPresetManager&)
-{
-    rebuild();
-}
-
 void PresetLibraryPage::BanksSection::rebuild()
 {
     // Hidden tiles show nothing: they are built when the section shows,
@@ -229,14 +224,10 @@ void PresetLibraryPage::BanksSection::rebuild()
     {
         const juce::ScopedLock lock (page->processor.getStateLock());
         banks = store.banks;
+        masterCount = (int) store.allPresets.size();
     }
 
     const auto shown = page->getShownBank();
-
-    {
-        const juce::ScopedLock lock (page->processor.getStateLock());
-        masterCount = (int) store.allPresets.size();
-    }
 
     const auto addTile = [this] (const std::shared_ptr<Bank>& bank, bool isSelected, int count)
     {

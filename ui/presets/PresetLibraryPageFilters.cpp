@@ -227,22 +227,14 @@ void PresetLibraryPage::updateSearchBar()
     auto& bar = searchSection.searchBar;
 
     const auto bank = getShownBank();
-    auto filters = store.getFilters();
-    const auto bankName = bank != nullptr ? bank->name : juce::String();
+    const auto filters = store.getFilters();
 
-    if (bankName != bar.bankName)
-    {
-        bar.bankName = bankName;
-        bar.updateFilters();
-    }
-
+    bar.bankName = bank != nullptr ? bank->name : juce::String();
     bar.category = filters.category;
     bar.author = filters.author;
     bar.tags = filters.tags;
-    bar.clearFiltersButton.setVisible (filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty());
+    bar.clearFiltersButton.setVisible (hasChipFilters (filters));
     bar.updateFilters();
-
-    filters = store.getFilters();
 
     // What the user is typing and has not been reported yet stays: it is
     // newer than the store's phrase and reaches the store when its delay

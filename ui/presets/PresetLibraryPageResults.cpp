@@ -332,17 +332,12 @@ void PresetLibraryPage::rebuildResults()
     {
         const juce::ScopedLock lock (processor.getStateLock());
         list = store.filteredPresets;
-    }
-
-    {
-        const juce::ScopedLock lock (processor.getStateLock());
         current = store.currentPreset;
     }
 
     const auto filters = store.getFilters();
     const bool filtered = filters.prefix.isNotEmpty() || ! filters.includeSubfolders || filters.phrase.isNotEmpty()
-                          || filters.category.isNotEmpty() || filters.author.isNotEmpty() || ! filters.tags.isEmpty()
-                          || filters.favoritesOnly;
+                          || hasChipFilters (filters) || filters.favoritesOnly;
 
     resultsSection.resultsLabel.setText (captionFor (list.size(), filtered), juce::dontSendNotification);
     resultsSection.setPresets (std::move (list), std::move (current));

@@ -241,7 +241,8 @@ public:
     };
 
     // One tile for All Banks and one per bank of the store.
-    class BanksSection : public juce::Component
+    class BanksSection : public juce::Component,
+                         public CorvellPresetManager::Listener
     {
     public:
         // A bank's icon or artwork, its name and a badge with its number of
@@ -298,6 +299,8 @@ public:
         // A tile was clicked: its bank (or, for All Banks, or a bank that has
         // gone since, every bank) becomes the bank filter.
         void bankClicked (const std::shared_ptr<CorvellPresetManager::Bank>& bank);
+
+        void presetManagerBanksChanged (CorvellPresetManager&) override;
 
         void paint (juce::Graphics&) override;
         void resized() override;

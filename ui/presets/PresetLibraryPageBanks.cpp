@@ -204,6 +204,11 @@ void PresetLibraryPage::BanksSection::visibilityChanged()
         rebuild();
 }
 
+void PresetLibraryPage::BanksSection::presetManagerBanksChanged (CorvellPresetManager&)
+{
+    rebuild();
+}
+
 void PresetLibraryPage::BanksSection::rebuild()
 {
     // Hidden tiles show nothing: they are built when the section shows,

@@ -15,6 +15,17 @@ extern "C"
     __m256d _ZGVdN4v_atan (__m256d);
     __m256 _ZGVdN8vv_powf (__m256, __m256);
 }
+
+// Their AVX-512 variants (eight doubles, sixteen floats).
+extern "C"
+{
+    __m512d _ZGVeN8vv_pow (__m512d, __m512d);
+    __m512d _ZGVeN8v_log (__m512d);
+    __m512d _ZGVeN8v_atan (__m512d);
+    __m512 _ZGVeN16vv_powf (__m512, __m512);
+}
+
+ #define CRV_TARGET_512 __attribute__ ((target ("avx512f,avx512dq,avx512vl,avx2,fma")))
 #endif
 
 namespace crv::Zestrel::detail
@@ -130,12 +141,147 @@ __attribute__ ((target ("avx2"))) void powersWide (float* pairs, const float* ex
             std::copy (padded, padded + 2 * (count - n), pairs + 2 * n);
     }
 }
+
+// The 512-bit forms: four frames of the curve, eight of the powers per
+// call. A short end is padded with its last frame in a copy, as above.
+CRV_TARGET_512 inline __m512d wholePower (__m512d u, int k) noexcept
+{
+    int bit = 31 - __builtin_clz ((unsigned) k);
+    __m512d p = u;
+    while (--bit >= 0)
+    {
+        p = _mm512_mul_pd (p, p);
+        if ((k >> bit) & 1)
+            p = _mm512_mul_pd (p, u);
+    }
+    return p;
+}
+
+// Frame n's value in lanes 2 n and 2 n + 1 for four frames.
+CRV_TARGET_512 inline __m512d spread (const double* v) noexcept
+{
+    return _mm512_maskz_permutexvar_pd (0xff, _mm512_setr_epi64 (0, 0, 1, 1, 2, 2, 3, 3), _mm512_maskz_loadu_pd (0x0f, v));
+}
+
+// Four frames of x and of one per-frame constant, the short end padded with
+// its last frame; results go back only for the frames there are.
+struct FourFrames
+{
+    CRV_TARGET_512 FourFrames (const Double2* x, int n, int count) noexcept
+    {
+        frames = count - n < 4 ? count - n : 4;
+        if (frames == 4)
+        {
+            values = _mm512_loadu_pd ((const double*) (x + n));
+            return;
+        }
+        alignas (64) Double2 padded[4];
+        for (int f = 0; f < 4; ++f)
+            padded[f] = x[n + (f < frames ? f : frames - 1)];
+        values = _mm512_load_pd ((const double*) padded);
+    }
+
+    CRV_TARGET_512 __m512d constant (const double* v, int n) const noexcept
+    {
+        double padded[4];
+        for (int f = 0; f < 4; ++f)
+            padded[f] = v[n + (f < frames ? f : frames - 1)];
+        return spread (frames == 4 ? v + n : padded);
+    }
+
+    CRV_TARGET_512 void store (__m512d results, Double2* out, int n) const noexcept
+    {
+        if (frames == 4)
+        {
+            _mm512_storeu_pd ((double*) (out + n), results);
+            return;
+        }
+        alignas (64) Double2 stored[4];
+        _mm512_store_pd ((double*) stored, results);
+        std::copy (stored, stored + frames, out + n);
+    }
+
+    int frames;
+    __m512d values;
+};
+
+CRV_TARGET_512 void curve512 (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
+{
+    const __m512d exponent = _mm512_set1_pd (n1);
+    const int whole = n1 >= 1.0 && n1 <= 64.0 && n1 == (double) (int) n1 ? (int) n1 : 0;
+    for (int n = 0; n < count; n += 4)
+    {
+        const FourFrames frames (x, n, count);
+        const __m512d u = _mm512_add_pd (frames.constant (a, n), frames.values);
+        const __m512d power = whole != 0 ? wholePower (u, whole) : _ZGVeN8vv_pow (u, exponent);
+        const __m512d h = _mm512_sub_pd (_ZGVeN8v_log (_mm512_mul_pd (exponent, power)), _mm512_div_pd (frames.constant (c, n), power));
+        frames.store (h, out, n);
+    }
+}
+
+CRV_TARGET_512 void gate512 (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
+{
+    const __m512d one = _mm512_set1_pd (1.0);
+    const __m512d zero = _mm512_setzero_pd();
+    for (int n = 0; n < count; n += 4)
+    {
+        const FourFrames frames (x, n, count);
+        const __m512d xv = frames.values;
+        const __m512d qv = frames.constant (q, n);
+        const __m512d sv = frames.constant (sigma, n);
+        const __m512d arc = _ZGVeN8v_atan (_mm512_mul_pd (sv, xv));
+        const __m512d logarithm = _mm512_div_pd (_ZGVeN8v_log (_mm512_add_pd (one, _mm512_mul_pd (qv, _mm512_mul_pd (xv, xv)))), frames.constant (twoQ, n));
+        const __m512d positive = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (xv, zero, _CMP_GT_OQ), logarithm);
+        frames.store (_mm512_add_pd (_mm512_sub_pd (xv, _mm512_div_pd (arc, sv)), positive), out, n);
+    }
+}
+
+CRV_TARGET_512 void powers512 (float* pairs, const float* exponents, float exponent, int count) noexcept
+{
+    const __m512 common = _mm512_set1_ps (exponent);
+    const __m512i spreadFrames = _mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    for (int n = 0; n < count; n += 8)
+    {
+        const int frames = count - n < 8 ? count - n : 8;
+        alignas (64) float padded[16];
+        float paddedExponents[8];
+        float* block = pairs + 2 * n;
+        const float* frameExponents = exponents != nullptr ? exponents + n : nullptr;
+        if (frames < 8)
+        {
+            for (int f = 0; f < 8; ++f)
+            {
+                const int source = n + (f < frames ? f : frames - 1);
+                padded[2 * f] = pairs[2 * source];
+                padded[2 * f + 1] = pairs[2 * source + 1];
+                if (exponents != nullptr)
+                    paddedExponents[f] = exponents[source];
+            }
+            block = padded;
+            if (exponents != nullptr)
+                frameExponents = paddedExponents;
+        }
+
+        __m512 y = common;
+        if (frameExponents != nullptr)
+            y = _mm512_maskz_permutexvar_ps (0xffff, spreadFrames, _mm512_maskz_loadu_ps (0x00ff, frameExponents));
+        _mm512_storeu_ps (block, _ZGVeN16vv_powf (_mm512_loadu_ps (block), y));
+
+        if (frames < 8)
+            std::copy (padded, padded + 2 * frames, pairs + 2 * n);
+    }
+}
 #endif
 } // namespace
 
 void powers (float* pairs, const float* exponents, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
+    if (simd::vectors512Enabled())
+    {
+        powers512 (pairs, exponents, 0.0f, count);
+        return;
+    }
     if (simd::wideVectorsEnabled())
     {
         powersWide (pairs, exponents, 0.0f, count);
@@ -152,6 +298,11 @@ void powers (float* pairs, const float* exponents, int count) noexcept
 void powers (float* pairs, float exponent, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
+    if (simd::vectors512Enabled())
+    {
+        powers512 (pairs, nullptr, exponent, count);
+        return;
+    }
     if (simd::wideVectorsEnabled())
     {
         powersWide (pairs, nullptr, exponent, count);
@@ -168,6 +319,11 @@ void powers (float* pairs, float exponent, int count) noexcept
 void curveAntiderivatives (const Double2* x, const double* a, const double* c, double n1, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
+    if (simd::vectors512Enabled())
+    {
+        curve512 (x, a, c, n1, out, count);
+        return;
+    }
     if (simd::wideVectorsEnabled())
     {
         curveWide (x, a, c, n1, out, count);
@@ -181,6 +337,11 @@ void curveAntiderivatives (const Double2* x, const double* a, const double* c, d
 void gateAntiderivatives (const Double2* x, const double* q, const double* sigma, const double* twoQ, Double2* out, int count) noexcept
 {
 #if CRV_SIMD_LIBMVEC
+    if (simd::vectors512Enabled())
+    {
+        gate512 (x, q, sigma, twoQ, out, count);
+        return;
+    }
     if (simd::wideVectorsEnabled())
     {
         gateWide (x, q, sigma, twoQ, out, count);

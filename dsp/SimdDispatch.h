@@ -24,4 +24,23 @@ bool wideVectorsEnabled() noexcept;
 // For tests and comparisons, while no audio runs: switches the wide paths
 // off, or back on where they are supported.
 void enableWideVectors (bool shouldBeEnabled) noexcept;
+
+// Where the wide paths run and the processor also has AVX-512 (F, DQ and
+// VL), the detector's vector function calls take 512 bits at a time:
+// glibc's 16-lane powf and 8-lane log cost about two thirds of their 256-bit
+// forms per value, and give the same formula within the same unit in the
+// last place (on rare values the other side of it). Only processors whose
+// AVX-512 also has VBMI2 take it: that leaves out the first generations
+// (Skylake-SP to Cooper Lake), which lower the clock of the whole core for
+// a while after 512-bit arithmetic, and would slow the host's other work
+// more than it saves here.
+bool vectors512Supported() noexcept;
+
+// The 512-bit calls run: the wide paths run, and the 512-bit ones are
+// supported and not switched off.
+bool vectors512Enabled() noexcept;
+
+// For tests and comparisons, while no audio runs: switches the 512-bit
+// calls off, or back on where they are supported.
+void enableVectors512 (bool shouldBeEnabled) noexcept;
 } // namespace crv::simd

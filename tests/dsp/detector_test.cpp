@@ -1,5 +1,6 @@
 #include "dsp/DetectorGainComputer.h"
 #include "dsp/DspMeters.h"
+#include "dsp/SimdDispatch.h"
 
 #include "KernelReference.h"
 
@@ -85,6 +86,42 @@ std::vector<Float4> makeSide (float rate, int frames, unsigned seed)
     return side;
 }
 
+// The paths this machine can take: 128-bit; 256-bit; 256-bit with the
+// vector function calls 512 bits wide. Each test below that names them runs
+// on every one of them.
+struct Path
+{
+    const char* name;
+    bool wide;
+    bool wide512;
+};
+
+std::vector<Path> availablePaths()
+{
+    std::vector<Path> paths { { "128-bit", false, false } };
+    if (crv::simd::wideVectorsSupported())
+        paths.push_back ({ "256-bit", true, false });
+    if (crv::simd::vectors512Supported())
+        paths.push_back ({ "512-bit calls", true, true });
+    return paths;
+}
+
+// Takes a path for its lifetime and leaves the machine's own choice behind.
+struct ScopedPath
+{
+    explicit ScopedPath (const Path& path)
+    {
+        crv::simd::enableWideVectors (path.wide);
+        crv::simd::enableVectors512 (path.wide512);
+    }
+
+    ~ScopedPath()
+    {
+        crv::simd::enableWideVectors (true);
+        crv::simd::enableVectors512 (true);
+    }
+};
+
 Params baseParams()
 {
     Params p;
@@ -118,58 +155,63 @@ TEST (DetectorGainComputer, MatchesTheFrameByFrameReference)
         { "out of range values clamp to the table", [] (Params& p) { p.driveDb = 80.0f; p.modeMorph = 3.0f; p.squashOrder = 40; p.warp = 0.2f; p.linkPercent = 150.0f; } },
     };
 
-    for (const float rate : { 48000.0f, 96000.0f })
+    for (const auto& path : availablePaths())
     {
-        for (const auto& c : cases)
+        const ScopedPath use (path);
+        for (const float rate : { 48000.0f, 96000.0f })
         {
-            Params p = baseParams();
-            c.apply (p);
-            const int frames = (int) (rate * 0.6f);
-            const auto side = makeSide (rate, frames, 11);
-
-            Stereo stereo (rate);
-            reference::Detector model (2, rate, true);
-
-            // Change the parameters halfway, so the glides run too.
-            std::vector<Float4> gains;
-            Params second = p;
-            second.driveDb = std::min (p.driveDb + 9.0f, 48.0f);
-            second.shapePercent = 40.0f;
-            second.gateDb = p.gateDb < -95.0f ? -35.0f : -100.0f;
-            second.antiPumpHz = p.antiPumpHz == 0.0f ? 200.0f : 0.0f;
-
-            double worst = 0.0;
-            int worstFrame = -1;
-            for (int half = 0; half < 2; ++half)
+            for (const auto& c : cases)
             {
-                const Params& q = half == 0 ? p : second;
-                const std::vector<Float4> part (side.begin() + half * frames / 2, side.begin() + (half + 1) * frames / 2);
-                const auto got = stereo.run (q, part, 64);
-                model.setTargets (q, true);
-                for (std::size_t n = 0; n < part.size(); ++n)
+                Params p = baseParams();
+                c.apply (p);
+                const int frames = (int) (rate * 0.6f);
+                const auto side = makeSide (rate, frames, 11);
+
+                Stereo stereo (rate);
+                reference::Detector model (2, rate, true);
+
+                // Change the parameters halfway, so the glides run too.
+                std::vector<Float4> gains;
+                Params second = p;
+                second.driveDb = std::min (p.driveDb + 9.0f, 48.0f);
+                second.shapePercent = 40.0f;
+                second.gateDb = p.gateDb < -95.0f ? -35.0f : -100.0f;
+                second.antiPumpHz = p.antiPumpHz == 0.0f ? 200.0f : 0.0f;
+
+                double worst = 0.0;
+                int worstFrame = -1;
+                for (int half = 0; half < 2; ++half)
                 {
-                    const float s[2] = { part[n][0], part[n][1] };
-                    float gain[2], level[2], unity;
-                    model.frame (s, gain, level, unity);
-                    for (int ch = 0; ch < 2; ++ch)
+                    const Params& q = half == 0 ? p : second;
+                    const std::vector<Float4> part (side.begin() + half * frames / 2, side.begin() + (half + 1) * frames / 2);
+                    const auto got = stereo.run (q, part, 64);
+                    model.setTargets (q, true);
+                    for (std::size_t n = 0; n < part.size(); ++n)
                     {
-                        const double error = std::fabs ((double) got[n][ch] - gain[ch]) / std::max (1e-3, std::fabs ((double) gain[ch]));
-                        if (error > worst)
+                        const float s[2] = { part[n][0], part[n][1] };
+                        float gain[2], level[2], unity;
+                        model.frame (s, gain, level, unity);
+                        for (int ch = 0; ch < 2; ++ch)
                         {
-                            worst = error;
-                            worstFrame = (int) n + half * frames / 2;
+                            const double error = std::fabs ((double) got[n][ch] - gain[ch]) / std::max (1e-3, std::fabs ((double) gain[ch]));
+                            if (error > worst)
+                            {
+                                worst = error;
+                                worstFrame = (int) n + half * frames / 2;
+                            }
                         }
                     }
                 }
+                EXPECT_LT (worst, 1e-5) << c.name << " at " << rate << " Hz, frame " << worstFrame << ", " << path.name;
             }
-            EXPECT_LT (worst, 1e-5) << c.name << " at " << rate << " Hz, frame " << worstFrame;
         }
     }
 }
 
-// Runs of one frame, of 64 and of 17 give the same bits, also while every
-// control glides to new targets and after it comes to rest (a run whose
-// controls rest is worked out with its slow values computed once).
+// On every path, runs of one frame, of 64, of 17 and of 3 give the same
+// bits (a run that is no whole number of vector calls pads its end), also
+// while every control glides to new targets and after it comes to rest (a
+// run whose controls rest is worked out with its slow values computed once).
 TEST (DetectorGainComputer, RunLengthDoesNotChangeTheResult)
 {
     Params p = baseParams();
@@ -184,16 +226,22 @@ TEST (DetectorGainComputer, RunLengthDoesNotChangeTheResult)
     q.gateDb = -30.0f;
     const auto side = makeSide (48000.0f, 30000, 3);
 
-    Stereo one (48000.0f), many (48000.0f), odd (48000.0f);
-    const auto a = one.run (p, side, 1, &q, 64 * 17 * 6);
-    const auto b = many.run (p, side, 64, &q, 64 * 17 * 6);
-    const auto c = odd.run (p, side, 17, &q, 64 * 17 * 6);
-    for (std::size_t n = 0; n < side.size(); ++n)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            ASSERT_EQ (a[n][ch], b[n][ch]) << n;
-            ASSERT_EQ (a[n][ch], c[n][ch]) << n;
-        }
+    for (const auto& path : availablePaths())
+    {
+        const ScopedPath use (path);
+        Stereo one (48000.0f), many (48000.0f), odd (48000.0f), three (48000.0f);
+        const auto a = one.run (p, side, 1, &q, 64 * 17 * 6);
+        const auto b = many.run (p, side, 64, &q, 64 * 17 * 6);
+        const auto c = odd.run (p, side, 17, &q, 64 * 17 * 6);
+        const auto d = three.run (p, side, 3, &q, 64 * 17 * 6);
+        for (std::size_t n = 0; n < side.size(); ++n)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (a[n][ch], b[n][ch]) << n << ", " << path.name;
+                ASSERT_EQ (a[n][ch], c[n][ch]) << n << ", " << path.name;
+                ASSERT_EQ (a[n][ch], d[n][ch]) << n << ", " << path.name;
+            }
+    }
 }
 
 TEST (DetectorGainComputer, CurveConstantsAndUnityGain)
@@ -331,7 +379,7 @@ TEST (DetectorGainComputer, PushesItsMetersOncePerFrame)
     EXPECT_LE (reduction, 1.0f);
 }
 
-// The packed powers, on whichever path this machine takes, against the exact
+// The packed powers, on every path this machine can take, against the exact
 // power rounded to float: within one unit in the last place, as the library's
 // powf is. Levels from far below to far above full scale with the edges
 // (zero, overflow, underflow), exponents like the detector's, a count that
@@ -352,37 +400,42 @@ TEST (DetectorGainComputer, PowersAreTheExactPowerWithinOneUnit)
         return std::abs (static_cast<double> (a) - b) / (std::nextafter (b, INFINITY) - b);
     };
 
-    for (const float exponent : { 0.28594f, 13.988f, 2.0f, 0.5f, 1.0f / 6.994f, 6.994f, 40.0f })
+    for (const auto& path : availablePaths())
     {
-        const int count = static_cast<int> (levels.size());
-        std::vector<float> pairs (2 * levels.size());
-        // Per frame: a different exponent every third frame, so a frame given
-        // its neighbour's exponent shows.
-        std::vector<float> exponents (levels.size());
-        for (int n = 0; n < count; ++n)
-            exponents[n] = n % 3 == 0 ? exponent : 0.5f * exponent;
-        for (int n = 0; n < count; ++n)
+        const ScopedPath use (path);
+        SCOPED_TRACE (path.name);
+        for (const float exponent : { 0.28594f, 13.988f, 2.0f, 0.5f, 1.0f / 6.994f, 6.994f, 40.0f })
         {
-            pairs[2 * n] = levels[n];
-            pairs[2 * n + 1] = levels[(n + count / 2) % count];
-        }
-        std::vector<float> perFrame = pairs;
-        crv::Zestrel::detail::powers (pairs.data(), exponent, count);
-        crv::Zestrel::detail::powers (perFrame.data(), exponents.data(), count);
+            const int count = static_cast<int> (levels.size());
+            std::vector<float> pairs (2 * levels.size());
+            // Per frame: a different exponent every third frame, so a frame given
+            // its neighbour's exponent shows.
+            std::vector<float> exponents (levels.size());
+            for (int n = 0; n < count; ++n)
+                exponents[n] = n % 3 == 0 ? exponent : 0.5f * exponent;
+            for (int n = 0; n < count; ++n)
+            {
+                pairs[2 * n] = levels[n];
+                pairs[2 * n + 1] = levels[(n + count / 2) % count];
+            }
+            std::vector<float> perFrame = pairs;
+            crv::Zestrel::detail::powers (pairs.data(), exponent, count);
+            crv::Zestrel::detail::powers (perFrame.data(), exponents.data(), count);
 
-        const auto check = [&] (float result, float x, float y) {
-            const double exact = std::pow (static_cast<double> (x), static_cast<double> (y));
-            // Below the normal range the flush to zero may round either way.
-            if (exact < 1.1754944e-38)
-                EXPECT_LE (result, 1.2e-38f) << "x = " << x << ", y = " << y;
-            else
-                EXPECT_LE (unitsApart (result, static_cast<float> (exact)), 1.0) << "x = " << x << ", y = " << y;
-        };
-        for (int n = 0; n < 2 * count; ++n)
-        {
-            const float x = levels[(n / 2 + (n % 2) * (count / 2)) % count];
-            check (pairs[n], x, exponent);
-            check (perFrame[n], x, exponents[n / 2]);
+            const auto check = [&] (float result, float x, float y) {
+                const double exact = std::pow (static_cast<double> (x), static_cast<double> (y));
+                // Below the normal range the flush to zero may round either way.
+                if (exact < 1.1754944e-38)
+                    EXPECT_LE (result, 1.2e-38f) << "x = " << x << ", y = " << y;
+                else
+                    EXPECT_LE (unitsApart (result, static_cast<float> (exact)), 1.0) << "x = " << x << ", y = " << y;
+            };
+            for (int n = 0; n < 2 * count; ++n)
+            {
+                const float x = levels[(n / 2 + (n % 2) * (count / 2)) % count];
+                check (pairs[n], x, exponent);
+                check (perFrame[n], x, exponents[n / 2]);
+            }
         }
     }
 }

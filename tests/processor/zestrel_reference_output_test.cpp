@@ -65,27 +65,40 @@ juce::File referenceFile()
 }
 } // namespace
 
-// Both paths the processor may take: where it lacks AVX2 and FMA (or they
-// are switched off) the 128-bit path runs, otherwise the 256-bit one; each
-// must stay within the tolerance of the kept output.
-class ZestrelReferenceOutput : public ::testing::TestWithParam<bool>
+// The paths the processor may take: where it lacks AVX2 and FMA (or they
+// are switched off) the 128-bit path runs, otherwise the 256-bit one, whose
+// vector function calls go 512 bits wide where the processor has AVX-512;
+// each must stay within the tolerance of the kept output.
+enum class Path
+{
+    narrow,
+    wide,
+    wide512
+};
+
+class ZestrelReferenceOutput : public ::testing::TestWithParam<Path>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() && ! crv::simd::wideVectorsSupported())
-        {
+        if (GetParam() != Path::narrow && ! crv::simd::wideVectorsSupported())
             GTEST_SKIP() << "this processor has no AVX2 and FMA";
-        }
-        crv::simd::enableWideVectors (GetParam());
+        if (GetParam() == Path::wide512 && ! crv::simd::vectors512Supported())
+            GTEST_SKIP() << "this processor has no AVX-512 that the detector takes";
+        crv::simd::enableWideVectors (GetParam() != Path::narrow);
+        crv::simd::enableVectors512 (GetParam() == Path::wide512);
     }
 
-    void TearDown() override { crv::simd::enableWideVectors (true); }
+    void TearDown() override
+    {
+        crv::simd::enableWideVectors (true);
+        crv::simd::enableVectors512 (true);
+    }
 };
 
 TEST_P (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEveryFactor)
 {
-    const bool wide = GetParam();
+    const char* const pathName = GetParam() == Path::narrow ? "narrow" : (GetParam() == Path::wide ? "wide" : "wide512");
     const auto signal = benchsignal::pinkNoise (referenceFrames);
 
     std::vector<float> outputs;
@@ -140,9 +153,11 @@ TEST_P (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEvery
         EXPECT_LE (worst, tolerance) << factor << "x: largest difference at frame " << worstFrame
                                      << " (" << differing << " samples differ at all)";
         // How many samples differ at all, for the record.
-        RecordProperty ((wide ? "differing_wide_" : "differing_narrow_") + std::to_string (factor) + "x", differing);
+        RecordProperty (std::string ("differing_") + pathName + "_" + std::to_string (factor) + "x", differing);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, ZestrelReferenceOutput, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? std::string ("Wide") : std::string ("Narrow"); });
+INSTANTIATE_TEST_SUITE_P (Paths, ZestrelReferenceOutput, ::testing::Values (Path::narrow, Path::wide, Path::wide512),
+                          [] (const auto& info) {
+                              return std::string (info.param == Path::narrow ? "Narrow" : (info.param == Path::wide ? "Wide" : "Wide512"));
+                          });

@@ -517,9 +517,7 @@ private:
             if constexpr (Metered != 0)
             {
                 scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, (scratch.level[n][0] + scratch.level[n][1]) / 2.0f, 0.0f, 0.0f);
-                if constexpr (Still)
-                    scratch.curveMeters[n] = curveMeterValues;
-                else
+                if constexpr (! Still)
                     scratch.curveMeters[n] = simd::float4 (driveDb (control (n, driveSlot)), 25.0f * control (n, shapeSlot) - 25.0f,
                                                            (float) order, control (n, gateThresholdSlot));
             }
@@ -534,9 +532,16 @@ private:
             DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
             DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
             const Float4* const levelValues[1] = { scratch.levelMeters };
-            const Float4* const curveValues[1] = { scratch.curveMeters };
             DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
-            DisplayChannel::pushFrames (curveChannels, curveValues, count);
+            if constexpr (Still)
+            {
+                DisplayChannel::pushConstantFrames (curveChannels, curveMeterValues, count);
+            }
+            else
+            {
+                const Float4* const curveValues[1] = { scratch.curveMeters };
+                DisplayChannel::pushFrames (curveChannels, curveValues, count);
+            }
         }
     }
 

@@ -139,6 +139,23 @@ public:
     template <int Groups>
     static void pushFrames (Derived* const (&channels)[Groups][4], const crv::simd::Float4* const (&values)[Groups], int count) noexcept
     {
+        pushFramesFrom<Groups, false> (channels, [&values] (int g, int n) { return values[g][n]; }, count);
+    }
+
+    // The same as pushFrames for one group whose every frame holds value
+    // (controls at rest): between two commits the accumulators take value
+    // once, as min and max of a value they already hold change nothing.
+    static void pushConstantFrames (Derived* const (&channels)[1][4], crv::simd::Float4 value, int count) noexcept
+    {
+        pushFramesFrom<1, true> (channels, [value] (int, int) { return value; }, count);
+    }
+
+private:
+    // valueOf (g, n): group g's values of frame n; Constant: they are the
+    // same for every frame.
+    template <int Groups, bool Constant, class Values>
+    [[gnu::always_inline]] static void pushFramesFrom (Derived* const (&channels)[Groups][4], Values valueOf, int count) noexcept
+    {
         Derived* first = nullptr;
         bool inStep = true;
         for (const auto& group : channels)
@@ -162,7 +179,7 @@ public:
                 for (int g = 0; g < Groups; ++g)
                     for (int lane = 0; lane < 4; ++lane)
                         if (channels[g][lane] != nullptr)
-                            channels[g][lane]->push (values[g][n][lane]);
+                            channels[g][lane]->push (valueOf (g, n)[lane]);
             return;
         }
 
@@ -188,12 +205,24 @@ public:
             {
                 const int end = count - n < c - 1 ? count : n + c - 1;
                 c -= end - n;
-                for (; n < end; ++n)
+                if constexpr (Constant)
                 {
                     for (int g = 0; g < Groups; ++g)
                     {
-                        low[g] = crv::simd::min (values[g][n], low[g]);
-                        high[g] = crv::simd::max (values[g][n], high[g]);
+                        low[g] = crv::simd::min (valueOf (g, n), low[g]);
+                        high[g] = crv::simd::max (valueOf (g, n), high[g]);
+                    }
+                    n = end;
+                }
+                else
+                {
+                    for (; n < end; ++n)
+                    {
+                        for (int g = 0; g < Groups; ++g)
+                        {
+                            low[g] = crv::simd::min (valueOf (g, n), low[g]);
+                            high[g] = crv::simd::max (valueOf (g, n), high[g]);
+                        }
                     }
                 }
                 continue;
@@ -206,7 +235,7 @@ public:
                 for (int lane = 0; lane < 4; ++lane)
                     if (channels[g][lane] != nullptr)
                         channels[g][lane]->commitFrame (lo[lane] < hi[lane] ? lo[lane] : hi[lane], lo[lane] < hi[lane] ? hi[lane] : lo[lane]);
-                low[g] = high[g] = values[g][n];
+                low[g] = high[g] = valueOf (g, n);
             }
             c = framePushes;
             ++n;

@@ -353,9 +353,11 @@ namespace
 // Channels of one kind pushed a run at a time through pushFrames and their
 // twins pushed value by value must end up alike: every frame, the write
 // position, the accumulators and the countdown. decibelTolerance allows the
-// vector logarithm's last places on frames of a decibel channel.
+// vector logarithm's last places on frames of a decibel channel. With
+// constantRuns every frame of a run holds the same values and each group
+// goes through pushConstantFrames.
 template <typename Channel>
-void expectRunsMatchOneByOne (float decibelTolerance)
+void expectRunsMatchOneByOne (float decibelTolerance, bool constantRuns = false)
 {
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> dist (-1.5f, 1.5f);
@@ -392,9 +394,23 @@ void expectRunsMatchOneByOne (float decibelTolerance)
                 for (auto& frame : group)
                     for (int lane = 0; lane < 4; ++lane)
                         frame[lane] = (pushed + lane) % 29 == 0 ? specials[(std::size_t) (pushed + lane) % 5] : dist (rng);
+            if (constantRuns)
+                for (auto& group : values)
+                    std::fill (group.begin(), group.end(), group.front());
 
-            const crv::simd::Float4* const groups[2] = { values[0].data(), values[1].data() };
-            Channel::pushFrames (channels, groups, count);
+            if (constantRuns)
+            {
+                for (int g = 0; g < 2; ++g)
+                {
+                    Channel* const group[1][4] = { { channels[g][0], channels[g][1], channels[g][2], channels[g][3] } };
+                    Channel::pushConstantFrames (group, values[g].front(), count);
+                }
+            }
+            else
+            {
+                const crv::simd::Float4* const groups[2] = { values[0].data(), values[1].data() };
+                Channel::pushFrames (channels, groups, count);
+            }
             for (int n = 0; n < count; ++n)
                 for (int g = 0; g < 2; ++g)
                     for (int lane = 0; lane < 4; ++lane)
@@ -439,4 +455,12 @@ TEST (DisplayChannel, RunsOfFramesLeaveTheChannelsAsValueByValuePushes)
         expectRunsMatchOneByOne<DisplayChannelDB> (wide ? 1.0e-4f : 0.0f);
     }
     crv::simd::enableWideVectors (restore);
+}
+
+// Controls at rest push the same values frame after frame; the detector then
+// hands them over once per run, and a reader must not tell the difference
+// either (NaN and signed zeros included).
+TEST (DisplayChannel, ConstantRunsLeaveTheChannelsAsValueByValuePushes)
+{
+    expectRunsMatchOneByOne<DisplayChannel> (0.0f, true);
 }

@@ -250,13 +250,19 @@ public:
         // the same values), so for the whole run every frame has the
         // controls of the first, and the values derived from them are
         // worked out once instead of checked frame by frame.
+        // The weighting's frequencies glide the same way; a run counts as
+        // still only when they rest too, and then the filter's coefficients
+        // are those of the first frame as well.
         bool still = true;
-        for (int v = 0; v < 2; ++v)
+        auto rests = [&still] (Float4 current, Float4 target, float coefficient)
         {
-            const Float4 next = controlCurrent[v] + (controlTarget[v] - controlCurrent[v]) * controlCoefficient;
+            const Float4 next = current + (target - current) * coefficient;
             for (int lane = 0; lane < 4; ++lane)
-                still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (controlCurrent[v][lane]);
-        }
+                still = still && std::bit_cast<std::uint32_t> (next[lane]) == std::bit_cast<std::uint32_t> (current[lane]);
+        };
+        rests (controlCurrent[0], controlTarget[0], controlCoefficient);
+        rests (controlCurrent[1], controlTarget[1], controlCoefficient);
+        rests (frequencyCurrent, frequencyTarget, glideCoefficient);
 
 #if CRV_SIMD_FUSED
         if (simd::wideVectorsEnabled())
@@ -286,7 +292,7 @@ public:
 
         const Float4 sideVector = simd::float4 (side, 0.0f, 0.0f, 0.0f);
         WeightingState state = weightingState();
-        const Float4 yw = advanceAndWeight (sideVector, state);
+        const Float4 yw = advanceAndWeight<false> (sideVector, state);
         setWeightingState (state);
         refreshWarp (current (warpSlot));
         const Float4 r = follow (powerPerChannel (simd::abs (yw), twoOverWarp), detector);
@@ -344,10 +350,13 @@ private:
         {
             WeightingState state = weightingState();
             if constexpr (Still)
+            {
                 refreshWarp (fixed[vectorOf (warpSlot)][laneOf (warpSlot)]);
+                refreshWeighting (state.frequencies);
+            }
             for (int n = 0; n < count; ++n)
             {
-                const Float4 yw = advanceAndWeight (side[n], state);
+                const Float4 yw = advanceAndWeight<Still> (side[n], state);
                 if constexpr (! Still)
                 {
                     refreshWarp (state.controls[vectorOf (warpSlot)][laneOf (warpSlot)]);
@@ -441,8 +450,8 @@ private:
 
         // Gate, averaged the same way. With no gate amount its factor is
         // exactly 1 whatever its average, so it is not evaluated.
-        bool anyGate = false;
-        for (int n = 0; n < count; ++n)
+        bool anyGate = Still && control (0, gateAmountSlot) != 0.0f;
+        for (int n = 0; ! Still && n < count; ++n)
             anyGate = anyGate || control (n, gateAmountSlot) != 0.0f;
 
         if (anyGate)
@@ -658,13 +667,19 @@ private:
     // Advances the module's controls and weighting frequencies one frame
     // and runs the weighting filter: two state-variable stages (lowpass at
     // f1, highpass at f2) and two first-order highpasses (f3, f4).
+    // Still: the controls and frequencies rest (their steps would leave
+    // them as they are), and the coefficients are refreshed for them.
+    template <bool Still>
     Float4 advanceAndWeight (Float4 side, WeightingState& state) noexcept
     {
-        state.controls[0] += (controlTarget[0] - state.controls[0]) * controlCoefficient;
-        state.controls[1] += (controlTarget[1] - state.controls[1]) * controlCoefficient;
-        state.frequencies += (frequencyTarget - state.frequencies) * glideCoefficient;
+        if constexpr (! Still)
+        {
+            state.controls[0] += (controlTarget[0] - state.controls[0]) * controlCoefficient;
+            state.controls[1] += (controlTarget[1] - state.controls[1]) * controlCoefficient;
+            state.frequencies += (frequencyTarget - state.frequencies) * glideCoefficient;
 
-        refreshWeighting (state.frequencies);
+            refreshWeighting (state.frequencies);
+        }
 
         Float4 in = side;
         for (int stage = 0; stage < 2; ++stage)

@@ -210,8 +210,9 @@ TEST (DetectorGainComputer, MatchesTheFrameByFrameReference)
 
 // On every path, runs of one frame, of 64, of 17 and of 3 give the same
 // bits (a run that is no whole number of vector calls pads its end), also
-// while every control glides to new targets and after it comes to rest (a
-// run whose controls rest is worked out with its slow values computed once).
+// while every control and the weighting frequencies glide to new targets and
+// after they come to rest (a run in which they rest is worked out with its
+// slow values computed once).
 TEST (DetectorGainComputer, RunLengthDoesNotChangeTheResult)
 {
     Params p = baseParams();
@@ -224,6 +225,7 @@ TEST (DetectorGainComputer, RunLengthDoesNotChangeTheResult)
     q.linkPercent = 80.0f;
     q.shapePercent = 60.0f;
     q.gateDb = -30.0f;
+    q.antiPumpHz = 40.0f;
     const auto side = makeSide (48000.0f, 30000, 3);
 
     for (const auto& path : availablePaths())

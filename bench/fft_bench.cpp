@@ -3,6 +3,7 @@
 // buffers; one item is one transform.
 
 #include "dsp/RealFft.h"
+#include "dsp/SimdDispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -41,8 +42,46 @@ void runRealFft (benchmark::State& state, int direction)
     destroyRealFftSetup (setup);
 }
 
+// Two channels through realFftTransformPair; one item is one channel's
+// transform, so the figure compares directly with the single transform's.
+// Second argument: 1 lets the pair run on 256-bit registers where the
+// processor has them, 0 makes it run the channels one after the other.
+void runRealFftPair (benchmark::State& state, int direction)
+{
+    const int n = (int) state.range (0);
+    const bool restore = crv::simd::wideVectorsEnabled();
+    crv::simd::enableWideVectors (state.range (1) != 0);
+    state.SetLabel (crv::simd::wideVectorsEnabled() ? "pair, 256-bit" : "pair, one by one");
+
+    RealFftSetup* setup = createRealFftSetup (n);
+    float* buffers[4];
+    for (auto*& b : buffers)
+        b = static_cast<float*> (allocateAlignedBlock (sizeof (float) * (size_t) n));
+    fillSignal (buffers[0], n);
+    for (int i = 0; i < n; ++i)
+        buffers[1][i] = 0.5f * buffers[0][(i * 7) % n];
+    if (direction == realFftBackward)
+        realFftTransformPair (setup, buffers[0], buffers[1], buffers[0], buffers[1], realFftForward);
+
+    for (auto _ : state)
+    {
+        realFftTransformPair (setup, buffers[0], buffers[1], buffers[2], buffers[3], direction);
+        benchmark::DoNotOptimize (buffers[2]);
+        benchmark::DoNotOptimize (buffers[3]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (2 * state.iterations());
+
+    for (auto* b : buffers)
+        releaseAlignedBlock (b);
+    destroyRealFftSetup (setup);
+    crv::simd::enableWideVectors (restore);
+}
+
 void BM_RealFftForward (benchmark::State& state) { runRealFft (state, realFftForward); }
 void BM_RealFftBackward (benchmark::State& state) { runRealFft (state, realFftBackward); }
+void BM_RealFftPairForward (benchmark::State& state) { runRealFftPair (state, realFftForward); }
+void BM_RealFftPairBackward (benchmark::State& state) { runRealFftPair (state, realFftBackward); }
 
 void BM_FftwForward (benchmark::State& state)
 {
@@ -107,3 +146,7 @@ BENCHMARK (BM_RealFftBackward)->Arg (128);
 BENCHMARK (BM_FftwBackward)->Arg (128);
 BENCHMARK (BM_RealFftBackward)->Arg (256);
 BENCHMARK (BM_FftwBackward)->Arg (256);
+
+// The resamplers' stereo transforms, both ways of running them side by side.
+BENCHMARK (BM_RealFftPairForward)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } });
+BENCHMARK (BM_RealFftPairBackward)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } });

@@ -2,6 +2,7 @@
 
 #include "dsp/Float4.h"
 #include "dsp/MathConstants.h"
+#include "dsp/SimdDispatch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,30 +13,53 @@ namespace
 {
 using crv::Float4;
 
-// Four complex values in split form, one per SIMD lane.
-struct Complex4
+// The same code runs one channel on Float4 and, where the processor has
+// AVX2, two channels at once on avx::Float8, channel 0 in the low half and
+// channel 1 in the high half of every vector. Every step is the 128-bit one
+// done on both halves, so each channel gets exactly the 128-bit result.
+template <class V>
+inline constexpr int halvesPerVector = static_cast<int> (sizeof (V) / sizeof (Float4));
+
+// The tables hold four values per vector, the same for every channel.
+template <class V>
+inline V loadTable (const float* p) noexcept
 {
-    Float4 re, im;
+    if constexpr (halvesPerVector<V> == 1)
+        return V::load (p);
+    else
+        return V::loadIntoBothHalves (p);
+}
+
+// Four complex values per channel in split form, one per SIMD lane.
+template <class V>
+struct Complex
+{
+    V re, im;
 };
 
-inline Complex4 operator+ (Complex4 a, Complex4 b) noexcept { return { a.re + b.re, a.im + b.im }; }
-inline Complex4 operator- (Complex4 a, Complex4 b) noexcept { return { a.re - b.re, a.im - b.im }; }
-inline Complex4 scale (Complex4 a, Float4 k) noexcept { return { a.re * k, a.im * k }; }
+template <class V>
+inline Complex<V> operator+ (Complex<V> a, Complex<V> b) noexcept { return { a.re + b.re, a.im + b.im }; }
+template <class V>
+inline Complex<V> operator- (Complex<V> a, Complex<V> b) noexcept { return { a.re - b.re, a.im - b.im }; }
+template <class V>
+inline Complex<V> scale (Complex<V> a, V k) noexcept { return { a.re * k, a.im * k }; }
 
-inline Complex4 multiply (Complex4 a, Complex4 w) noexcept
+template <class V>
+inline Complex<V> multiply (Complex<V> a, Complex<V> w) noexcept
 {
     return { a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re };
 }
 
-inline Complex4 multiplyConjugate (Complex4 a, Complex4 w) noexcept
+template <class V>
+inline Complex<V> multiplyConjugate (Complex<V> a, Complex<V> w) noexcept
 {
     return { a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im };
 }
 
 // Multiplies by -i for the forward transform and by +i for the backward one:
 // the only difference between the two directions besides conjugated twiddles.
-template <bool Forward>
-inline Complex4 rotate (Complex4 a) noexcept
+template <bool Forward, class V>
+inline Complex<V> rotate (Complex<V> a) noexcept
 {
     if constexpr (Forward)
         return { a.im, -a.re };
@@ -43,44 +67,108 @@ inline Complex4 rotate (Complex4 a) noexcept
         return { -a.im, a.re };
 }
 
-template <bool Forward>
-inline Complex4 twiddle (Complex4 a, const float* w) noexcept
+template <bool Forward, class V>
+inline Complex<V> twiddle (Complex<V> a, const float* w) noexcept
 {
-    const Complex4 t { Float4::load (w), Float4::load (w + 4) };
+    const Complex<V> t { loadTable<V> (w), loadTable<V> (w + 4) };
     return Forward ? multiply (a, t) : multiplyConjugate (a, t);
 }
 
-// Element i of a lane buffer is four complex values, its real parts at
-// re + 4i and its imaginary parts at im + 4i.
+// A row of scratch, addressed by the place k (a multiple of 4) that a value
+// has in one channel's row; with two channels the halves of place k sit
+// side by side, so twice as far in.
+template <class V>
+struct Row
+{
+    float* base;
+
+    V get (int k) const noexcept { return V::load (base + halvesPerVector<V> * k); }
+    void put (int k, V v) const noexcept { v.store (base + halvesPerVector<V> * k); }
+};
+
+// Element i of a lane buffer is four complex values per channel, their
+// real parts at place 4i of re and their imaginary parts at place 4i of im.
+template <class V>
 struct SplitLanes
 {
-    float* re;
-    float* im;
+    Row<V> re, im;
 
-    Complex4 get (int i) const noexcept { return { Float4::load (re + 4 * i), Float4::load (im + 4 * i) }; }
-    void put (int i, Complex4 c) const noexcept
+    Complex<V> get (int i) const noexcept { return { re.get (4 * i), im.get (4 * i) }; }
+    void put (int i, Complex<V> c) const noexcept
     {
-        c.re.store (re + 4 * i);
-        c.im.store (im + 4 * i);
+        re.put (4 * i, c.re);
+        im.put (4 * i, c.im);
     }
 };
 
-// The real signal itself: element i is z[4i] to z[4i + 3], with
-// z[m] = x[2m] + i x[2m + 1], so the eight floats at 8i.
-struct InterleavedLanes
+// The caller's buffers, one per channel: `read` builds a vector from what a
+// function reads out of each channel's buffer, `write` hands each channel's
+// half to a function that stores it.
+struct OneChannel
 {
+    using Vector = Float4;
     float* data;
 
-    Complex4 get (int i) const noexcept
+    template <class Read>
+    Float4 read (Read r) const noexcept { return r (data); }
+    template <class Write>
+    void write (Float4 v, Write w) const noexcept { w (data, v); }
+};
+
+#if CRV_FLOAT8_HAS_AVX
+struct TwoChannels
+{
+    using Vector = crv::avx::Float8;
+    float* first;
+    float* second;
+
+    template <class Read>
+    Vector read (Read r) const noexcept { return Vector::fromHalves (r (first), r (second)); }
+    template <class Write>
+    void write (Vector v, Write w) const noexcept
     {
-        const Float4 a = Float4::load (data + 8 * i);
-        const Float4 b = Float4::load (data + 8 * i + 4);
-        return { Float4::evenLanes (a, b), Float4::oddLanes (a, b) };
+        w (first, v.low());
+        w (second, v.high());
     }
-    void put (int i, Complex4 c) const noexcept
+};
+#endif
+
+template <class Channels>
+inline typename Channels::Vector loadAt (Channels c, int place) noexcept
+{
+    return c.read ([place] (const float* p) { return Float4::load (p + place); });
+}
+
+template <class Channels>
+inline typename Channels::Vector loadUnalignedAt (Channels c, int place) noexcept
+{
+    return c.read ([place] (const float* p) { return Float4::loadUnaligned (p + place); });
+}
+
+template <class Channels>
+inline void storeAt (Channels c, int place, typename Channels::Vector v) noexcept
+{
+    c.write (v, [place] (float* p, Float4 h) { h.store (p + place); });
+}
+
+// The real signal itself: element i is z[4i] to z[4i + 3], with
+// z[m] = x[2m] + i x[2m + 1], so the eight floats at 8i.
+template <class Channels>
+struct InterleavedLanes
+{
+    using V = typename Channels::Vector;
+    Channels data;
+
+    Complex<V> get (int i) const noexcept
     {
-        Float4::interleaveLow (c.re, c.im).store (data + 8 * i);
-        Float4::interleaveHigh (c.re, c.im).store (data + 8 * i + 4);
+        const V a = loadAt (data, 8 * i);
+        const V b = loadAt (data, 8 * i + 4);
+        return { V::evenLanes (a, b), V::oddLanes (a, b) };
+    }
+    void put (int i, Complex<V> c) const noexcept
+    {
+        storeAt (data, 8 * i, V::interleaveLow (c.re, c.im));
+        storeAt (data, 8 * i + 4, V::interleaveHigh (c.re, c.im));
     }
 };
 
@@ -91,9 +179,10 @@ struct Butterfly;
 template <bool Forward>
 struct Butterfly<2, Forward>
 {
-    static void run (Complex4* x) noexcept
+    template <class V>
+    static void run (Complex<V>* x) noexcept
     {
-        const Complex4 a = x[0], b = x[1];
+        const Complex<V> a = x[0], b = x[1];
         x[0] = a + b;
         x[1] = a - b;
     }
@@ -102,10 +191,11 @@ struct Butterfly<2, Forward>
 template <bool Forward>
 struct Butterfly<4, Forward>
 {
-    static void run (Complex4* x) noexcept
+    template <class V>
+    static void run (Complex<V>* x) noexcept
     {
-        const Complex4 apc = x[0] + x[2], amc = x[0] - x[2];
-        const Complex4 bpd = x[1] + x[3], bmd = rotate<Forward> (x[1] - x[3]);
+        const Complex<V> apc = x[0] + x[2], amc = x[0] - x[2];
+        const Complex<V> bpd = x[1] + x[3], bmd = rotate<Forward> (x[1] - x[3]);
         x[0] = apc + bpd;
         x[1] = amc + bmd;
         x[2] = apc - bpd;
@@ -116,13 +206,14 @@ struct Butterfly<4, Forward>
 template <bool Forward>
 struct Butterfly<3, Forward>
 {
-    static void run (Complex4* x) noexcept
+    template <class V>
+    static void run (Complex<V>* x) noexcept
     {
-        const Float4 half = Float4::broadcast (0.5f);
-        const Float4 sin60 = Float4::broadcast (0.86602540378443864676f);
-        const Complex4 t1 = x[1] + x[2];
-        const Complex4 t2 = x[0] - scale (t1, half);
-        const Complex4 t3 = rotate<Forward> (scale (x[1] - x[2], sin60));
+        const V half = V::broadcast (0.5f);
+        const V sin60 = V::broadcast (0.86602540378443864676f);
+        const Complex<V> t1 = x[1] + x[2];
+        const Complex<V> t2 = x[0] - scale (t1, half);
+        const Complex<V> t3 = rotate<Forward> (scale (x[1] - x[2], sin60));
         x[0] = x[0] + t1;
         x[1] = t2 + t3;
         x[2] = t2 - t3;
@@ -132,19 +223,20 @@ struct Butterfly<3, Forward>
 template <bool Forward>
 struct Butterfly<5, Forward>
 {
-    static void run (Complex4* x) noexcept
+    template <class V>
+    static void run (Complex<V>* x) noexcept
     {
-        const Float4 c1 = Float4::broadcast (0.30901699437494742410f);  // cos 72
-        const Float4 c2 = Float4::broadcast (-0.80901699437494742410f); // cos 144
-        const Float4 s1 = Float4::broadcast (0.95105651629515357212f);  // sin 72
-        const Float4 s2 = Float4::broadcast (0.58778525229247312917f);  // sin 144
-        const Complex4 a = x[0];
-        const Complex4 t1 = x[1] + x[4], t2 = x[2] + x[3];
-        const Complex4 t3 = x[1] - x[4], t4 = x[2] - x[3];
-        const Complex4 a1 = a + scale (t1, c1) + scale (t2, c2);
-        const Complex4 a2 = a + scale (t1, c2) + scale (t2, c1);
-        const Complex4 b1 = rotate<Forward> (scale (t3, s1) + scale (t4, s2));
-        const Complex4 b2 = rotate<Forward> (scale (t3, s2) - scale (t4, s1));
+        const V c1 = V::broadcast (0.30901699437494742410f);  // cos 72
+        const V c2 = V::broadcast (-0.80901699437494742410f); // cos 144
+        const V s1 = V::broadcast (0.95105651629515357212f);  // sin 72
+        const V s2 = V::broadcast (0.58778525229247312917f);  // sin 144
+        const Complex<V> a = x[0];
+        const Complex<V> t1 = x[1] + x[4], t2 = x[2] + x[3];
+        const Complex<V> t3 = x[1] - x[4], t4 = x[2] - x[3];
+        const Complex<V> a1 = a + scale (t1, c1) + scale (t2, c2);
+        const Complex<V> a2 = a + scale (t1, c2) + scale (t2, c1);
+        const Complex<V> b1 = rotate<Forward> (scale (t3, s1) + scale (t4, s2));
+        const Complex<V> b2 = rotate<Forward> (scale (t3, s2) - scale (t4, s1));
         x[0] = a + t1 + t2;
         x[1] = a1 + b1;
         x[4] = a1 - b1;
@@ -160,18 +252,20 @@ template <bool Forward>
 struct Butterfly<8, Forward>
 {
     // Multiplies by w8 = e^(-i pi / 4) forward, its conjugate backward.
-    static Complex4 eighthRoot (Complex4 a) noexcept
+    template <class V>
+    static Complex<V> eighthRoot (Complex<V> a) noexcept
     {
-        const Float4 r = Float4::broadcast (0.70710678118654752440f);
+        const V r = V::broadcast (0.70710678118654752440f);
         if constexpr (Forward)
             return { (a.re + a.im) * r, (a.im - a.re) * r };
         else
             return { (a.re - a.im) * r, (a.im + a.re) * r };
     }
 
-    static void run (Complex4* x) noexcept
+    template <class V>
+    static void run (Complex<V>* x) noexcept
     {
-        Complex4 e[4], o[4];
+        Complex<V> e[4], o[4];
         for (int t = 0; t < 4; ++t)
         {
             e[t] = x[t] + x[t + 4];
@@ -193,11 +287,11 @@ struct Butterfly<8, Forward>
 // One self-sorting (Stockham) pass of a decimation-in-frequency transform
 // over all four lanes at once: length n, stride s, twiddles w_n^(t p) for
 // p >= 1 in `tw` as (re x4, im x4) per (p, t).
-template <int Radix, bool Forward, class Source, class Sink>
+template <int Radix, bool Forward, class V, class Source, class Sink>
 [[gnu::always_inline]] inline void radixPass (Source src, Sink dst, int n, int s, const float* tw) noexcept
 {
     const int m = n / Radix;
-    Complex4 x[Radix];
+    Complex<V> x[Radix];
 
     for (int q = 0; q < s; ++q)
     {
@@ -223,16 +317,16 @@ template <int Radix, bool Forward, class Source, class Sink>
     }
 }
 
-template <bool Forward, class Source, class Sink>
+template <bool Forward, class V, class Source, class Sink>
 void runPass (int radix, Source src, Sink dst, int n, int s, const float* tw) noexcept
 {
     switch (radix)
     {
-        case 8: radixPass<8, Forward> (src, dst, n, s, tw); break;
-        case 4: radixPass<4, Forward> (src, dst, n, s, tw); break;
-        case 2: radixPass<2, Forward> (src, dst, n, s, tw); break;
-        case 3: radixPass<3, Forward> (src, dst, n, s, tw); break;
-        case 5: radixPass<5, Forward> (src, dst, n, s, tw); break;
+        case 8: radixPass<8, Forward, V> (src, dst, n, s, tw); break;
+        case 4: radixPass<4, Forward, V> (src, dst, n, s, tw); break;
+        case 2: radixPass<2, Forward, V> (src, dst, n, s, tw); break;
+        case 3: radixPass<3, Forward, V> (src, dst, n, s, tw); break;
+        case 5: radixPass<5, Forward, V> (src, dst, n, s, tw); break;
         default: break;
     }
 }
@@ -245,38 +339,40 @@ int passTwiddleFloats (int radix, int n)
 // Forward radix-4 combination of the lanes. Lane j of element m holds
 // Z_j[m]; bin m + Q r of the N / 2 point transform is
 // sum_j (-i)^(j r) w^(j m) Z_j[m].
-[[gnu::always_inline]] inline void combineLanes (SplitLanes src, float* zr, float* zi, int laneLength, const float* tw) noexcept
+template <class V>
+[[gnu::always_inline]] inline void combineLanes (SplitLanes<V> src, Row<V> zr, Row<V> zi, int laneLength, const float* tw) noexcept
 {
     for (int m0 = 0; m0 < laneLength; m0 += 4, tw += 24)
     {
-        Complex4 y[4];
+        Complex<V> y[4];
         for (int j = 0; j < 4; ++j)
             y[j] = src.get (m0 + j);
-        Float4::transpose (y[0].re, y[1].re, y[2].re, y[3].re);
-        Float4::transpose (y[0].im, y[1].im, y[2].im, y[3].im);
+        V::transpose (y[0].re, y[1].re, y[2].re, y[3].re);
+        V::transpose (y[0].im, y[1].im, y[2].im, y[3].im);
         for (int j = 1; j < 4; ++j)
             y[j] = twiddle<true> (y[j], tw + (j - 1) * 8);
         Butterfly<4, true>::run (y);
         for (int r = 0; r < 4; ++r)
         {
-            y[r].re.store (zr + m0 + laneLength * r);
-            y[r].im.store (zi + m0 + laneLength * r);
+            zr.put (m0 + laneLength * r, y[r].re);
+            zi.put (m0 + laneLength * r, y[r].im);
         }
     }
 }
 
-[[gnu::always_inline]] inline void separateLanes (const float* zr, const float* zi, SplitLanes dst, int laneLength, const float* tw) noexcept
+template <class V>
+[[gnu::always_inline]] inline void separateLanes (Row<V> zr, Row<V> zi, SplitLanes<V> dst, int laneLength, const float* tw) noexcept
 {
     for (int m0 = 0; m0 < laneLength; m0 += 4, tw += 24)
     {
-        Complex4 y[4];
+        Complex<V> y[4];
         for (int r = 0; r < 4; ++r)
-            y[r] = { Float4::load (zr + m0 + laneLength * r), Float4::load (zi + m0 + laneLength * r) };
+            y[r] = { zr.get (m0 + laneLength * r), zi.get (m0 + laneLength * r) };
         Butterfly<4, false>::run (y);
         for (int j = 1; j < 4; ++j)
             y[j] = twiddle<false> (y[j], tw + (j - 1) * 8);
-        Float4::transpose (y[0].re, y[1].re, y[2].re, y[3].re);
-        Float4::transpose (y[0].im, y[1].im, y[2].im, y[3].im);
+        V::transpose (y[0].re, y[1].re, y[2].re, y[3].re);
+        V::transpose (y[0].im, y[1].im, y[2].im, y[3].im);
         for (int j = 0; j < 4; ++j)
             dst.put (m0 + j, y[j]);
     }
@@ -286,121 +382,123 @@ int passTwiddleFloats (int radix, int n)
 // spectrum E and the odd samples' O: 2E[k] = Z[k] + conj Z[M - k] and
 // 2iO[k] = Z[k] - conj Z[M - k]; then X[k] = E[k] + w^k O[k] and
 // X[M - k] = conj (E[k] - w^k O[k]). Z[M] is Z[0].
-[[gnu::always_inline]] inline void splitSpectrum (const float* zr, const float* zi, float* out, int M, const float* tw) noexcept
+template <class Channels, class V = typename Channels::Vector>
+[[gnu::always_inline]] inline void splitSpectrum (Row<V> zr, Row<V> zi, Channels out, int M, const float* tw) noexcept
 {
-    const Float4 half = Float4::broadcast (0.5f);
+    const V half = V::broadcast (0.5f);
     // The mirrored bins M - k0 - 3 to M - k0 straddle two aligned vectors;
     // the upper one is the lower one of the previous block.
-    Float4 upperR = Float4::load (zr), upperI = Float4::load (zi);
-    Float4 previousHigh = Float4::zero();
+    V upperR = zr.get (0), upperI = zi.get (0);
+    V previousHigh = V::zero();
 
     for (int k0 = 0; k0 < M / 2; k0 += 4, tw += 8)
     {
-        const Float4 ar = Float4::load (zr + k0), ai = Float4::load (zi + k0);
-        const Float4 lowerR = Float4::load (zr + M - k0 - 4), lowerI = Float4::load (zi + M - k0 - 4);
-        const Float4 br = Float4::reverseFromNext (lowerR, upperR);
-        const Float4 bi = Float4::reverseFromNext (lowerI, upperI);
+        const V ar = zr.get (k0), ai = zi.get (k0);
+        const V lowerR = zr.get (M - k0 - 4), lowerI = zi.get (M - k0 - 4);
+        const V br = V::reverseFromNext (lowerR, upperR);
+        const V bi = V::reverseFromNext (lowerI, upperI);
         upperR = lowerR;
         upperI = lowerI;
-        const Float4 sr = ar + br, dr = ar - br, si = ai + bi, di = ai - bi;
-        const Float4 wr = Float4::load (tw), wi = Float4::load (tw + 4); // w^k / 2
+        const V sr = ar + br, dr = ar - br, si = ai + bi, di = ai - bi;
+        const V wr = loadTable<V> (tw), wi = loadTable<V> (tw + 4); // w^k / 2
 
-        const Float4 t1 = wr * si + wi * dr;
-        const Float4 t2 = wi * si - wr * dr;
-        const Float4 hs = half * sr, hd = half * di;
-        const Float4 xar = hs + t1, xai = hd + t2;
-        const Float4 xbr = hs - t1, xbi = t2 - hd; // lane t is bin M - k0 - t
+        const V t1 = wr * si + wi * dr;
+        const V t2 = wi * si - wr * dr;
+        const V hs = half * sr, hd = half * di;
+        const V xar = hs + t1, xai = hd + t2;
+        const V xbr = hs - t1, xbi = t2 - hd; // lane t is bin M - k0 - t
 
-        Float4::interleaveLow (xar, xai).store (out + 2 * k0);
-        Float4::interleaveHigh (xar, xai).store (out + 2 * k0 + 4);
+        storeAt (out, 2 * k0, V::interleaveLow (xar, xai));
+        storeAt (out, 2 * k0 + 4, V::interleaveHigh (xar, xai));
 
         // Bins M - k0 - 3 to M - k0 sit at places 2 (M - k0) - 6 onwards,
         // half a vector off the alignment: bins M - k0 - 2 and M - k0 - 1 make
         // one aligned vector, bin M - k0 shares the next with the last bin of
         // the previous block. Bin M itself (k0 = 0) is the Nyquist value.
-        const Float4 low = Float4::interleaveLow (xbr, xbi), high = Float4::interleaveHigh (xbr, xbi);
-        Float4::joinHalves (high, low).store (out + 2 * (M - k0) - 4);
+        const V low = V::interleaveLow (xbr, xbi), high = V::interleaveHigh (xbr, xbi);
+        storeAt (out, 2 * (M - k0) - 4, V::joinHalves (high, low));
         if (k0 == 0)
-            out[1] = xbr.lane0(); // replaces DC's zero imaginary part
+            out.write (xbr, [] (float* p, Float4 h) { p[1] = h.lane0(); }); // replaces DC's zero imaginary part
         else
-            Float4::joinHalves (low, previousHigh).store (out + 2 * (M - k0));
+            storeAt (out, 2 * (M - k0), V::joinHalves (low, previousHigh));
         previousHigh = high;
     }
 
     // Bin M / 2 is its own mirror: X[M / 2] = conj Z[M / 2].
-    Float4::joinHalves (Float4::set (zr[M / 2], -zi[M / 2], 0.0f, 0.0f), previousHigh).store (out + M);
+    storeAt (out, M, V::joinHalves (V::interleaveLow (zr.get (M / 2), -zi.get (M / 2)), previousHigh));
 }
 
 // Inverse of splitSpectrum, scaled by 2 so the whole backward transform
 // comes out as N times the signal: 2Z[k] = P + D and 2Z[M - k] = conj (P - D)
 // with P = X[k] + conj X[M - k] and D = i conj(w^k) (X[k] - conj X[M - k]).
-[[gnu::always_inline]] inline void mergeSpectrum (const float* in, float* zr, float* zi, int M, const float* tw) noexcept
+template <class Channels, class V = typename Channels::Vector>
+[[gnu::always_inline]] inline void mergeSpectrum (Channels in, Row<V> zr, Row<V> zi, int M, const float* tw) noexcept
 {
-    Float4 previousR = Float4::zero(), previousI = Float4::zero();
+    V previousR = V::zero(), previousI = V::zero();
     for (int k0 = 0; k0 < M / 2; k0 += 4, tw += 8)
     {
-        const Float4 a0 = Float4::load (in + 2 * k0), a1 = Float4::load (in + 2 * k0 + 4);
-        const Float4 ar = Float4::evenLanes (a0, a1);
-        Float4 ai = Float4::oddLanes (a0, a1);
-        const Float4 b0 = Float4::loadUnaligned (in + 2 * (M - k0 - 3));
-        Float4 b1;
+        const V a0 = loadAt (in, 2 * k0), a1 = loadAt (in, 2 * k0 + 4);
+        const V ar = V::evenLanes (a0, a1);
+        V ai = V::oddLanes (a0, a1);
+        const V b0 = loadUnalignedAt (in, 2 * (M - k0 - 3));
+        V b1;
         if (k0 == 0)
         {
-            ai = Float4::replaceLane0 (ai, Float4::zero()); // place 1 is the Nyquist value, not DC's imaginary part
-            b1 = Float4::set (in[2 * M - 2], in[2 * M - 1], in[1], 0.0f);
+            ai = V::replaceLane0 (ai, V::zero()); // place 1 is the Nyquist value, not DC's imaginary part
+            b1 = in.read ([M] (const float* p) { return Float4::set (p[2 * M - 2], p[2 * M - 1], p[1], 0.0f); });
         }
         else
         {
-            b1 = Float4::loadUnaligned (in + 2 * (M - k0 - 1));
+            b1 = loadUnalignedAt (in, 2 * (M - k0 - 1));
         }
-        const Float4 br = Float4::evenLanesReversed (b0, b1), bi = Float4::oddLanesReversed (b0, b1);
+        const V br = V::evenLanesReversed (b0, b1), bi = V::oddLanesReversed (b0, b1);
 
-        const Float4 pr = ar + br, pi = ai - bi, dr = ar - br, si = ai + bi;
-        const Float4 wr = Float4::load (tw), wi = Float4::load (tw + 4);
-        const Float4 qr = wi * dr - wr * si;
-        const Float4 qi = wr * dr + wi * si;
+        const V pr = ar + br, pi = ai - bi, dr = ar - br, si = ai + bi;
+        const V wr = loadTable<V> (tw), wi = loadTable<V> (tw + 4);
+        const V qr = wi * dr - wr * si;
+        const V qi = wr * dr + wi * si;
 
-        (pr + qr).store (zr + k0);
-        (pi + qi).store (zi + k0);
+        zr.put (k0, pr + qr);
+        zi.put (k0, pi + qi);
 
         // Lane t is bin M - k0 - t. Bins M - k0 to M - k0 + 3 are complete
         // now (lane 0 here, lanes 3 to 1 of the previous block); lane 0 of the
         // first block is bin M, which does not exist.
-        const Float4 mirrorR = pr - qr, mirrorI = qi - pi;
+        const V mirrorR = pr - qr, mirrorI = qi - pi;
         if (k0 > 0)
         {
-            Float4::reverseFromNext (previousR, mirrorR).store (zr + M - k0);
-            Float4::reverseFromNext (previousI, mirrorI).store (zi + M - k0);
+            zr.put (M - k0, V::reverseFromNext (previousR, mirrorR));
+            zi.put (M - k0, V::reverseFromNext (previousI, mirrorI));
         }
         previousR = mirrorR;
         previousI = mirrorI;
     }
 
     // Bin M / 2 is its own mirror: 2Z[M / 2] = 2 conj X[M / 2].
-    Float4::reverseFromNext (previousR, Float4::broadcast (2.0f * in[M])).store (zr + M / 2);
-    Float4::reverseFromNext (previousI, Float4::broadcast (-2.0f * in[M + 1])).store (zi + M / 2);
+    zr.put (M / 2, V::reverseFromNext (previousR, in.read ([M] (const float* p) { return Float4::broadcast (2.0f * p[M]); })));
+    zi.put (M / 2, V::reverseFromNext (previousI, in.read ([M] (const float* p) { return Float4::broadcast (-2.0f * p[M + 1]); })));
 }
 
 // The lane passes for the common lengths, written out so that every stride
 // and count is a constant the compiler can unroll. They use the radices that
 // createRealFftSetup picks for these lengths.
-template <int LaneLength, bool Forward, class Source, class Sink>
-[[gnu::always_inline]] inline void fixedLanePasses (Source src, Sink dst, SplitLanes spare, const float* tw) noexcept
+template <int LaneLength, bool Forward, class V, class Source, class Sink>
+[[gnu::always_inline]] inline void fixedLanePasses (Source src, Sink dst, SplitLanes<V> spare, const float* tw) noexcept
 {
     if constexpr (LaneLength == 8)
     {
-        radixPass<8, Forward> (src, dst, 8, 1, tw);
+        radixPass<8, Forward, V> (src, dst, 8, 1, tw);
     }
     else if constexpr (LaneLength == 16)
     {
-        radixPass<4, Forward> (src, spare, 16, 1, tw);
-        radixPass<4, Forward> (spare, dst, 4, 4, tw + passTwiddleFloats (4, 16));
+        radixPass<4, Forward, V> (src, spare, 16, 1, tw);
+        radixPass<4, Forward, V> (spare, dst, 4, 4, tw + passTwiddleFloats (4, 16));
     }
     else
     {
         static_assert (LaneLength == 32);
-        radixPass<8, Forward> (src, spare, 32, 1, tw);
-        radixPass<4, Forward> (spare, dst, 4, 8, tw + passTwiddleFloats (8, 32));
+        radixPass<8, Forward, V> (src, spare, 32, 1, tw);
+        radixPass<4, Forward, V> (spare, dst, 4, 8, tw + passTwiddleFloats (8, 32));
     }
 }
 
@@ -409,8 +507,8 @@ template <int LaneLength, bool Forward, class Source, class Sink>
 // the two given ones. When `src` is a buffer, t_0 must differ from it
 // (anchorLast false: t_0 = first); when `dst` is, the last t must differ
 // from it (anchorLast true: the last t = first).
-template <bool Forward, class Source, class Sink>
-void generalLanePasses (const RealFftSetup& setup, Source src, Sink dst, SplitLanes first, SplitLanes second, bool anchorLast) noexcept
+template <bool Forward, class V, class Source, class Sink>
+void generalLanePasses (const RealFftSetup& setup, Source src, Sink dst, SplitLanes<V> first, SplitLanes<V> second, bool anchorLast) noexcept
 {
     const int passCount = setup.factors[1];
     const int* radices = setup.factors + 2;
@@ -419,46 +517,48 @@ void generalLanePasses (const RealFftSetup& setup, Source src, Sink dst, SplitLa
 
     if (passCount == 1)
     {
-        runPass<Forward> (radices[0], src, dst, n, s, tw);
+        runPass<Forward, V> (radices[0], src, dst, n, s, tw);
         return;
     }
 
     auto buffer = [&] (int i) { return ((anchorLast ? passCount - 2 - i : i) % 2 == 0) ? first : second; };
 
-    runPass<Forward> (radices[0], src, buffer (0), n, s, tw);
+    runPass<Forward, V> (radices[0], src, buffer (0), n, s, tw);
     for (int i = 1; i < passCount; ++i)
     {
         tw += passTwiddleFloats (radices[i - 1], n);
         n /= radices[i - 1];
         s *= radices[i - 1];
         if (i == passCount - 1)
-            runPass<Forward> (radices[i], buffer (i - 1), dst, n, s, tw);
+            runPass<Forward, V> (radices[i], buffer (i - 1), dst, n, s, tw);
         else
-            runPass<Forward> (radices[i], buffer (i - 1), buffer (i), n, s, tw);
+            runPass<Forward, V> (radices[i], buffer (i - 1), buffer (i), n, s, tw);
     }
 }
 
 // FixedLaneLength 0 means any size; 8, 16 and 32 (N = 64, 128, 256) get
-// their own unrolled copies.
-template <bool Forward, int FixedLaneLength>
-void transform (const RealFftSetup& setup, const float* input, float* output, float* scratch) noexcept
+// their own unrolled copies. The scratch holds 2 N floats per channel.
+template <bool Forward, int FixedLaneLength, class Channels>
+void transform (const RealFftSetup& setup, Channels input, Channels output, float* scratch) noexcept
 {
+    using V = typename Channels::Vector;
     const int laneLength = FixedLaneLength != 0 ? FixedLaneLength : setup.vectorCount;
     const int M = 4 * laneLength;
+    const int rowFloats = halvesPerVector<V> * M;
 
-    // Two buffers of M complex values in split form.
-    const SplitLanes bufA { scratch, scratch + M };
-    const SplitLanes bufB { scratch + 2 * M, scratch + 3 * M };
+    // Two buffers of M complex values per channel in split form.
+    const SplitLanes<V> bufA { { scratch }, { scratch + rowFloats } };
+    const SplitLanes<V> bufB { { scratch + 2 * rowFloats }, { scratch + 3 * rowFloats } };
 
     if constexpr (Forward)
     {
-        const InterleavedLanes in { const_cast<float*> (input) };
+        const InterleavedLanes<Channels> in { input };
         // bufA receives the lane spectra, bufB their combination. Passes
         // in between may use both (the combination has not started).
         if constexpr (FixedLaneLength != 0)
             fixedLanePasses<FixedLaneLength, true> (in, bufA, bufB, setup.passTwiddles);
         else
-            generalLanePasses<true> (setup, in, bufA, bufB, bufA, true);
+            generalLanePasses<true, V> (setup, in, bufA, bufB, bufA, true);
 
         combineLanes (bufA, bufB.re, bufB.im, laneLength, setup.binTwiddles);
         splitSpectrum (bufB.re, bufB.im, output, M, setup.splitTwiddles);
@@ -468,13 +568,39 @@ void transform (const RealFftSetup& setup, const float* input, float* output, fl
         mergeSpectrum (input, bufA.re, bufA.im, M, setup.splitTwiddles + M);
         separateLanes (bufA.re, bufA.im, bufB, laneLength, setup.binTwiddles);
 
-        const InterleavedLanes out { output };
+        const InterleavedLanes<Channels> out { output };
         if constexpr (FixedLaneLength != 0)
             fixedLanePasses<FixedLaneLength, false> (bufB, out, bufA, setup.passTwiddles);
         else
-            generalLanePasses<false> (setup, bufB, out, bufA, bufB, false);
+            generalLanePasses<false, V> (setup, bufB, out, bufA, bufB, false);
     }
 }
+
+// Calls run.template operator()<Forward, FixedLaneLength>() for the size and
+// direction, so both entry points share one choice of unrolled copies.
+template <class Run>
+void forSizeAndDirection (std::uint32_t N, bool forward, Run&& run) noexcept
+{
+    switch (N)
+    {
+        case 64: forward ? run.template operator()<true, 8>() : run.template operator()<false, 8>(); break;
+        case 128: forward ? run.template operator()<true, 16>() : run.template operator()<false, 16>(); break;
+        case 256: forward ? run.template operator()<true, 32>() : run.template operator()<false, 32>(); break;
+        default: forward ? run.template operator()<true, 0>() : run.template operator()<false, 0>(); break;
+    }
+}
+
+#if CRV_FLOAT8_HAS_AVX
+// The whole two-channel transform in one function built for AVX2, every
+// step inlined into it: the steps are shared with the 128-bit transform and
+// built for plain x86-64 on their own, and only inside this function may
+// they use Float8.
+template <bool Forward, int FixedLaneLength>
+__attribute__ ((target ("avx2"), flatten)) void transformPair (const RealFftSetup& setup, TwoChannels input, TwoChannels output, float* scratch) noexcept
+{
+    transform<Forward, FixedLaneLength> (setup, input, output, scratch);
+}
+#endif
 
 void storeReplicated (float* dst, double value)
 {
@@ -613,21 +739,34 @@ RealFftSetup* createRealFftSetup (int N)
     return setup;
 }
 
+// Scratch on the stack, 64-byte aligned.
+#define CRV_STACK_SCRATCH(floats) \
+    reinterpret_cast<float*> ((reinterpret_cast<std::uintptr_t> (__builtin_alloca ((floats) * sizeof (float) + 64)) + 63) & ~static_cast<std::uintptr_t> (63))
+
 void realFftTransform (const RealFftSetup* setup, const float* input, float* output, int direction) noexcept
 {
-    const std::size_t N = setup->size;
-    // Scratch on the stack: 2 N floats, 64-byte aligned.
-    auto* raw = static_cast<unsigned char*> (__builtin_alloca (2 * N * sizeof (float) + 64));
-    auto* scratch = reinterpret_cast<float*> ((reinterpret_cast<std::uintptr_t> (raw) + 63) & ~static_cast<std::uintptr_t> (63));
+    float* scratch = CRV_STACK_SCRATCH (2 * std::size_t { setup->size });
+    const OneChannel in { const_cast<float*> (input) }, out { output };
+    forSizeAndDirection (setup->size, direction == realFftForward, [&]<bool Forward, int FixedLaneLength>() {
+        transform<Forward, FixedLaneLength> (*setup, in, out, scratch);
+    });
+}
 
-    const bool forward = direction == realFftForward;
-    switch (N)
+void realFftTransformPair (const RealFftSetup* setup, const float* input0, const float* input1, float* output0, float* output1, int direction) noexcept
+{
+#if CRV_FLOAT8_HAS_AVX
+    if (crv::simd::wideVectorsEnabled())
     {
-        case 64: forward ? transform<true, 8> (*setup, input, output, scratch) : transform<false, 8> (*setup, input, output, scratch); break;
-        case 128: forward ? transform<true, 16> (*setup, input, output, scratch) : transform<false, 16> (*setup, input, output, scratch); break;
-        case 256: forward ? transform<true, 32> (*setup, input, output, scratch) : transform<false, 32> (*setup, input, output, scratch); break;
-        default: forward ? transform<true, 0> (*setup, input, output, scratch) : transform<false, 0> (*setup, input, output, scratch); break;
+        float* scratch = CRV_STACK_SCRATCH (4 * std::size_t { setup->size });
+        const TwoChannels in { const_cast<float*> (input0), const_cast<float*> (input1) }, out { output0, output1 };
+        forSizeAndDirection (setup->size, direction == realFftForward, [&]<bool Forward, int FixedLaneLength>() {
+            transformPair<Forward, FixedLaneLength> (*setup, in, out, scratch);
+        });
+        return;
     }
+#endif
+    realFftTransform (setup, input0, output0, direction);
+    realFftTransform (setup, input1, output1, direction);
 }
 
 void destroyRealFftSetup (RealFftSetup* setup)

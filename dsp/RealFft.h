@@ -43,6 +43,15 @@ RealFftSetup* createRealFftSetup (int N);
 // so any number of threads may share one set-up.
 void realFftTransform (const RealFftSetup* setup, const float* input, float* output, int direction) noexcept;
 
+// Two channels at once: each output gets exactly what realFftTransform
+// gives for its input. Where the processor has AVX2 and the wide paths are
+// on (crv::simd::wideVectorsEnabled), both run in one pass, one channel in
+// each half of 256-bit registers; otherwise one after the other. Each output
+// may be its own channel's input; the two channels' buffers are otherwise
+// separate. Never allocates: its scratch, 4 N floats, lives on the stack.
+void realFftTransformPair (const RealFftSetup* setup, const float* input0, const float* input1, float* output0, float* output1,
+                           int direction) noexcept;
+
 void destroyRealFftSetup (RealFftSetup* setup);
 
 // Blocks on 64-byte boundaries from the system allocator. The raw pointer

@@ -1,6 +1,7 @@
 #include "dsp/StreamingFFTSRC.h"
 
 #include "dsp/RealFft.h"
+#include "dsp/SimdDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,9 +292,16 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::completeFrame (int slot, int buff
 // The inverse lands in the output buffer that the next frame completion,
 // one hop later, hands to the other slot; at most two steps pass before it
 // is written, so it is always ready in time.
+//
+// Where the wide paths run, a stereo frame's two forward transforms run as
+// one pair in the step that completes it and its two inverses as one pair in
+// the next step. The pairs give each channel the same bits as the
+// transforms one by one, so only the cost per step changes.
 template <int In, int Out, int Channels, StreamingSRCMode Mode>
 void StreamingFFTSRC<In, Out, Channels, Mode>::service() noexcept
 {
+    [[maybe_unused]] const bool pairs = Channels == 2 && crv::simd::wideVectorsEnabled();
+
     for (int f = 0; f < framesPerService && pendingBuffer >= 0; ++f)
     {
         const int b = pendingBuffer;
@@ -301,6 +309,19 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::service() noexcept
         if (bufferState[b] == 0)
         {
             const int first = forwardDone[b];
+            if constexpr (Channels == 2)
+            {
+                if (pairs && first == 0)
+                {
+                    realFftTransformPair (forwardFft, frames[inputFrameGroup][b][0], frames[inputFrameGroup][b][1],
+                                          frames[inputSpectrumGroup][b][0], frames[inputSpectrumGroup][b][1], realFftForward);
+                    mapSpectrum (b, 0);
+                    mapSpectrum (b, 1);
+                    bufferState[b] = 1;
+                    return;
+                }
+            }
+
             const int end = first + forwardPerStep;
             for (int c = first; c < std::min (end, Channels); ++c)
             {
@@ -319,6 +340,19 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::service() noexcept
         if (bufferState[b] == 1)
         {
             const int c = inverseDone[b];
+            if constexpr (Channels == 2)
+            {
+                if (pairs && c == 0)
+                {
+                    float* const* destination = frames[outputFrameGroup][nextOutputBuffer];
+                    realFftTransformPair (inverseFft, frames[outputSpectrumGroup][b][0], frames[outputSpectrumGroup][b][1],
+                                          destination[0], destination[1], realFftBackward);
+                    bufferState[b] = 2;
+                    pendingBuffer = -1;
+                    continue;
+                }
+            }
+
             realFftTransform (inverseFft, frames[outputSpectrumGroup][b][c], frames[outputFrameGroup][nextOutputBuffer][c], realFftBackward);
             if (++inverseDone[b] == Channels)
             {

@@ -25,9 +25,9 @@ enum class StreamingSRCMode : int
 // never changes the latency the host was told.
 //
 // The transforms of a completed frame are spread over the following input
-// steps (at most two forward and one inverse transform per step), so no
-// single sample pays for a whole stereo frame; their results are read only
-// one hop later. Every buffer is allocated in the constructor, 64-byte
+// steps (at most two forward and one inverse transform per step, or, where
+// the wide paths run, one stereo pair of either), so no single sample pays
+// for a whole stereo frame; their results are read only one hop later. Every buffer is allocated in the constructor, 64-byte
 // aligned; processing never allocates. Construction throws std::bad_alloc
 // when memory runs out.
 template <int In, int Out, int Channels, StreamingSRCMode Mode = StreamingSRCMode::halfOverlap>

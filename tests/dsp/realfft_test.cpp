@@ -1,9 +1,12 @@
 #include "dsp/Float4.h"
 #include "dsp/RealFft.h"
+#include "dsp/SimdDispatch.h"
 
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -246,10 +249,66 @@ TEST (RealFft, InPlaceGivesTheSameResultAsOutOfPlace)
     }
 }
 
+// The two-channel transform runs both channels through 256-bit registers
+// where it can; each channel must still come out with exactly the bits of
+// the one-channel transform, wide or not, in place or not.
+TEST (RealFft, PairGivesEachChannelTheBitsOfTheSingleTransform)
+{
+    const bool restore = crv::simd::wideVectorsEnabled();
+    RecordProperty ("wide_supported", crv::simd::wideVectorsSupported() ? 1 : 0);
+    std::mt19937 random (21u);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (bool wide : { true, false })
+    {
+        crv::simd::enableWideVectors (wide);
+        for (int N : testedSizes)
+        {
+            SetupPtr setup { createRealFftSetup (N) };
+            Buffer in0 (N), in1 (N), expected0 (N), expected1 (N), out0 (N), out1 (N);
+            for (int direction : { realFftForward, realFftBackward })
+            {
+                for (bool inPlace : { false, true })
+                {
+                    // Channel 1 at a different scale, so a swap or a mix of
+                    // the channels cannot pass unnoticed.
+                    for (int i = 0; i < N; ++i)
+                    {
+                        in0[i] = noise (random);
+                        in1[i] = 100.0f * noise (random);
+                    }
+                    realFftTransform (setup.get(), in0.data, expected0.data, direction);
+                    realFftTransform (setup.get(), in1.data, expected1.data, direction);
+
+                    if (inPlace)
+                    {
+                        std::copy (in0.data, in0.data + N, out0.data);
+                        std::copy (in1.data, in1.data + N, out1.data);
+                        realFftTransformPair (setup.get(), out0.data, out1.data, out0.data, out1.data, direction);
+                    }
+                    else
+                    {
+                        realFftTransformPair (setup.get(), in0.data, in1.data, out0.data, out1.data, direction);
+                    }
+
+                    for (int i = 0; i < N; ++i)
+                    {
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (out0[i]), std::bit_cast<std::uint32_t> (expected0[i]))
+                            << "channel 0, N " << N << ", direction " << direction << (inPlace ? ", in place" : "") << (wide ? ", wide" : "") << ", place " << i;
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (out1[i]), std::bit_cast<std::uint32_t> (expected1[i]))
+                            << "channel 1, N " << N << ", direction " << direction << (inPlace ? ", in place" : "") << (wide ? ", wide" : "") << ", place " << i;
+                    }
+                }
+            }
+        }
+    }
+    crv::simd::enableWideVectors (restore);
+}
+
 TEST (RealFft, TransformsNeverAllocate)
 {
     SetupPtr setup { createRealFftSetup (256) };
-    Buffer a (256), b (256);
+    Buffer a (256), b (256), c (256), d (256);
     a[3] = 1.0f;
 
     testsupport::AllocationCounter counter;
@@ -257,6 +316,8 @@ TEST (RealFft, TransformsNeverAllocate)
     {
         realFftTransform (setup.get(), a.data, b.data, realFftForward);
         realFftTransform (setup.get(), b.data, b.data, realFftBackward);
+        realFftTransformPair (setup.get(), a.data, b.data, c.data, d.data, realFftForward);
+        realFftTransformPair (setup.get(), c.data, d.data, c.data, d.data, realFftBackward);
     }
     EXPECT_EQ (counter.count(), 0u);
 }

@@ -1,8 +1,11 @@
+#include "dsp/SimdDispatch.h"
 #include "dsp/StreamingFFTSRC.h"
 
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -556,4 +559,45 @@ TEST (StreamingFFTSRC, DelayInPlaceGivesWhatItGivesIntoAnotherBuffer)
             EXPECT_EQ (buffer, expected) << channels << " channels, " << (upDirection ? "up" : "down");
         }
     }
+}
+
+// Where the processor allows, stereo converters transform both channels in
+// one pass on 256-bit registers; what comes out must be bit for bit what the
+// one-channel-at-a-time transforms give.
+TEST (StreamingFFTSRC, StereoOutputIsTheSameWithAndWithoutWideVectors)
+{
+    const bool restore = crv::simd::wideVectorsEnabled();
+    RecordProperty ("wide_supported", crv::simd::wideVectorsSupported() ? 1 : 0);
+
+    std::mt19937 random (17u);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    Signal in = silence (2, 3000);
+    for (size_t n = 0; n < in[0].size(); ++n)
+    {
+        in[0][n] = noise (random);
+        in[1][n] = 0.5f * (float) std::sin (0.05 * (double) n); // unlike channel 0, so a swap shows
+    }
+
+    for (const auto& p : pairs())
+    {
+        if (p.channels != 2 || p.factor == 1)
+            continue;
+
+        Signal outputs[2][2]; // [wide][up, pair]
+        for (bool wide : { false, true })
+        {
+            crv::simd::enableWideVectors (wide);
+            auto up = p.makeUp();
+            outputs[wide][0] = runUp (*up, in, p.factor);
+            outputs[wide][1] = runPair (p, in);
+        }
+        crv::simd::enableWideVectors (restore);
+
+        for (int stage = 0; stage < 2; ++stage)
+            for (int c = 0; c < 2; ++c)
+                for (size_t n = 0; n < outputs[0][stage][(size_t) c].size(); ++n)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (outputs[1][stage][(size_t) c][n]), std::bit_cast<std::uint32_t> (outputs[0][stage][(size_t) c][n]))
+                        << describe (p) << (stage == 0 ? ", upsampler" : ", up and down") << ", channel " << c << ", sample " << n;
+    }
+    crv::simd::enableWideVectors (restore);
 }

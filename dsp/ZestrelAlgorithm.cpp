@@ -3,7 +3,9 @@
 #include "dsp/FastMath.h"
 #include "dsp/SimdDispatch.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #if CRV_SIMD_SSE2
@@ -450,7 +452,28 @@ void Algorithm<2>::advanceRamps() noexcept
 // Frames in two halves around the detector, each half a loop over the run;
 // nothing flows backwards between the halves, so this is the frame-by-frame
 // signal flow with the detector's work batched.
-template <bool Wide>
+// A one-pole step that leaves the value where it is does so on every later
+// frame too (the same operation on the same values), and so does a
+// crossover glide that has landed: its output stays on its target while its
+// position runs on. Then the frames' controls are those of the first, and
+// the per-frame copies of them are neither written nor read.
+bool Algorithm<2>::runRests() const noexcept
+{
+    auto poleRests = [this] (const OnePole& pole)
+    {
+        const float next = pole.current + (pole.target - pole.current) * onePoleCoefficient;
+        return std::bit_cast<std::uint32_t> (next) == std::bit_cast<std::uint32_t> (pole.current);
+    };
+    auto glideLanded = [] (const SteppedInterpolator& glide)
+    {
+        return glide.a == glide.b && glide.b == glide.target && glide.output == glide.a;
+    };
+    return rampsSettled && poleRests (autoGain) && poleRests (dryGain) && glideLanded (lowCrossover) && glideLanded (highCrossover)
+        && ! coefficientsDirty && lowCrossover.output == inputLow.frequency && lowCrossover.output == toneLow.frequency
+        && highCrossover.output == inputHigh.frequency && highCrossover.output == toneHigh.frequency;
+}
+
+template <bool Wide, bool Resting>
 [[gnu::always_inline]] inline void Algorithm<2>::processRunOn (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
     // The state that links one frame to the next lives in locals for each
@@ -500,14 +523,17 @@ template <bool Wide>
     for (int n = 0; n < count; ++n)
     {
         // 1. Smoothed controls.
-        if (! settled)
+        if (! Resting && ! settled)
         {
             advanceRamps();
             settled = rampsSettled;
             ramps = readRamps();
         }
-        autoGainNow += (autoGain.target - autoGainNow) * onePoleCoefficient;
-        dryGainNow += (dryGain.target - dryGainNow) * onePoleCoefficient;
+        if constexpr (! Resting)
+        {
+            autoGainNow += (autoGain.target - autoGainNow) * onePoleCoefficient;
+            dryGainNow += (dryGain.target - dryGainNow) * onePoleCoefficient;
+        }
         low.advance (crossoverIncrement);
         high.advance (crossoverIncrement);
 
@@ -515,8 +541,9 @@ template <bool Wide>
         // test is against the frequencies the blocks hold, not against the
         // target: the frame on which a glide lands on its target must
         // still move the coefficients there.
-        if (coefficientsDirty || low.output != inputLow.frequency || low.output != toneLow.frequency
-            || high.output != inputHigh.frequency || high.output != toneHigh.frequency)
+        if (! Resting
+            && (coefficientsDirty || low.output != inputLow.frequency || low.output != toneLow.frequency
+                || high.output != inputHigh.frequency || high.output != toneHigh.frequency))
         {
             refreshCrossoverCoefficients (low.output, high.output);
             inputLowG = simd::float4 (inputLow.G);
@@ -541,12 +568,21 @@ template <bool Wide>
         run.side[n] = ramps.inputGain * (plain + ramps.e * sensed);
         // 7. Dry path through the same all-pass, to stay in phase.
         run.dry[n] = ramps.e * allpassed + ramps.notE * x;
-        run.gains[n] = ramps.onGains;
-        static_assert (switchBandEq == 0 && switchTone == 1 && switchAutoGain == 2 && switchDryGain == 3);
-        run.switches[n] = simd::float4 (ramps.e[0], ramps.toneEnable, autoGainNow, dryGainNow);
-        run.tone[n] = ramps.tone;
-        run.toneCoefficients[n] = toneG;
+        if constexpr (! Resting)
+        {
+            run.gains[n] = ramps.onGains;
+            static_assert (switchBandEq == 0 && switchTone == 1 && switchAutoGain == 2 && switchDryGain == 3);
+            run.switches[n] = simd::float4 (ramps.e[0], ramps.toneEnable, autoGainNow, dryGainNow);
+            run.tone[n] = ramps.tone;
+            run.toneCoefficients[n] = toneG;
+        }
     }
+
+    // What every frame of a resting run would have found in those copies.
+    const Float4 restingGains = ramps.onGains;
+    const Float4 restingSwitches = simd::float4 (ramps.e[0], ramps.toneEnable, autoGainNow, dryGainNow);
+    const Float4 restingTone = ramps.tone;
+    const Float4 restingToneCoefficients = toneG;
 
     autoGain.current = autoGainNow;
     dryGain.current = dryGainNow;
@@ -582,14 +618,14 @@ template <bool Wide>
     ThreeBandSplit<Float4> toneBandSplit = toneSplit;
     for (int n = 0; n < count; ++n)
     {
-        const Float4 gains = run.gains[n];
+        const Float4 gains = Resting ? restingGains : run.gains[n];
         const float inputGain = gains[laneOf (rampInputGain)];
         const float mix = gains[laneOf (rampMix)];
-        const Float4 switches = run.switches[n];
+        const Float4 switches = Resting ? restingSwitches : run.switches[n];
         const float t = switches[(int) switchTone];
         const float autoGainNow = switches[(int) switchAutoGain];
         const float dryGainNow = switches[(int) switchDryGain];
-        const Float4 tone = run.tone[n];
+        const Float4 tone = Resting ? restingTone : run.tone[n];
         const Float4 main = run.main[n];
         const Float4 dry = run.dry[n];
 
@@ -599,7 +635,7 @@ template <bool Wide>
 
         // 8. Tone on [dry left, dry right, compressed left, compressed right].
         const Float4 toneInput = lowHalves (dry, compressed);
-        const Float4 toneG = run.toneCoefficients[n];
+        const Float4 toneG = Resting ? restingToneCoefficients : run.toneCoefficients[n];
         const auto toneBands = splitBands<Wide> (toneBandSplit, toneInput, simd::float4 (toneG[0]), simd::float4 (toneG[1]));
         const Float4 tonedLanes = t * (tone[(int) bandLow] * toneBands.low + tone[(int) bandMid] * toneBands.mid + tone[(int) bandHigh] * toneBands.high)
                                 + (1.0f - t) * toneInput;
@@ -619,7 +655,7 @@ template <bool Wide>
     // Steps 11 to 13.
     for (int n = 0; n < count; ++n)
     {
-        const Float4 gains = run.gains[n];
+        const Float4 gains = Resting ? restingGains : run.gains[n];
         const float onGain = gains[laneOf (rampOnGain)];
         const float outputGain = gains[laneOf (rampOutputGain)];
         const float mix = gains[laneOf (rampMix)];
@@ -671,18 +707,24 @@ template <bool Wide>
 
 void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
-    processRunOn<false> (in, out, count, meters);
+    if (runRests())
+        processRunOn<false, true> (in, out, count, meters);
+    else
+        processRunOn<false, false> (in, out, count, meters);
 }
 
 #if CRV_SIMD_FUSED
 __attribute__ ((target ("avx2,fma"))) void Algorithm<2>::processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
-    processRunOn<true> (in, out, count, meters);
+    if (runRests())
+        processRunOn<true, true> (in, out, count, meters);
+    else
+        processRunOn<true, false> (in, out, count, meters);
 }
 #else
 void Algorithm<2>::processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {
-    processRunOn<false> (in, out, count, meters);
+    processRun (in, out, count, meters);
 }
 #endif
 

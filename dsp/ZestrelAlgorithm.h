@@ -280,8 +280,12 @@ private:
     // One run of frames: the 128-bit path, and the 256-bit path's build of
     // the same steps (AVX2 encoding, the splits' sections fused), which runs
     // where simd::wideVectorsEnabled says so.
-    template <bool Wide>
+    // Resting: the ramps, the two one-pole gains and the crossover glides
+    // are all at rest for the whole run (runRests), so every frame has the
+    // values of the first.
+    template <bool Wide, bool Resting>
     void processRunOn (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
+    bool runRests() const noexcept;
     void processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
     void processRunWide (const float* in, float* out, int count, DspMeters<2>& meters) noexcept;
 

@@ -1,4 +1,5 @@
 #include "tests/dsp/DefaultDspRecord.h"
+#include "dsp/SimdDispatch.h"
 #include "dsp/ZestrelAlgorithm.h"
 
 #include "KernelReference.h"
@@ -546,6 +547,64 @@ TEST (Kernel, StaysFiniteAndFreeOfDenormalsAtEveryRate)
             }
         }
     }
+}
+
+// How the frames are cut into blocks changes nothing, bit for bit: blocks of
+// one frame, of 32, of 512 (runs of 64) and of 2048, while the parameters
+// change every 2048 frames and the controls, gains, ramps and crossovers
+// glide and come to rest between the changes (a run in which everything
+// rests skips the per-frame copies of its controls). On every path.
+TEST (Kernel, BlockSizesDoNotChangeTheBits)
+{
+    constexpr int frames = 8 * 2048;
+    const auto input = music (48000.0f, frames, 21);
+
+    auto change = [] (Params& p, int stage)
+    {
+        switch (stage)
+        {
+            case 1: p.mix = 0.7f; p.inputGain = 1.5f; p.lowCrossoverHz = 300.0f; break;
+            case 2: p.driveDb = 12.0f; p.dryGain = 0.5f; p.toneLowGain = 1.8f; p.autoGain = false; break;
+            case 3: p.highCrossoverHz = 4000.0f; p.exciterMidGain = 1.3f; p.antiPumpHz = 60.0f; break;
+            case 4: p.toneEnable = 0.0f; p.bandEqEnable = 0.0f; p.outputGain = 0.8f; break;
+            case 5: p.active = false; break;
+            case 6: p.active = true; p.autoGain = true; p.gateDb = -40.0f; break;
+            default: break;
+        }
+    };
+
+    auto run = [&] (int blockSize)
+    {
+        Kernel kernel (48000.0f, defaultRecord());
+        std::vector<float> output (input.size());
+        for (int start = 0; start < frames; start += blockSize)
+        {
+            if (start % 2048 == 0 && start > 0)
+            {
+                change (kernel.params, start / 2048);
+                kernel.algorithm->setParameters (kernel.params, *kernel.meters);
+            }
+            const float* in = input.data() + 2 * start;
+            float* out = output.data() + 2 * start;
+            kernel.algorithm->process (kernel.params, *kernel.meters, blockSize, &in, &out, nullptr, start == 0);
+        }
+        return output;
+    };
+
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! crv::simd::wideVectorsSupported())
+            continue;
+        crv::simd::enableWideVectors (wide);
+        const auto reference = run (2048);
+        for (const int blockSize : { 1, 32, 512 })
+        {
+            const auto output = run (blockSize);
+            for (std::size_t i = 0; i < output.size(); ++i)
+                ASSERT_EQ (output[i], reference[i]) << "blocks of " << blockSize << ", frame " << i / 2 << (wide ? ", wide" : ", narrow");
+        }
+    }
+    crv::simd::enableWideVectors (true);
 }
 
 TEST (Kernel, ProcessesInPlace)

@@ -16,7 +16,12 @@
 // then exits with an error: the comparison is what this benchmark is for.
 // Items are stereo frames of every contender; the argument is the number of
 // rounds.
+//
+// --zestrel_vectors=128, 256 or 512 runs Zestrel on that path (as far as the
+// processor has it) instead of the widest one it has, to show what a machine
+// without AVX-512 or without AVX2 would see.
 
+#include "dsp/SimdDispatch.h"
 #include "processor/ZestrelProcessor.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "tests/presets/TemporaryHome.h"
@@ -29,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -272,6 +278,29 @@ BENCHMARK (BM_PeerComparison)->Arg (15)->Iterations (1)->Unit (benchmark::kMilli
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+
+    constexpr const char* vectorsFlag = "--zestrel_vectors=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp (argv[i], vectorsFlag, std::strlen (vectorsFlag)) != 0)
+        {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string width = argv[i] + std::strlen (vectorsFlag);
+        if (width != "128" && width != "256" && width != "512")
+        {
+            std::fprintf (stderr, "%s takes 128, 256 or 512, not \"%s\"\n", vectorsFlag, width.c_str());
+            return 1;
+        }
+        crv::simd::enableWideVectors (width != "128");
+        crv::simd::enableVectors512 (width == "512");
+        std::fprintf (stderr, "Zestrel on the %s-bit path: wide vectors %s, 512-bit calls %s\n", width.c_str(),
+                      crv::simd::wideVectorsEnabled() ? "on" : "off", crv::simd::vectors512Enabled() ? "on" : "off");
+    }
+    argc = kept;
+
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -27,9 +27,9 @@ enum class StreamingSRCMode : int
 // The transforms of a completed frame are spread over the following input
 // steps (at most two forward and one inverse transform per step, or, where
 // the wide paths run, one stereo pair of either), so no single sample pays
-// for a whole stereo frame; their results are read only one hop later. Every buffer is allocated in the constructor, 64-byte
-// aligned; processing never allocates. Construction throws std::bad_alloc
-// when memory runs out.
+// for a whole stereo frame; their results are read only one hop later.
+// Every buffer is allocated in the constructor, 64-byte aligned; processing
+// never allocates. Construction throws std::bad_alloc when memory runs out.
 template <int In, int Out, int Channels, StreamingSRCMode Mode = StreamingSRCMode::halfOverlap>
 class StreamingFFTSRC final : public StreamingFFTSRCBase
 {

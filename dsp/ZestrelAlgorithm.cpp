@@ -449,9 +449,6 @@ void Algorithm<2>::advanceRamps() noexcept
     rampsSettled = settled;
 }
 
-// Frames in two halves around the detector, each half a loop over the run;
-// nothing flows backwards between the halves, so this is the frame-by-frame
-// signal flow with the detector's work batched.
 // A one-pole step that leaves the value where it is does so on every later
 // frame too (the same operation on the same values), and so does a
 // crossover glide that has landed: its output stays on its target while its
@@ -473,6 +470,9 @@ bool Algorithm<2>::runRests() const noexcept
         && highCrossover.output == inputHigh.frequency && highCrossover.output == toneHigh.frequency;
 }
 
+// Frames in two halves around the detector, each half a loop over the run;
+// nothing flows backwards between the halves, so this is the frame-by-frame
+// signal flow with the detector's work batched.
 template <bool Wide, bool Resting>
 [[gnu::always_inline]] inline void Algorithm<2>::processRunOn (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
 {

@@ -320,7 +320,8 @@ public:
     double getCurveC() const noexcept { return curveC; }
 
 private:
-    // processBlock's steps; Still: the controls do not move in this run.
+    // processBlock's steps; Still: neither the controls nor the weighting's
+    // frequencies move in this run.
     template <bool Still>
     void processFrames (const Float4* side, int count, Float4* gainOut, Float4* heldOut) noexcept
     {
@@ -668,7 +669,8 @@ private:
     // and runs the weighting filter: two state-variable stages (lowpass at
     // f1, highpass at f2) and two first-order highpasses (f3, f4).
     // Still: the controls and frequencies rest (their steps would leave
-    // them as they are), and the coefficients are refreshed for them.
+    // them as they are), and the caller has refreshed the coefficients for
+    // them.
     template <bool Still>
     Float4 advanceAndWeight (Float4 side, WeightingState& state) noexcept
     {

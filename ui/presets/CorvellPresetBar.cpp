@@ -114,9 +114,6 @@ CorvellPresetBar::CorvellPresetBar (CorvellAudioProcessor& owningProcessor, std:
     nextButton.setHighlighted (true);
 
     updateUndoButtons();
-
-    slotButton.setShownSlot (manager.getActiveSlot());
-    slotCopyButton.setShownSlot (manager.getActiveSlot());
     updateScanStatus();
     updateSlotButtons();
     updateSettingsHighlight();

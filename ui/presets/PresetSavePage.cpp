@@ -270,9 +270,7 @@ PresetSavePage::PresetSavePage (CorvellAudioProcessor& processorToUse, std::uniq
     addAndMakeVisible (detailsSection);
     addChildComponent (overwriteAlert);
 
-    for (juce::Button* button : { (juce::Button*) &saveAsSection.setAsDefaultButton, (juce::Button*) &saveAsSection.saveToUserButton,
-                                  (juce::Button*) &saveAsSection.saveAsButton, (juce::Button*) &overwriteAlert.cancelButton,
-                                  (juce::Button*) &overwriteAlert.saveButton, (juce::Button*) &navComponent.exitButton })
+    for (auto* button : pageButtons())
         button->addListener (this);
 
     resetAuthorAndEntries();
@@ -283,12 +281,16 @@ PresetSavePage::PresetSavePage (CorvellAudioProcessor& processorToUse, std::uniq
 
 PresetSavePage::~PresetSavePage()
 {
-    for (juce::Button* button : { (juce::Button*) &saveAsSection.setAsDefaultButton, (juce::Button*) &saveAsSection.saveToUserButton,
-                                  (juce::Button*) &saveAsSection.saveAsButton, (juce::Button*) &overwriteAlert.cancelButton,
-                                  (juce::Button*) &overwriteAlert.saveButton, (juce::Button*) &navComponent.exitButton })
+    for (auto* button : pageButtons())
         button->removeListener (this);
 
     removeKeyListener (this);
+}
+
+std::array<juce::Button*, 6> PresetSavePage::pageButtons() noexcept
+{
+    return { &saveAsSection.setAsDefaultButton, &saveAsSection.saveToUserButton, &saveAsSection.saveAsButton,
+             &overwriteAlert.cancelButton, &overwriteAlert.saveButton, &navComponent.exitButton };
 }
 
 CorvellPresetManager& PresetSavePage::getPresetManager() const

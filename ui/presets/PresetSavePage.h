@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -140,6 +141,10 @@ public:
         // Shows the bag or the entry row, as the row's flag says.
         void updateCategoryEntry();
         void updateTagEntry();
+
+        // Empties the category's or the tags' entry row and shows the bag
+        // again (Escape, CANCEL).
+        void closeEntry (bool categories);
 
         // CLEAR TAGS shows exactly while tags are chosen.
         void updateClearTagsVisibility();
@@ -320,6 +325,9 @@ public:
 private:
     // Writes the file when nothing has its name, and asks first otherwise.
     void saveUnlessTaken (const juce::File& target);
+
+    // The page's own buttons, which it listens to.
+    std::array<juce::Button*, 6> pageButtons() noexcept;
 
     std::unique_ptr<juce::FileChooser> saveChooser;
 

@@ -166,6 +166,22 @@ void PresetSavePage::DetailsSection::updateTagEntry()
     addTagButton.setEnabled (newTagField.getText().isNotEmpty());
 }
 
+void PresetSavePage::DetailsSection::closeEntry (bool categories)
+{
+    if (categories)
+    {
+        newCategoryField.setText ({}, false);
+        categoryEntryOpen = false;
+        updateCategoryEntry();
+    }
+    else
+    {
+        newTagField.setText ({}, false);
+        tagEntryOpen = false;
+        updateTagEntry();
+    }
+}
+
 void PresetSavePage::DetailsSection::updateClearTagsVisibility()
 {
     clearTagsButton.setVisible (! chosenTags.isEmpty());
@@ -296,18 +312,8 @@ void PresetSavePage::DetailsSection::textEditorReturnKeyPressed (juce::TextEdito
 
 void PresetSavePage::DetailsSection::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 {
-    if (&editor == &newCategoryField)
-    {
-        newCategoryField.setText ({}, false);
-        categoryEntryOpen = false;
-        updateCategoryEntry();
-    }
-    else if (&editor == &newTagField)
-    {
-        newTagField.setText ({}, false);
-        tagEntryOpen = false;
-        updateTagEntry();
-    }
+    if (&editor == &newCategoryField || &editor == &newTagField)
+        closeEntry (&editor == &newCategoryField);
 }
 
 void PresetSavePage::DetailsSection::textEditorFocusLost (juce::TextEditor&) {}
@@ -320,9 +326,7 @@ void PresetSavePage::DetailsSection::buttonClicked (juce::Button* button)
     }
     else if (button == &cancelCategoryButton)
     {
-        newCategoryField.setText ({}, false);
-        categoryEntryOpen = false;
-        updateCategoryEntry();
+        closeEntry (true);
     }
     else if (button == &addTagButton)
     {
@@ -330,9 +334,7 @@ void PresetSavePage::DetailsSection::buttonClicked (juce::Button* button)
     }
     else if (button == &cancelTagButton)
     {
-        newTagField.setText ({}, false);
-        tagEntryOpen = false;
-        updateTagEntry();
+        closeEntry (false);
     }
     else if (button == &clearTagsButton)
     {

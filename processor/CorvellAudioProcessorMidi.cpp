@@ -5,6 +5,7 @@
 #include "processor/CorvellAudioProcessor.h"
 
 #include "processor/MidiMappingHolder.h"
+#include "processor/MidiMappingLookup.h"
 #include "processor/parameters/CorvellParameter.h"
 
 #include <cerrno>
@@ -101,19 +102,11 @@ void CorvellAudioProcessor::getMappedParameterIds (const std::multimap<int, juce
                                                    int controller,
                                                    juce::StringArray& out)
 {
-    const auto range = mappings.equal_range (controller);
-
-    for (auto binding = range.first; binding != range.second; ++binding)
-        out.add (binding->second);
+    appendMappedParameterIds (mappings, controller, out);
 }
 
 CorvellParameter* CorvellAudioProcessor::findCorvellParameter (const juce::Array<juce::AudioProcessorParameter*>& parameters,
                                                                const juce::String& id)
 {
-    for (auto* parameter : parameters)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (withId->getParameterID().equalsIgnoreCase (id))
-                return dynamic_cast<CorvellParameter*> (parameter);
-
-    return nullptr;
+    return findCorvellParameterIn (parameters, id);
 }

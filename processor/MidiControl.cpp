@@ -1,13 +1,13 @@
 #include "processor/MidiControl.h"
 
-#include "processor/CorvellAudioProcessor.h"
 #include "processor/MidiMappingHolder.h"
+#include "processor/MidiMappingLookup.h"
 #include "processor/parameters/CorvellParameter.h"
 
 #include <algorithm>
 #include <vector>
 
-MidiControl::MidiControl (MidiMappingHolder& owner, CorvellAudioProcessor& processorToControl)
+MidiControl::MidiControl (MidiMappingHolder& owner, juce::AudioProcessor& processorToControl)
     : holder (&owner),
       processor (&processorToControl)
 {
@@ -63,7 +63,7 @@ void MidiControl::timerCallback()
         if (parameterID.isEmpty())
             break;
 
-        auto* parameter = CorvellAudioProcessor::findCorvellParameter (processor->getParameters(), parameterID);
+        auto* parameter = findCorvellParameterIn (processor->getParameters(), parameterID);
 
         if (parameter == nullptr || parameter->learnArmed.load (std::memory_order_relaxed))
             continue;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
 
-class CorvellAudioProcessor;
 class MidiMappingHolder;
 
 // Moves bound parameters when their controller moves. The audio thread
@@ -26,7 +26,7 @@ public:
     };
 
     // Starts the timer.
-    MidiControl (MidiMappingHolder& owner, CorvellAudioProcessor& processorToControl);
+    MidiControl (MidiMappingHolder& owner, juce::AudioProcessor& processorToControl);
     ~MidiControl() override;
 
     // Audio thread (single producer): queues a value; false when the queue
@@ -35,7 +35,8 @@ public:
     bool push (float value, const juce::String& parameterID) noexcept;
 
     MidiMappingHolder* holder;
-    CorvellAudioProcessor* processor;
+    // Whose parameter list the queued IDs are looked up in.
+    juce::AudioProcessor* processor;
 
     // IDs bound to the controller being handled; audio thread only, with
     // room for the most a controller can carry.

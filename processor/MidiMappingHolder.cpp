@@ -1,11 +1,11 @@
 #include "processor/MidiMappingHolder.h"
 
-#include "processor/CorvellAudioProcessor.h"
+#include "processor/MidiMappingLookup.h"
 #include "processor/parameters/CorvellParameter.h"
 
 #include <thread>
 
-MidiMappingHolder::MidiMappingHolder (CorvellAudioProcessor& owner)
+MidiMappingHolder::MidiMappingHolder (juce::AudioProcessor& owner)
     : learn (*this),
       control (*this, owner),
       processor (&owner)
@@ -48,7 +48,7 @@ void MidiMappingHolder::handleControllerMessage (int controller, int value) noex
 
     if (const auto* table = audioMappings.load (std::memory_order_seq_cst))
     {
-        CorvellAudioProcessor::getMappedParameterIds (*table, controller, control.scratch);
+        appendMappedParameterIds (*table, controller, control.scratch);
 
         const float normalised = (float) value * (1.0f / 127.0f);
 
@@ -76,7 +76,7 @@ void MidiMappingHolder::replaceMappings (Table newMappings)
 
     for (const auto& binding : mappings)
     {
-        if (auto* parameter = CorvellAudioProcessor::findCorvellParameter (parameters, binding.second))
+        if (auto* parameter = findCorvellParameterIn (parameters, binding.second))
         {
             parameter->midiCC.store (-1, std::memory_order_relaxed);
             parameter->learnArmed.store (false, std::memory_order_relaxed);
@@ -87,7 +87,7 @@ void MidiMappingHolder::replaceMappings (Table newMappings)
     publishMappings();
 
     for (const auto& binding : mappings)
-        if (auto* parameter = CorvellAudioProcessor::findCorvellParameter (parameters, binding.second))
+        if (auto* parameter = findCorvellParameterIn (parameters, binding.second))
             parameter->midiCC.store (binding.first, std::memory_order_relaxed);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include "processor/MidiControl.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <map>
 
-class CorvellAudioProcessor;
 class CorvellParameter;
 
 // The controller-to-parameter bindings of one processor, with the learn and
@@ -33,7 +33,7 @@ public:
 
     using Table = std::multimap<int, juce::String>;
 
-    explicit MidiMappingHolder (CorvellAudioProcessor& owner);
+    explicit MidiMappingHolder (juce::AudioProcessor& owner);
     ~MidiMappingHolder();
 
     // Audio thread: feeds learn and control from every controller message of
@@ -59,7 +59,8 @@ public:
     Table mappings;
     MidiLearn learn;
     MidiControl control;
-    CorvellAudioProcessor* processor;
+    // Whose parameter list the bindings name parameters of.
+    juce::AudioProcessor* processor;
 
     // Guards `mappings` between the learn timer, state restores and host
     // threads that ask for the bindings. Never taken by the audio thread;

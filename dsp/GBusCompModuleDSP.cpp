@@ -1,6 +1,7 @@
 #include "dsp/GBusCompModuleDSP.h"
 
 #include "dsp/ModuleParameterTable.h"
+#include "dsp/TransferCurveSampling.h"
 
 #include <cmath>
 
@@ -105,24 +106,17 @@ void GBusCompModuleDSP<NumChannels>::computeCurveLogLog (int count, float* value
                                                          float shapePercent, float amount,
                                                          float gateThresholdDb) noexcept
 {
-    *average = 0.0f;
-    if (count <= 0)
-        return;
-
     const auto setup = makeCurveSetup (ratio, shapePercent, amount, gateThresholdDb);
-    const double step = count > 1 ? 1.0 / (count - 1) : 1.0;
+    const crv::curves::LogLogInputs<double> inputs (count);
 
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
+    crv::curves::sampleCurve<double> (count, values, average, [&] (int i)
     {
-        const double level = 84.0 * i * step - 60.0;
+        const double level = inputs.levelDb (i);
         double value = level - setup.reduction (level);
         if (setup.gateOn)
             value += 20.0 * std::log10 (std::fmax (setup.gate (level), 1.0e-7));
-        values[i] = (float) value;
-        sum += value;
-    }
-    *average = (float) (sum / count);
+        return value;
+    });
 }
 
 template <int NumChannels>
@@ -130,24 +124,17 @@ void GBusCompModuleDSP<NumChannels>::computeCurveLinear (int count, float* value
                                                          float shapePercent, float amount,
                                                          float gateThresholdDb) noexcept
 {
-    *average = 0.0f;
-    if (count <= 0)
-        return;
-
     const auto setup = makeCurveSetup (ratio, shapePercent, amount, gateThresholdDb);
 
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
+    crv::curves::sampleCurve<double> (count, values, average, [&] (int i)
     {
-        const double x = 4.0 * i / count - 2.0;
+        const double x = crv::curves::linearInput<double> (i, count);
         const double level = 20.0 * std::log10 (std::fmax (std::fabs (x), 1.0e-6));
         double value = x * (double) (float) std::pow (10.0, -setup.reduction (level) / 20.0);
         if (setup.gateOn)
             value *= setup.gate (level);
-        values[i] = (float) value;
-        sum += value;
-    }
-    *average = (float) (sum / count);
+        return value;
+    });
 }
 
 template class GBusCompModuleDSP<1>;

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "dsp/ModuleDSPBase.h"
-
-#include <array>
-#include <string>
+#include "dsp/ModuleParameterTable.h"
 
 // A bus-compressor gain computer. This product uses its parameter table and
 // its static transfer curves only (the transfer-curve display keeps a
 // private instance); nothing runs it on audio, so it carries no processing
 // state.
 template <int NumChannels>
-class GBusCompModuleDSP : public ModuleDSPBase<NumChannels, GBusCompModuleDSP<NumChannels>>
+class GBusCompModuleDSP : public ModuleDSPBase<NumChannels, GBusCompModuleDSP<NumChannels>>,
+                          public ModuleParameterArrays<15>
 {
 public:
-    static constexpr int numParameters = 15;
-
     enum ParameterIndex : int
     {
         paramThreshold = 0,
@@ -40,13 +37,6 @@ public:
     GBusCompModuleDSP (const GBusCompModuleDSP&) = delete;
     GBusCompModuleDSP& operator= (const GBusCompModuleDSP&) = delete;
 
-    float clampToRow (int index, float value) const noexcept
-    {
-        const float lo = parameterMin[(std::size_t) index];
-        const float hi = parameterMax[(std::size_t) index];
-        return value < lo ? lo : (value > hi ? hi : value);
-    }
-
     // Static transfer curves relative to the threshold: count values and
     // their mean. Log-log: output dB for inputs from -60 to +24 dB. Linear:
     // output for inputs -2 + 4 i / count. Ratio and shape are limited to
@@ -57,12 +47,6 @@ public:
                              float ratio, float shapePercent, float amount, float gateThresholdDb) noexcept;
     void computeCurveLinear (int count, float* values, float* average,
                              float ratio, float shapePercent, float amount, float gateThresholdDb) noexcept;
-
-    std::array<std::string, numParameters> parameterNames;
-    std::array<std::string, numParameters> parameterUnits;
-    std::array<float, numParameters> parameterMin;
-    std::array<float, numParameters> parameterMax;
-    std::array<float, numParameters> parameterDefault;
 
     // The static curve's constants for one call: reduction g(A) in dB for a
     // level A relative to the threshold, and the gate factor D(A).

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <string>
 
 // One row of a gain-computer module's parameter table: name, unit (empty
 // where there is none), minimum, maximum and default.
@@ -27,3 +29,25 @@ void loadParameterTable (Module& module, const ModuleParameterRow (&rows)[N])
         module.parameterDefault[i] = rows[i].def;
     }
 }
+
+// A module's parameter arrays, filled from its rows by loadParameterTable,
+// and the limit every value the module takes goes through.
+template <int N>
+struct ModuleParameterArrays
+{
+    static constexpr int numParameters = N;
+
+    std::array<std::string, N> parameterNames;
+    std::array<std::string, N> parameterUnits;
+    std::array<float, N> parameterMin;
+    std::array<float, N> parameterMax;
+    std::array<float, N> parameterDefault;
+
+    // Value limited to a parameter's row.
+    float clampToRow (int index, float value) const noexcept
+    {
+        const float lo = parameterMin[(std::size_t) index];
+        const float hi = parameterMax[(std::size_t) index];
+        return value < lo ? lo : (value > hi ? hi : value);
+    }
+};

@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/MathConstants.h"
 #include "dsp/ModuleParameterTable.h"
+#include "dsp/TransferCurveSampling.h"
 
 #include <cmath>
 
@@ -151,28 +152,21 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLogLog (int orderArg
                                                                     float ratioArg) noexcept
 {
     settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
-    *average = 0.0f;
-    if (count <= 0)
-        return;
-
     const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
                                   gateAmount.current, gateThreshold.current);
     // The drive's make-up is taken out so curves of different drive overlay.
     const float makeup = (1.0f - ratio) * driveDb;
+    const crv::curves::LogLogInputs<float> inputs (count);
 
-    const float step = count >= 2 ? 1.0f / (float) (count - 1) : 1.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < count; ++i)
+    crv::curves::sampleCurve<float> (count, values, average, [&] (int i)
     {
-        const float x = std::pow (10.0f, (84.0f * (float) i * step - 60.0f) / 20.0f);
+        const float x = std::pow (10.0f, inputs.levelDb (i) / 20.0f);
         const auto z = (float) curve.gain (x);
         const auto gate = (float) curve.gate (x);
         const float y = x * z * gate;
         const float magnitude = std::fabs (y);
-        values[i] = 20.0f * std::log10 (magnitude > 0.0001f ? magnitude : 0.0001f) - makeup;
-        sum += values[i];
-    }
-    *average = sum / (float) count;
+        return 20.0f * std::log10 (magnitude > 0.0001f ? magnitude : 0.0001f) - makeup;
+    });
 }
 
 template <int NumChannels, int Metered>
@@ -182,23 +176,16 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLinear (int orderArg
                                                                     float ratioArg) noexcept
 {
     settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
-    *average = 0.0f;
-    if (count <= 0)
-        return;
-
     const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
                                   gateAmount.current, gateThreshold.current);
     const double scale = curveType == 1 ? 0.5 * (double) driveGain.current : 1.0;
 
-    float sum = 0.0f;
-    for (int i = 0; i < count; ++i)
+    crv::curves::sampleCurve<float> (count, values, average, [&] (int i)
     {
-        const float x = 4.0f * (float) i / (float) count - 2.0f;
+        const float x = crv::curves::linearInput<float> (i, count);
         const double magnitude = std::fabs ((double) x);
-        values[i] = (float) (x * scale * curve.gain (magnitude) * curve.gate (magnitude));
-        sum += values[i];
-    }
-    *average = sum / (float) count;
+        return (float) (x * scale * curve.gain (magnitude) * curve.gate (magnitude));
+    });
 }
 
 template class SlowDrive2ModuleDSP<1, 0>;

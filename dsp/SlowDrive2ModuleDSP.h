@@ -1,10 +1,8 @@
 #pragma once
 
 #include "dsp/ModuleDSPBase.h"
+#include "dsp/ModuleParameterTable.h"
 #include "dsp/OutputClipper.h"
-
-#include <array>
-#include <string>
 
 class DisplayChannel;
 class DisplayChannelDB;
@@ -21,11 +19,10 @@ class DisplayChannelDB;
 // one-channel instance the same way. This class owns the parameter table,
 // the rate-dependent set-up and the static transfer curves.
 template <int NumChannels, int Metered>
-class SlowDrive2ModuleDSP : public ModuleDSPBase<NumChannels, SlowDrive2ModuleDSP<NumChannels, 0>>
+class SlowDrive2ModuleDSP : public ModuleDSPBase<NumChannels, SlowDrive2ModuleDSP<NumChannels, 0>>,
+                            public ModuleParameterArrays<14>
 {
 public:
-    static constexpr int numParameters = 14;
-
     enum ParameterIndex : int
     {
         paramDrive = 0,
@@ -50,15 +47,6 @@ public:
     SlowDrive2ModuleDSP (const SlowDrive2ModuleDSP&) = delete;
     SlowDrive2ModuleDSP& operator= (const SlowDrive2ModuleDSP&) = delete;
 
-    // Value limited to a parameter's row (every value the module takes goes
-    // through its row first).
-    float clampToRow (int index, float value) const noexcept
-    {
-        const float lo = parameterMin[(std::size_t) index];
-        const float hi = parameterMax[(std::size_t) index];
-        return value < lo ? lo : (value > hi ? hi : value);
-    }
-
     // Recomputes every rate-dependent coefficient; settles the weighting
     // frequencies on their targets and clears the first-order highpass
     // states. Does not allocate.
@@ -75,13 +63,6 @@ public:
                              float driveDb, float shapePercent, float gateThresholdDb, float ratio) noexcept;
     void computeCurveLinear (int order, int curveType, int count, float* values, float* average,
                              float driveDb, float shapePercent, float gateThresholdDb, float ratio) noexcept;
-
-    //==============================================================================
-    std::array<std::string, numParameters> parameterNames;
-    std::array<std::string, numParameters> parameterUnits;
-    std::array<float, numParameters> parameterMin;
-    std::array<float, numParameters> parameterMax;
-    std::array<float, numParameters> parameterDefault;
 
     //==============================================================================
     // A control glided by a one-pole once per frame:

@@ -93,8 +93,6 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::processUp (const float* const* in
     if constexpr (upsampling)
     {
         constexpr int ratio = Out / In;
-        float frame[Channels];
-        float* out[Channels];
 
         for (std::uint32_t i = 0; i < numInputFrames;)
         {
@@ -107,12 +105,7 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::processUp (const float* const* in
                 continue;
             }
 
-            for (int c = 0; c < Channels; ++c)
-            {
-                frame[c] = input[c][i];
-                out[c] = output[c] + i * ratio;
-            }
-            upsampleFrame (frame, out);
+            this->upsampleOne (input, output, i);
             ++i;
         }
     }
@@ -134,8 +127,6 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::processDown (const float* const* 
     if constexpr (! upsampling)
     {
         constexpr int ratio = In / Out;
-        const float* in[Channels];
-        float frame[Channels];
 
         for (std::uint32_t i = 0; i < numOutputFrames;)
         {
@@ -151,11 +142,7 @@ void StreamingFFTSRC<In, Out, Channels, Mode>::processDown (const float* const* 
                 continue;
             }
 
-            for (int c = 0; c < Channels; ++c)
-                in[c] = input[c] + i * ratio;
-            downsampleFrame (in, frame);
-            for (int c = 0; c < Channels; ++c)
-                output[c][i] = frame[c];
+            this->downsampleOne (input, output, i);
             ++i;
         }
     }
@@ -438,17 +425,8 @@ void StreamingFFTSRC<Size, Size, Channels, Mode>::processUp (const float* const*
         return;
     }
 
-    float frame[Channels];
-    float* out[Channels];
     for (std::uint32_t i = 0; i < numInputFrames; ++i)
-    {
-        for (int c = 0; c < Channels; ++c)
-        {
-            frame[c] = input[c][i];
-            out[c] = output[c] + i;
-        }
-        upsampleFrame (frame, out);
-    }
+        this->upsampleOne (input, output, i);
 }
 
 template <int Size, int Channels, StreamingSRCMode Mode>
@@ -467,16 +445,8 @@ void StreamingFFTSRC<Size, Size, Channels, Mode>::processDown (const float* cons
         return;
     }
 
-    const float* in[Channels];
-    float frame[Channels];
     for (std::uint32_t i = 0; i < numOutputFrames; ++i)
-    {
-        for (int c = 0; c < Channels; ++c)
-            in[c] = input[c] + i;
-        downsampleFrame (in, frame);
-        for (int c = 0; c < Channels; ++c)
-            output[c][i] = frame[c];
-    }
+        this->downsampleOne (input, output, i);
 }
 
 template <int Size, int Channels, StreamingSRCMode Mode>

@@ -12,6 +12,53 @@ enum class StreamingSRCMode : int
     halfOverlap = 0 // two frame slots overlapping by half; the only mode
 };
 
+// What every converter of the family shares: its channel count, its
+// latency at each rate, and the sample-by-sample path the block operations
+// fall back on, which hands one frame at a time to the converter's own
+// upsampleFrame or downsampleFrame (Converter is the final class, so those
+// calls are direct).
+template <typename Converter, int In, int Out, int Channels>
+class StreamingSRCFrames : public StreamingFFTSRCBase
+{
+    static_assert (Channels == 1 || Channels == 2);
+
+public:
+    StreamingSRCFrames() = default;
+    StreamingSRCFrames (const StreamingSRCFrames&) = delete;
+    StreamingSRCFrames& operator= (const StreamingSRCFrames&) = delete;
+
+    int getInputLatency() const noexcept override { return In / 2 + In; }
+    int getOutputLatency() const noexcept override { return Out / 2 + Out; }
+
+protected:
+    // Input frame i in, its Out / In output frames written from i x Out / In.
+    void upsampleOne (const float* const* input, float* const* output, std::uint32_t i) noexcept
+    {
+        constexpr int ratio = Out / In;
+        float frame[Channels];
+        float* out[Channels];
+        for (int c = 0; c < Channels; ++c)
+        {
+            frame[c] = input[c][i];
+            out[c] = output[c] + i * ratio;
+        }
+        static_cast<Converter*> (this)->upsampleFrame (frame, out);
+    }
+
+    // Input frames from i x In / Out in, output frame i out.
+    void downsampleOne (const float* const* input, float* const* output, std::uint32_t i) noexcept
+    {
+        constexpr int ratio = In / Out;
+        const float* in[Channels];
+        float frame[Channels];
+        for (int c = 0; c < Channels; ++c)
+            in[c] = input[c] + i * ratio;
+        static_cast<Converter*> (this)->downsampleFrame (in, frame);
+        for (int c = 0; c < Channels; ++c)
+            output[c][i] = frame[c];
+    }
+};
+
 // A streaming converter between a rate with frames of In samples and one
 // with frames of Out samples, Channels channels (1 or 2).
 //
@@ -31,9 +78,8 @@ enum class StreamingSRCMode : int
 // Every buffer is allocated in the constructor, 64-byte aligned; processing
 // never allocates. Construction throws std::bad_alloc when memory runs out.
 template <int In, int Out, int Channels, StreamingSRCMode Mode = StreamingSRCMode::halfOverlap>
-class StreamingFFTSRC final : public StreamingFFTSRCBase
+class StreamingFFTSRC final : public StreamingSRCFrames<StreamingFFTSRC<In, Out, Channels, Mode>, In, Out, Channels>
 {
-    static_assert (Channels == 1 || Channels == 2);
     static_assert (In != Out);
     static_assert ((In & (In - 1)) == 0 && (Out & (Out - 1)) == 0, "frame sizes are powers of two");
 
@@ -41,15 +87,10 @@ public:
     StreamingFFTSRC();
     ~StreamingFFTSRC() override;
 
-    StreamingFFTSRC (const StreamingFFTSRC&) = delete;
-    StreamingFFTSRC& operator= (const StreamingFFTSRC&) = delete;
-
     void processUp (const float* const* input, float* const* output, std::uint32_t numInputFrames) noexcept override;
     void upsampleFrame (const float* input, float* const* output) noexcept override;
     void processDown (const float* const* input, float* const* output, std::uint32_t numOutputFrames) noexcept override;
     void downsampleFrame (const float* const* input, float* output) noexcept override;
-    int getInputLatency() const noexcept override { return In / 2 + In; }
-    int getOutputLatency() const noexcept override { return Out / 2 + Out; }
     void reset() noexcept override;
 
 private:
@@ -104,23 +145,19 @@ private:
 // is muted for the first 96 frames after construction or reset (those would
 // replay whatever the line held) and then fades in with a one-pole gate.
 template <int Size, int Channels, StreamingSRCMode Mode>
-class StreamingFFTSRC<Size, Size, Channels, Mode> final : public StreamingFFTSRCBase
+class StreamingFFTSRC<Size, Size, Channels, Mode> final
+    : public StreamingSRCFrames<StreamingFFTSRC<Size, Size, Channels, Mode>, Size, Size, Channels>
 {
-    static_assert (Channels == 1 || Channels == 2);
-
 public:
     StreamingFFTSRC();
     ~StreamingFFTSRC() override;
 
-    StreamingFFTSRC (const StreamingFFTSRC&) = delete;
-    StreamingFFTSRC& operator= (const StreamingFFTSRC&) = delete;
-
+    // Both directions are the same delay; the block operations copy
+    // through the line once the gate has opened.
     void processUp (const float* const* input, float* const* output, std::uint32_t numInputFrames) noexcept override;
-    void upsampleFrame (const float* input, float* const* output) noexcept override;
     void processDown (const float* const* input, float* const* output, std::uint32_t numOutputFrames) noexcept override;
+    void upsampleFrame (const float* input, float* const* output) noexcept override;
     void downsampleFrame (const float* const* input, float* output) noexcept override;
-    int getInputLatency() const noexcept override { return Size / 2 + Size; }
-    int getOutputLatency() const noexcept override { return Size / 2 + Size; }
     void reset() noexcept override;
 
 private:

@@ -1,5 +1,7 @@
 #include "dsp/AudioGraph.h"
 
+#include "dsp/ScopedFlushToZero.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -674,7 +676,7 @@ bool AudioGraph<N>::tick()
         return false;
 
     const AtomicFlagRelease tickDone { tickInProgress };
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero noDenormals;
 
     const auto id = tickCounter.fetch_add (1, std::memory_order_relaxed);
     output.tick (id);

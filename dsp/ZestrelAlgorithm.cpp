@@ -1,6 +1,7 @@
 #include "dsp/ZestrelAlgorithm.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/ScopedFlushToZero.h"
 #include "dsp/SimdDispatch.h"
 
 #include <bit>
@@ -16,21 +17,6 @@ namespace crv::Zestrel
 {
 namespace
 {
-// Denormals cost hundreds of cycles each in decaying filter states; the
-// caller normally runs us with flush-to-zero already set, this keeps the
-// kernel safe when it does not. The caller's mode comes back on return.
-class ScopedFlushToZero
-{
-public:
-#if CRV_SIMD_SSE2
-    ScopedFlushToZero() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~ScopedFlushToZero() { _mm_setcsr (saved); }
-
-private:
-    unsigned int saved;
-#endif
-};
-
 // A split's bands on the path in use: the 256-bit path fuses the sections'
 // multiply-adds (the fused form is only ever inlined into a function built
 // for AVX2 and FMA).

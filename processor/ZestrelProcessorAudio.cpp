@@ -4,6 +4,7 @@
 
 #include "processor/ZestrelProcessor.h"
 
+#include "dsp/ScopedFlushToZero.h"
 #include "processor/MidiMappingHolder.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
@@ -12,40 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#if JUCE_INTEL
- #include <xmmintrin.h>
-#endif
-
 namespace
 {
-// Sets flush-to-zero and denormals-are-zero for the block and gives the
-// caller's mode back afterwards, keeping the caller's control word where
-// the processor keeps it.
-class BlockFloatingPointMode
-{
-public:
-#if JUCE_INTEL
-    explicit BlockFloatingPointMode (std::uint32_t& savedState) noexcept : saved (savedState)
-    {
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040u);
-    }
-
-    ~BlockFloatingPointMode()
-    {
-        _mm_setcsr (saved);
-    }
-
-private:
-    std::uint32_t& saved;
-#else
-    explicit BlockFloatingPointMode (std::uint32_t&) noexcept {}
-
-private:
-    juce::ScopedNoDenormals noDenormals;
-#endif
-};
-
 // The choice's index, rounded half to even as the factor rule wants.
 int roundedIndex (const CorvellParameterChoice& parameter) noexcept
 {
@@ -125,7 +94,7 @@ void ZestrelProcessor::releaseResources()
 //==============================================================================
 void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockFloatingPointMode floatingPointMode (savedFloatingPointState);
+    const crv::ScopedFlushToZero noDenormals (savedFloatingPointState);
 
     readMidi (midi);
 
@@ -148,7 +117,7 @@ void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockFloatingPointMode floatingPointMode (savedFloatingPointState);
+    const crv::ScopedFlushToZero noDenormals (savedFloatingPointState);
 
     readMidi (midi);
 

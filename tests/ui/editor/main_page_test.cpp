@@ -5,6 +5,7 @@
 
 #include "PageTestSupport.h"
 
+#include "processor/ZestrelVersion.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 
@@ -83,7 +84,7 @@ TEST (MainPage, BuiltWithItsControlsInOrder)
     }
 
 #if defined(__x86_64__)
-    EXPECT_EQ (PluginInfoComponent::productDescription(), "Zestrel version 1.5.6 Intel");
+    EXPECT_EQ (PluginInfoComponent::productDescription(), juce::String ("Zestrel version ") + ZestrelVersion::text + " Intel");
 #endif
 }
 

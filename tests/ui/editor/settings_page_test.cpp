@@ -6,6 +6,7 @@
 #include "PageTestSupport.h"
 
 #include "platform/ProductFolders.h"
+#include "processor/ZestrelVersion.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST (SettingsPage, RowsTextsAndControls)
             EXPECT_EQ (row.label->getJustificationType(), juce::Justification (juce::Justification::centredLeft)) << row.text;
     }
 
-    EXPECT_EQ (info.versionLabel.getText(), "v1.5.6");
+    EXPECT_EQ (info.versionLabel.getText(), juce::String ("v") + ZestrelVersion::text);
     EXPECT_EQ (info.versionLabel.getJustificationType(), juce::Justification (juce::Justification::centred));
     EXPECT_EQ (info.logo.getTooltip(), PluginInfoComponent::productDescription());
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -70,31 +71,63 @@ private:
 };
 
 //==============================================================================
-// The mutex makes cancel wait for a call that is already running, so no
-// call ever sees a half-destroyed processor. Recursive: a call may post
-// another, which then runs at once on the same thread.
+// Cancel waits for a call that is already running, so no call ever sees a
+// half-destroyed processor.
+//
+// One lock order, whatever thread restores or destroys: this guard's mutex
+// before the processor's stateLock. A posted call runs under the mutex and
+// may take the state lock inside (the follow-ups of a restore do);
+// recursive, as such a call may restore state whose own follow-up then runs
+// at once. A call the processor makes on the message thread itself is often
+// made inside a restore, holding stateLock, so it never takes the mutex: it
+// announces itself in a count instead, which cancel waits on. Cancel holds
+// nothing but the mutex while it waits, so the wait closes no circle.
 class CorvellAudioProcessor::LifetimeGuard
 {
 public:
     explicit LifetimeGuard (CorvellAudioProcessor& owner) : processor (&owner) {}
 
+    // A call posted from another thread, run on the message thread.
     void runIfAlive (const std::function<void (CorvellAudioProcessor&)>& function)
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
 
-        if (processor != nullptr)
-            function (*processor);
+        if (auto* alive = processor.load (std::memory_order_seq_cst))
+            function (*alive);
+    }
+
+    // A call made on the message thread by one of the processor's members.
+    void runDirectIfAlive (const std::function<void (CorvellAudioProcessor&)>& function)
+    {
+        // Announce first, then look (cancel does the reverse), both
+        // sequentially consistent: either the call sees the cancel, or the
+        // cancel sees the call and waits for it.
+        directCalls.fetch_add (1, std::memory_order_seq_cst);
+
+        if (auto* alive = processor.load (std::memory_order_seq_cst))
+            function (*alive);
+
+        directCalls.fetch_sub (1, std::memory_order_seq_cst);
     }
 
     void cancel()
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
-        processor = nullptr;
+        processor.store (nullptr, std::memory_order_seq_cst);
+
+        // Direct calls run on the message thread only: there, none can be
+        // running around this one.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        while (directCalls.load (std::memory_order_seq_cst) != 0)
+            std::this_thread::yield();
     }
 
 private:
     std::recursive_mutex mutex;
-    CorvellAudioProcessor* processor;
+    std::atomic<CorvellAudioProcessor*> processor;
+    std::atomic<int> directCalls { 0 };
 };
 
 //==============================================================================
@@ -162,7 +195,7 @@ void CorvellAudioProcessor::callOnMessageThread (std::function<void (CorvellAudi
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        lifetimeGuard->runIfAlive (function);
+        lifetimeGuard->runDirectIfAlive (function);
         return;
     }
 

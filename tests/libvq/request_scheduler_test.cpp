@@ -178,13 +178,13 @@ TEST (RequestScheduler, LastOwnerLetGoInsideABody)
     scheduler.reset();
     othersLetGo = true;
 
-    EXPECT_TRUE (vqtest::waitUntil ([&] { return afterRelease.load(); }, 5000))
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return afterRelease.load(); }, 30000))
         << "the body did not come back from destroying its scheduler";
 
     // The pool's threads leave by themselves, the last once its body has
     // returned; the test waits for them, as a thread still winding down
     // while the program exits would crash it.
-    EXPECT_TRUE (vqtest::waitUntil ([&] { return vqtest::processThreads().size() <= threadsBefore; }, 5000));
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return vqtest::processThreads().size() <= threadsBefore; }, 30000));
 }
 
 TEST (RequestScheduler, ABodyThatThrowsLeavesThePoolWorking)

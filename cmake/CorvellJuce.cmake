@@ -44,6 +44,37 @@ target_include_directories(corvell_juce
     INTERFACE
         $<TARGET_PROPERTY:corvell_juce,INCLUDE_DIRECTORIES>)
 
+# JUCE 7.0.5's OpenGL context on X11 leaks the visual it asks GLX for at
+# every attach (the reason is at the top of the patch). The library compiles
+# a copy of Debian's juce_opengl module, made here at configure time with a
+# small patch applied to that copy, instead of the original.
+find_program(CORVELL_PATCH patch REQUIRED)
+get_target_property(_juce_opengl_modules juce::juce_opengl INTERFACE_JUCE_MODULE_PATH)
+set(_opengl_original "${_juce_opengl_modules}/juce_opengl")
+set(_opengl_patch "${CMAKE_CURRENT_LIST_DIR}/juce-opengl-x11-visual-leak.patch")
+set(_opengl_copy "${CMAKE_BINARY_DIR}/juce-opengl-patched/juce_opengl")
+set(_opengl_header "native/juce_OpenGL_linux_X11.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_opengl_patch}" "${_opengl_original}/${_opengl_header}")
+
+# Copied with their timestamps, and the patched file replaced only when it
+# differs, so a new configure does not rebuild the module for nothing.
+file(COPY "${_opengl_original}/" DESTINATION "${_opengl_copy}" PATTERN "juce_OpenGL_linux_X11.h" EXCLUDE)
+configure_file("${_opengl_original}/${_opengl_header}" "${_opengl_copy}/scratch.h" COPYONLY)
+execute_process(COMMAND "${CORVELL_PATCH}" --batch --forward --silent --no-backup-if-mismatch
+                        "${_opengl_copy}/scratch.h" "${_opengl_patch}"
+                RESULT_VARIABLE _result
+                OUTPUT_VARIABLE _output
+                ERROR_VARIABLE _output)
+if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "${_opengl_patch} does not apply to ${_opengl_original}/${_opengl_header}:\n${_output}")
+endif()
+file(COPY_FILE "${_opengl_copy}/scratch.h" "${_opengl_copy}/${_opengl_header}" ONLY_IF_DIFFERENT)
+file(REMOVE "${_opengl_copy}/scratch.h")
+
+get_target_property(_opengl_sources juce_opengl INTERFACE_SOURCES)
+list(TRANSFORM _opengl_sources REPLACE "^${_opengl_original}/" "${_opengl_copy}/")
+set_target_properties(juce_opengl PROPERTIES INTERFACE_SOURCES "${_opengl_sources}")
+
 # GCC 12 reports -Wdangling-pointer false positives inside JUCE's headers;
 # silence them for JUCE's own sources only.
 target_compile_options(corvell_juce PRIVATE -w)

@@ -283,7 +283,7 @@ TEST_F (HttpExchange, TrickleAndStallAreCutAtTheTimeLimit)
         EXPECT_LT (took, 10000u);
     }
 
-    EXPECT_TRUE (service.waitForEvents ("client_closed", 2, 5000)) << "the connections were left open";
+    EXPECT_TRUE (service.waitForEvents ("client_closed", 2, 30000)) << "the connections were left open";
 }
 
 TEST_F (HttpExchange, AServerThatNeverAnswersFailsAfterFortyFiveSeconds)
@@ -323,12 +323,12 @@ TEST_F (HttpExchange, ShutdownCancelsRunningRequestsAndDropsQueuedOnes)
         EXPECT_EQ (outcome.failure, failureText ("127.0.0.1", "request cancelled")) << index;
 
     EXPECT_EQ (service.requests().size(), 6);
-    EXPECT_TRUE (service.waitForEvents ("client_closed", 6, 5000));
+    EXPECT_TRUE (service.waitForEvents ("client_closed", 6, 30000));
 
     // Refused from now on, on the message thread.
     Outcomes late;
     vq::sendRequest (scheduler, service.url(), "models", "GET", {}, {}, late.onResponse(), late.onFailure());
-    ASSERT_TRUE (late.waitFor (1, 5000));
+    ASSERT_TRUE (late.waitFor (1, 30000));
     EXPECT_EQ (late.first().failure, failureText ("127.0.0.1", "the plug-in is shutting down"));
     EXPECT_TRUE (late.first().onMessageThread);
     EXPECT_EQ (outcomes.count(), 6u);

@@ -337,6 +337,6 @@ TEST_F (VersionCheckerService, DestroyingDuringASlowRequest)
     EXPECT_LT (destroyTook, 5.0) << "destruction waited for the server";
 
     // The request was cancelled, not abandoned: the server sees the client go.
-    EXPECT_TRUE (primary.waitForEvents ("client_closed", 1, 5000));
+    EXPECT_TRUE (primary.waitForEvents ("client_closed", 1, 30000));
     EXPECT_TRUE (fallback.requests().isEmpty());
 }

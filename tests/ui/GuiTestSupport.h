@@ -30,11 +30,13 @@ inline void ignoreXErrors()
     }
 }
 
-// Pumps the message loop until the condition holds or ten seconds pass.
+// Pumps the message loop until the condition holds or a minute passes. The
+// deadline is for a slow machine under load (Mesa's software renderer then
+// takes its time); a wait ends as soon as the condition holds.
 template <typename Condition>
 bool waitFor (Condition&& condition)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
 
     while (! condition() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

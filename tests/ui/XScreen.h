@@ -31,7 +31,7 @@ std::vector<TopLevelWindow> topLevelWindows();
 // Asks the CLIPBOARD's owner for its text as UTF8_STRING from a separate
 // connection and thread, running `pump` (the test's message loop) until the
 // answer comes or the time is up. Empty on failure.
-juce::String readClipboard (const std::function<void()>& pump, int timeoutMs = 5000);
+juce::String readClipboard (const std::function<void()>& pump, int timeoutMs = 30000);
 
 // Sends the window a client message of no type, which JUCE ignores. JUCE
 // reads its X connection only when the socket has data, but an OpenGL

@@ -13,6 +13,7 @@
 #include "ui/controls/ParameterToggleButton.h"
 
 #include "tests/presets/PresetStoreFixture.h"
+#include "tests/processor/StoreProcessor.h"
 #include "tests/presets/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>

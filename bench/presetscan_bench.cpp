@@ -15,6 +15,7 @@
 #include "presets/FactorySync.h"
 #include "presets/PresetCache.h"
 #include "tests/presets/PresetStoreFixture.h"
+#include "tests/processor/StoreProcessor.h"
 #include "tests/presets/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>

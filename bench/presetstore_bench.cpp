@@ -4,6 +4,7 @@
 
 #include "presets/CorvellPresetManager.h"
 #include "tests/presets/PresetStoreFixture.h"
+#include "tests/processor/StoreProcessor.h"
 #include "tests/presets/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>

@@ -1,15 +1,13 @@
 #pragma once
 
-// A small concrete product around a preset store, the message-loop helpers
-// that drive it and a listener that records what the store announces. No
+// A small host around a preset store, the message-loop helpers that drive
+// it and a listener that records what the store announces. No
 // GoogleTest here: the benchmarks use it too.
 
 #include "presets/CorvellPresetManager.h"
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
-#include "processor/CorvellAudioProcessor.h"
-#include "processor/ZestrelProcessorIdentity.h"
-#include "processor/parameters/CorvellParameterFloat.h"
+#include "presets/PresetStoreHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -90,55 +88,53 @@ inline bool settle (int timeoutMs = 5000)
     return ticked && drainMessages (timeoutMs);
 }
 
-// The product's shell without any behaviour: stereo in and out, no editor,
-// no state of its own. Tests add parameters and, where they need one, a
-// preset store.
-class MinimalProcessor : public CorvellAudioProcessor
+// All a preset test needs of a processor, and no more: a plain
+// juce::AudioProcessor with "gainDB" (0 to 36 dB, 6 by default) and whatever
+// `addParameters` adds, serving as the store's host. Its state record holds
+// "plugin_id" and each parameter's real value under its ID; a restore sets
+// the parameters the record names, sets those it leaves out back to their
+// defaults, and leaves the global ones alone when asked to. It links
+// nothing of the product's processor, so the store is tested on its own.
+class StoreHost : public juce::AudioProcessor,
+                  public PresetStoreHost
 {
 public:
-    explicit MinimalProcessor (std::unique_ptr<CorvellPresetManager> store)
-        : CorvellAudioProcessor (zestrelIdentity,
-                                 BusesProperties()
-                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                 std::move (store))
+    explicit StoreHost (const juce::File& presetRoot,
+                        const std::function<void (StoreHost&)>& addParameters = {})
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          sessionProperties (false)
     {
-    }
-
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
-// The smallest product with a preset store over the given root: the common
-// parameters plus "gainDB", and whatever `addParameters` adds to the layout.
-class StoreProcessor : public MinimalProcessor
-{
-public:
-    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-
-    explicit StoreProcessor (const juce::File& presetRoot, const std::function<void (Layout&)>& addParameters = {})
-        : MinimalProcessor (makeStore (*this, presetRoot))
-    {
-        Layout layout;
-        addCommonParameters (layout);
-        layout.add (std::make_unique<CorvellParameterFloat> (juce::ParameterID { "gainDB", 1 }, "Gain", 0.0f, 36.0f, 6.0f, " dB", 1.0f));
+        addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gainDB", 1 }, "Gain",
+                                                     juce::NormalisableRange<float> (0.0f, 36.0f), 6.0f));
 
         if (addParameters)
-            addParameters (layout);
+            addParameters (*this);
 
-        tree = std::make_unique<juce::AudioProcessorValueTreeState> (*this, &undoManager, "PARAMETERS", std::move (layout));
+        presetStore = std::make_unique<CorvellPresetManager> (*this, presetRoot,
+                                                              std::make_unique<Preset::IdValidator> ("zstl"),
+                                                              std::make_unique<Preset::IdValidator> ("zstl"),
+                                                              std::make_unique<Preset::Sha256Hasher>());
+        presetStore->initialise();
     }
 
-    CorvellPresetManager& store() { return *presetManager; }
+    ~StoreHost() override
+    {
+        presetStore.reset();
+    }
+
+    CorvellPresetManager& store() { return *presetStore; }
+
+    juce::RangedAudioParameter* findParameter (const juce::String& id)
+    {
+        for (auto* parameter : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (ranged->getParameterID() == id)
+                    return ranged;
+
+        return nullptr;
+    }
 
     float real (const char* id)
     {
@@ -154,16 +150,88 @@ public:
 
     int parameterIndex (const char* id) { return findParameter (id)->getParameterIndex(); }
 
-private:
-    static std::unique_ptr<CorvellPresetManager> makeStore (CorvellAudioProcessor& processor, const juce::File& root)
+    //==============================================================================
+    juce::String getProductName() const override { return "Zestrel"; }
+    juce::CriticalSection& getStateLock() override { return stateLock; }
+
+    juce::var getProcessorState() override
     {
-        return std::make_unique<CorvellPresetManager> (processor, root,
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::IdValidator> ("zstl"),
-                                                       std::make_unique<Preset::Sha256Hasher>());
+        const juce::ScopedLock sl (stateLock);
+        juce::var record (new juce::DynamicObject());
+        auto* object = record.getDynamicObject();
+        object->setProperty ("plugin_id", "zstl");
+
+        for (auto* parameter : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                object->setProperty (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()));
+
+        return record;
     }
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
+    void setProcessorState (const juce::var& state, bool keepGlobalParameters, bool) override
+    {
+        const juce::ScopedLock sl (stateLock);
+        const auto* object = state.getDynamicObject();
+
+        for (auto* parameter : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr || (keepGlobalParameters && isGlobalParameter (ranged->getParameterID())))
+                continue;
+
+            const juce::Identifier id (ranged->getParameterID());
+            const float normalised = object != nullptr && object->hasProperty (id)
+                                         ? ranged->convertTo0to1 ((float) object->getProperty (id))
+                                         : ranged->getDefaultValue();
+            ranged->beginChangeGesture();
+            ranged->setValueNotifyingHost (normalised);
+            ranged->endChangeGesture();
+        }
+    }
+
+    void setMidiMappings (const juce::var& mappings, bool) override { midiMappings = mappings; }
+    juce::PropertySet& getSessionProperties() override { return sessionProperties; }
+    void addParameterListener (juce::AudioProcessorListener* listener) override { addListener (listener); }
+    void removeParameterListener (juce::AudioProcessorListener* listener) override { removeListener (listener); }
+
+    // The product's global parameters: the display and interface settings.
+    bool isGlobalParameter (const juce::String& parameterID) override
+    {
+        for (const auto* global : { "active", "useOGL", "showmeters", "meterbrightness", "colorscheme", "uiscale", "meters" })
+            if (parameterID == global)
+                return true;
+
+        return false;
+    }
+
+    void presetApplied (const juce::String& presetName) override { appliedPresets.add (presetName); }
+
+    //==============================================================================
+    const juce::String getName() const override { return "Zestrel"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::CriticalSection stateLock;
+    juce::PropertySet sessionProperties;
+    juce::var midiMappings;
+    juce::StringArray appliedPresets;
+
+private:
+    std::unique_ptr<CorvellPresetManager> presetStore;
 };
 
 // Records every notification by name, in order, and counts those that

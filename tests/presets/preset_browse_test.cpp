@@ -6,7 +6,6 @@
 #include "support/AllocationCounter.h"
 #include "support/TempFolder.h"
 #include "presets/CorvellPresetManager.h"
-#include "processor/CorvellAudioProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -23,7 +22,7 @@ using presettest::settle;
 
 namespace
 {
-using TestProcessor = presettest::StoreProcessor;
+using TestProcessor = presettest::StoreHost;
 
 using PresetList = CorvellPresetManager::PresetList;
 

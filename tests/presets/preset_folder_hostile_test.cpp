@@ -159,8 +159,8 @@ TEST (PresetFolderHostile, TheScanEndsListsTheGoodPresetsAndTouchesNothingOutsid
 
         const auto outsideBefore = snapshot (outside);
 
-        std::unique_ptr<presettest::StoreProcessor> processor;
-        withinTime ("opening the store", 20000, [&] { processor = std::make_unique<presettest::StoreProcessor> (root); });
+        std::unique_ptr<presettest::StoreHost> processor;
+        withinTime ("opening the store", 20000, [&] { processor = std::make_unique<presettest::StoreHost> (root); });
 
         auto& store = processor->store();
         ASSERT_TRUE (pumpUntil ([&] { return ! store.isScanning(); }, 60000)) << "the scan never ended";

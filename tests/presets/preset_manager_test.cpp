@@ -1,5 +1,6 @@
 #include "PresetStoreFixture.h"
 #include "PresetStoreTest.h"
+#include "tests/processor/StoreProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/JsonValues.h"
 #include "support/TempFolder.h"

@@ -8,7 +8,6 @@
 #include "presets/FactorySync.h"
 #include "presets/PresetCache.h"
 #include "presets/PresetTree.h"
-#include "processor/CorvellAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -39,7 +38,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-using TestProcessor = presettest::StoreProcessor;
+using TestProcessor = presettest::StoreHost;
 
 // Counts scan notifications and remembers the found count at each.
 class ScanListener : public CorvellPresetManager::Listener

@@ -11,6 +11,7 @@
 #include "processor/parameters/CorvellParameterChoice.h"
 #include "processor/parameters/CorvellParameterFloat.h"
 #include "tests/presets/PresetStoreFixture.h"
+#include "tests/processor/StoreProcessor.h"
 #include "tests/presets/TemporaryHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

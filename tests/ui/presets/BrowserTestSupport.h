@@ -8,6 +8,7 @@
 #include "presets/CorvellPresetManager.h"
 #include "tests/presets/PresetFiles.h"
 #include "tests/presets/PresetStoreFixture.h"
+#include "tests/processor/StoreProcessor.h"
 #include "tests/presets/TemporaryHome.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/CorvellLookAndFeel.h"

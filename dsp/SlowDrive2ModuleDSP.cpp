@@ -146,20 +146,33 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::settleCurveControls (int orderAr
 }
 
 template <int NumChannels, int Metered>
+template <typename PointValue>
+void SlowDrive2ModuleDSP<NumChannels, Metered>::sampleStaticCurve (int orderArg, int curveTypeArg, int count,
+                                                                   float* values, float* average, float driveDb,
+                                                                   float shapePercent, float gateThresholdDb,
+                                                                   float ratioArg, PointValue&& pointValue) noexcept
+{
+    settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
+    const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
+                                  gateAmount.current, gateThreshold.current);
+
+    crv::curves::sampleCurve<float> (count, values, average, [&] (int i) { return pointValue (curve, i); });
+}
+
+template <int NumChannels, int Metered>
 void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLogLog (int orderArg, int curveTypeArg, int count,
                                                                     float* values, float* average, float driveDb,
                                                                     float shapePercent, float gateThresholdDb,
                                                                     float ratioArg) noexcept
 {
-    settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
-    const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
-                                  gateAmount.current, gateThreshold.current);
-    // The drive's make-up is taken out so curves of different drive overlay.
-    const float makeup = (1.0f - ratio) * driveDb;
     const crv::curves::LogLogInputs<float> inputs (count);
 
-    crv::curves::sampleCurve<float> (count, values, average, [&] (int i)
+    sampleStaticCurve (orderArg, curveTypeArg, count, values, average, driveDb, shapePercent, gateThresholdDb, ratioArg,
+                       [&] (const StaticDriveCurve& curve, int i)
     {
+        // The drive's make-up is taken out so curves of different drive
+        // overlay (ratio as the controls settled it).
+        const float makeup = (1.0f - ratio) * driveDb;
         const float x = std::pow (10.0f, inputs.levelDb (i) / 20.0f);
         const auto z = (float) curve.gain (x);
         const auto gate = (float) curve.gate (x);
@@ -175,13 +188,11 @@ void SlowDrive2ModuleDSP<NumChannels, Metered>::computeCurveLinear (int orderArg
                                                                     float shapePercent, float gateThresholdDb,
                                                                     float ratioArg) noexcept
 {
-    settleCurveControls (orderArg, curveTypeArg, driveDb, shapePercent, gateThresholdDb, ratioArg);
-    const StaticDriveCurve curve (order, curveType, driveGain.current, shapeFactor.current, shapeExponent, ratio,
-                                  gateAmount.current, gateThreshold.current);
-    const double scale = curveType == 1 ? 0.5 * (double) driveGain.current : 1.0;
-
-    crv::curves::sampleCurve<float> (count, values, average, [&] (int i)
+    sampleStaticCurve (orderArg, curveTypeArg, count, values, average, driveDb, shapePercent, gateThresholdDb, ratioArg,
+                       [&] (const StaticDriveCurve& curve, int i)
     {
+        // Curve type and drive as the controls settled them.
+        const double scale = curveType == 1 ? 0.5 * (double) driveGain.current : 1.0;
         const float x = crv::curves::linearInput<float> (i, count);
         const double magnitude = std::fabs ((double) x);
         return (float) (x * scale * curve.gain (magnitude) * curve.gate (magnitude));

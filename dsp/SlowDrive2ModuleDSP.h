@@ -167,6 +167,12 @@ public:
 private:
     void settleCurveControls (int order, int curveType, float driveDb, float shapePercent,
                               float gateThresholdDb, float ratio) noexcept;
+
+    // What both curves do: settle the controls, then write count points,
+    // pointValue (static curve, i), and their mean.
+    template <typename PointValue>
+    void sampleStaticCurve (int order, int curveType, int count, float* values, float* average, float driveDb,
+                            float shapePercent, float gateThresholdDb, float ratio, PointValue&& pointValue) noexcept;
 };
 
 extern template class SlowDrive2ModuleDSP<1, 0>;

@@ -1,5 +1,5 @@
-#include "PresetStoreFixture.h"
-#include "PresetStoreTest.h"
+#include "tests/presets/PresetStoreFixture.h"
+#include "tests/presets/PresetStoreTest.h"
 #include "tests/processor/StoreProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/JsonValues.h"

@@ -49,27 +49,38 @@ target_include_directories(corvell_juce
 # a copy of Debian's juce_opengl module, made here at configure time with a
 # small patch applied to that copy, instead of the original.
 find_program(CORVELL_PATCH patch REQUIRED)
+
+# Copies `original` to `destination` with `patch_file` applied, at configure
+# time. Patched in a scratch copy first, and the destination replaced only
+# when it differs, so a new configure does not rebuild what compiles it for
+# nothing.
+function(corvell_patched_copy original patch_file destination)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${original}")
+    get_filename_component(_folder "${destination}" DIRECTORY)
+    set(_scratch "${_folder}/scratch.patched")
+    configure_file("${original}" "${_scratch}" COPYONLY)
+    execute_process(COMMAND "${CORVELL_PATCH}" --batch --forward --silent --no-backup-if-mismatch
+                            "${_scratch}" "${patch_file}"
+                    RESULT_VARIABLE _result
+                    OUTPUT_VARIABLE _output
+                    ERROR_VARIABLE _output)
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to ${original}:\n${_output}")
+    endif()
+    file(COPY_FILE "${_scratch}" "${destination}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${_scratch}")
+endfunction()
+
 get_target_property(_juce_opengl_modules juce::juce_opengl INTERFACE_JUCE_MODULE_PATH)
 set(_opengl_original "${_juce_opengl_modules}/juce_opengl")
 set(_opengl_patch "${CMAKE_CURRENT_LIST_DIR}/juce-opengl-x11-visual-leak.patch")
 set(_opengl_copy "${CMAKE_BINARY_DIR}/juce-opengl-patched/juce_opengl")
 set(_opengl_header "native/juce_OpenGL_linux_X11.h")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_opengl_patch}" "${_opengl_original}/${_opengl_header}")
 
-# Copied with their timestamps, and the patched file replaced only when it
-# differs, so a new configure does not rebuild the module for nothing.
+# The rest of the module is copied with its timestamps, so a new configure
+# does not rebuild it either.
 file(COPY "${_opengl_original}/" DESTINATION "${_opengl_copy}" PATTERN "juce_OpenGL_linux_X11.h" EXCLUDE)
-configure_file("${_opengl_original}/${_opengl_header}" "${_opengl_copy}/scratch.h" COPYONLY)
-execute_process(COMMAND "${CORVELL_PATCH}" --batch --forward --silent --no-backup-if-mismatch
-                        "${_opengl_copy}/scratch.h" "${_opengl_patch}"
-                RESULT_VARIABLE _result
-                OUTPUT_VARIABLE _output
-                ERROR_VARIABLE _output)
-if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "${_opengl_patch} does not apply to ${_opengl_original}/${_opengl_header}:\n${_output}")
-endif()
-file(COPY_FILE "${_opengl_copy}/scratch.h" "${_opengl_copy}/${_opengl_header}" ONLY_IF_DIFFERENT)
-file(REMOVE "${_opengl_copy}/scratch.h")
+corvell_patched_copy("${_opengl_original}/${_opengl_header}" "${_opengl_patch}" "${_opengl_copy}/${_opengl_header}")
 
 get_target_property(_opengl_sources juce_opengl INTERFACE_SOURCES)
 list(TRANSFORM _opengl_sources REPLACE "^${_opengl_original}/" "${_opengl_copy}/")

@@ -8,6 +8,7 @@
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
 #include "presets/PresetStoreHost.h"
+#include "support/SilentProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -88,6 +89,17 @@ inline bool settle (int timeoutMs = 5000)
     return ticked && drainMessages (timeoutMs);
 }
 
+// A parameter's real value, and a real value set as a host sets it.
+inline float realValue (juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+inline void setRealValue (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
 // All a preset test needs of a processor, and no more: a plain
 // juce::AudioProcessor with "gainDB" (0 to 36 dB, 6 by default) and whatever
 // `addParameters` adds, serving as the store's host. Its state record holds
@@ -95,13 +107,13 @@ inline bool settle (int timeoutMs = 5000)
 // the parameters the record names, sets those it leaves out back to their
 // defaults, and leaves the global ones alone when asked to. It links
 // nothing of the product's processor, so the store is tested on its own.
-class StoreHost : public juce::AudioProcessor,
+class StoreHost : public SilentProcessor,
                   public PresetStoreHost
 {
 public:
     explicit StoreHost (const juce::File& presetRoot,
                         const std::function<void (StoreHost&)>& addParameters = {})
-        : juce::AudioProcessor (BusesProperties()
+        : SilentProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           sessionProperties (false)
@@ -136,18 +148,8 @@ public:
         return nullptr;
     }
 
-    float real (const char* id)
-    {
-        auto* parameter = findParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setReal (const char* id, float value)
-    {
-        auto* parameter = findParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
+    float real (const char* id) { return realValue (*findParameter (id)); }
+    void setReal (const char* id, float value) { setRealValue (*findParameter (id), value); }
     int parameterIndex (const char* id) { return findParameter (id)->getParameterIndex(); }
 
     //==============================================================================
@@ -206,24 +208,6 @@ public:
     }
 
     void presetApplied (const juce::String& presetName) override { appliedPresets.add (presetName); }
-
-    //==============================================================================
-    const juce::String getName() const override { return "Zestrel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::CriticalSection stateLock;
     juce::PropertySet sessionProperties;

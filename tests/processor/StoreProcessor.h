@@ -10,6 +10,7 @@
 #include "processor/CorvellAudioProcessor.h"
 #include "processor/ZestrelProcessorIdentity.h"
 #include "processor/parameters/CorvellParameterFloat.h"
+#include "tests/presets/PresetStoreFixture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,17 +69,8 @@ public:
 
     CorvellPresetManager& store() { return *presetManager; }
 
-    float real (const char* id)
-    {
-        auto* parameter = findParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    void setReal (const char* id, float value)
-    {
-        auto* parameter = findParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    float real (const char* id) { return realValue (*findParameter (id)); }
+    void setReal (const char* id, float value) { setRealValue (*findParameter (id), value); }
 
     int parameterIndex (const char* id) { return findParameter (id)->getParameterIndex(); }
 

@@ -101,8 +101,8 @@ inline void setRealValue (juce::RangedAudioParameter& parameter, float value)
 }
 
 // All a preset test needs of a processor, and no more: a plain
-// juce::AudioProcessor with "gainDB" (0 to 36 dB, 6 by default) and whatever
-// `addParameters` adds, serving as the store's host. Its state record holds
+// juce::AudioProcessor with "gainDB" (0 to 36 dB, 6 by default), serving as
+// the store's host. Its state record holds
 // "plugin_id" and each parameter's real value under its ID; a restore sets
 // the parameters the record names, sets those it leaves out back to their
 // defaults, and leaves the global ones alone when asked to. It links
@@ -111,18 +111,14 @@ class StoreHost : public SilentProcessor,
                   public PresetStoreHost
 {
 public:
-    explicit StoreHost (const juce::File& presetRoot,
-                        const std::function<void (StoreHost&)>& addParameters = {})
+    explicit StoreHost (const juce::File& presetRoot)
         : SilentProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           sessionProperties (false)
     {
         addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gainDB", 1 }, "Gain",
                                                      juce::NormalisableRange<float> (0.0f, 36.0f), 6.0f));
-
-        if (addParameters)
-            addParameters (*this);
 
         presetStore = std::make_unique<CorvellPresetManager> (*this, presetRoot,
                                                               std::make_unique<Preset::IdValidator> ("zstl"),

@@ -145,8 +145,19 @@ TEST (MetersGui, InARealWindowThroughOpenGL)
         return guitest::grabScreen (displays.logicalToPhysical (window.getScreenBounds()));
     };
 
-    // The held peak read-out has risen above the floor on screen's tick.
-    ASSERT_TRUE (guitest::waitFor ([&] { return input.channels[0]->held > -40.0f; }));
+    // The held peak read-out has risen above the floor on screen's tick, and
+    // the input's bar ends where the checks below can see both sides of its
+    // end: below the top tick and above the floor, with a margin for the
+    // tick that may still come before the writer stops. The sweep's level
+    // rises and falls every 3 s; on a loaded machine the writer catches up
+    // in bursts, so the bar may stand anywhere on the first look.
+    ASSERT_TRUE (guitest::waitFor ([&]
+    {
+        const int barEnd = input.channels[0]->barPosition;
+        return input.channels[0]->held > -40.0f
+            && barEnd > input.tickPositions[0] + 12
+            && barEnd < input.getHeight() - 10;
+    }));
     stop = true;
     writer.join();
 

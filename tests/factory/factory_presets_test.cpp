@@ -52,8 +52,39 @@ constexpr float any = 1000.0f;
 
 const std::map<juce::String, Expectation>& expectations()
 {
+    // name                      reduction     output level   peak at most
     static const std::map<juce::String, Expectation> table {
-        { "Gentle Glue",        { { 1, 3 },    { -24, -12 }, 0 } },
+        // Mix bus: gentle to moderate, the level kept.
+        { "Gentle Glue",          { { 1, 3 },     { -19, -11 }, 1.5f } },
+        { "Mix Bus Glue",         { { 2, 5 },     { -20, -12 }, 1.5f } },
+        { "Punchy Mix",           { { 1, 4 },     { -20, -12 }, 1.5f } },
+        { "Transparent Level",    { { 0.3f, 2 },  { -18, -10 }, 1.5f } },
+        // Drums: from firm to smashed.
+        { "Drum Bus Punch",       { { 2, 6 },     { -21, -13 }, 1.5f } },
+        { "Drum Smash",           { { 10, any },  { -16, -6 },  0 } },
+        { "Room Crush",           { { 15, any },  { -16, -3 },  0 } },
+        { "Tight Kit",            { { 2, 12 },    { -21, -13 }, 1.5f } },
+        // Bass: even, driven, limited.
+        { "Bass Control",         { { 3, 8 },     { -21, -12 }, 1.5f } },
+        { "Bass Growl",           { { 3, 8 },     { -20, -12 }, 1.5f } },
+        { "Tight Low End",        { { 3, 8 },     { -22, -12 }, 1.5f } },
+        // Vocals.
+        { "Vocal Leveler",        { { 2, 6 },     { -19, -11 }, 1.5f } },
+        { "Vocal Upfront",        { { 3, 8 },     { -20, -11 }, 1.5f } },
+        { "Gentle Vocal",         { { 0.5f, 2.5f }, { -19, -11 }, 1.5f } },
+        // Mastering: glue of one to three decibels, limiters below full scale.
+        { "Master Glue",          { { 1, 3 },     { -19, -11 }, 1.5f } },
+        { "Master Limit",         { { 3, 8 },     { -19, -11 }, 0 } },
+        { "Loud Master",          { { 8, any },   { -16, -9 },  0 } },
+        // Parallel: heavy compression underneath, the level kept.
+        { "Parallel Punch",       { { 6, 14 },    { -19, -11 }, 1.5f } },
+        { "New York Drums",       { { 15, any },  { -19, -11 }, 1.5f } },
+        { "Parallel Thickener",   { { 4, 10 },    { -21, -13 }, 1.5f } },
+        // Distortion: driven, from warm to broken.
+        { "Tape Warmth",          { { 1, 5 },     { -20, -12 }, 1.5f } },
+        { "Overdrive Grit",       { { 4, 10 },    { -21, -12 }, 1.5f } },
+        { "Fuzz Bus",             { { 12, any },  { -21, -10 }, 0 } },
+        { "Lo-Fi Crunch",         { { 6, 14 },    { -25, -13 }, 1.5f } },
     };
     return table;
 }

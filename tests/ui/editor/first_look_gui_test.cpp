@@ -1,9 +1,10 @@
 // What a new user meets first, in every colour scheme: every text the main,
 // library, save and settings pages draw is drawn whole at scales 1, 1.5
 // and 2 (the look-and-feel's text drawing reports what it drew and whether
-// it had to be shortened), and on the rendered main and library pages the
+// it had to be shortened, and no label reaches past what clips it), and on the rendered main and library pages the
 // search hint, the meter columns at -6 dBFS and every label stand out from
-// what they are drawn on by a contrast ratio of at least 3:1. Screenshots
+// what they are drawn on by a contrast ratio of at least 3:1, and nothing
+// but the page shows under the tone bands' values. Screenshots
 // of the three pages land in the build's screenshot folder.
 
 #include "EditorGuiSupport.h"
@@ -13,6 +14,7 @@
 #include "ui/controls/CorvellLabel.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/ReadableColour.h"
+#include "ui/controls/VerticalCorvellSlider.h"
 #include "ui/controls/WholeText.h"
 #include "ui/displays/TickMeter.h"
 #include "ui/presets/PresetSearchBar.h"
@@ -100,6 +102,39 @@ juce::Rectangle<int> boundsIn (juce::Component& editor, juce::Component& compone
     return editor.getLocalArea (&component, component.getLocalBounds());
 }
 
+// Whether the text of a label lies inside every ancestor up to `top`: a
+// label that reaches past one is cut there, however whole it was drawn.
+// The text's box is the label's own, narrowed to the text where the text
+// is narrower.
+bool liesInsideItsAncestors (CorvellLabel& label, juce::Component& top)
+{
+    auto box = label.getLocalBounds().toFloat();
+    const float textWidth = (float) label.getTextWidth();
+
+    if (textWidth < box.getWidth())
+    {
+        const auto justification = label.getJustificationType();
+        const float spare = box.getWidth() - textWidth;
+        const float left = justification.testFlags (juce::Justification::left) ? 0.0f
+                         : justification.testFlags (juce::Justification::right) ? spare : spare / 2.0f;
+        box = box.withX (left).withWidth (textWidth);
+    }
+
+    for (auto* ancestor = label.getParentComponent(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
+    {
+        const auto inside = ancestor->getLocalBounds().toFloat().expanded (1.0f);
+
+        for (const auto corner : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
+            if (! inside.contains (ancestor->getLocalPoint (&label, corner)))
+                return false;
+
+        if (ancestor == &top)
+            break;
+    }
+
+    return true;
+}
+
 void showPage (ZestrelEditor& editor, CorvellPage* page)
 {
     editor.setCurrentPage (page);
@@ -130,6 +165,18 @@ TEST (FirstLook, EveryTextOfTheFourPagesIsDrawnWholeInEverySchemeAtScalesOneToTw
             {
                 showPage (*editor, page);
                 snapshot (*editor);
+
+                std::vector<CorvellLabel*> labels;
+                collect (*page, labels);
+
+                for (auto* label : labels)
+                {
+                    if (label->getText().trim().isNotEmpty() && label->isShowing())
+                    {
+                        EXPECT_TRUE (liesInsideItsAncestors (*label, *editor))
+                            << "\"" << label->getText() << "\" reaches past what holds it";
+                    }
+                }
             }
 
             EXPECT_GT (recorder.count, 50);
@@ -189,6 +236,25 @@ TEST (FirstLook, HintMetersAndLabelsReadInEveryScheme)
                 ASSERT_FALSE (rows.empty());
                 std::sort (rows.begin(), rows.end());
                 EXPECT_GE (rows[rows.size() / 2], ReadableColour::minimumContrast) << "meter side " << meter->side;
+            }
+
+            // Nothing but the page under the tone bands' values: the band
+            // sliders show their value box alone (no glow left behind).
+            std::vector<VerticalCorvellSlider*> bands;
+            collect (*editor->mainPage, bands);
+            EXPECT_EQ (bands.size(), 3u);
+
+            for (auto* band : bands)
+            {
+                const auto box = band->getValueBoxBounds (band->getValueBoxCentreY (band->getValue())).toNearestInt();
+                const auto below = boundsIn (*editor, *band).withTop (boundsIn (*editor, *band).getY() + box.getBottom() + 3)
+                                                           .withTrimmedBottom (2).withTrimmedRight (3);
+
+                if (below.getHeight() < 2)
+                    continue;
+
+                const auto page = main.getPixelAt (below.getX() - 4, below.getCentreY());
+                EXPECT_LT (strongestContrast (main, below, page), 1.2f) << "below a tone band's value at " << below.toString();
             }
 
             std::vector<CorvellLabel*> labels;

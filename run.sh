@@ -10,7 +10,7 @@ corvell_install_packages
 
 BUILD_DIR="${BUILD_DIR:-build-release}"
 corvell_configure "$BUILD_DIR" Release
-cmake --build "$BUILD_DIR" --target Zestrel_All vq
+cmake --build "$BUILD_DIR" --target Zestrel_All vq zestrel_factory_staging
 
 artefacts="$BUILD_DIR/plugin/Zestrel_artefacts/Release"
 
@@ -37,8 +37,26 @@ install_libvq()
     echo "Installed /usr/local/lib/libvq.so.4"
 }
 
+# The factory content (factory bank, user guide, payload.json) into the
+# system's shared data folder, where every user's first instance copies it
+# from. The old copy goes first, so nothing removed from the content stays.
+install_factory_content()
+{
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    local destination="/usr/local/share/Corvell Audio/Zestrel"
+    $sudo rm -rf "$destination"
+    $sudo install -d "$destination"
+    $sudo cp -R "$BUILD_DIR/factory/Zestrel/." "$destination/"
+    $sudo chmod -R a+rX "$destination"
+    echo "Installed $destination"
+}
+
 install_bundle "$artefacts/VST3/Zestrel.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Zestrel.lv2" "$HOME/.lv2"
 install_libvq
+install_factory_content
 
 exec "$artefacts/Standalone/Zestrel" "$@"

@@ -9,6 +9,7 @@
 #include "processor/ProcessorIdentifiers.h"
 #include "processor/parameters/CorvellParameter.h"
 #include "processor/parameters/CorvellParameterBool.h"
+#include "processor/parameters/CorvellParameterFloat.h"
 
 #include <cfloat>
 #include <cmath>
@@ -23,6 +24,12 @@ namespace
 // what it found.
 double getRealValue (const juce::RangedAudioParameter& parameter)
 {
+    // A continuous parameter holds its real value; read back through the
+    // normalised form a skewed value can come out one float step off, and
+    // a restored state would no longer save as it was.
+    if (const auto* floatParameter = dynamic_cast<const CorvellParameterFloat*> (&parameter))
+        return (double) floatParameter->value.load (std::memory_order_relaxed);
+
     const auto& range = parameter.getNormalisableRange();
     return (double) range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue()));
 }
@@ -231,7 +238,18 @@ void CorvellAudioProcessor::restoreParameterValue (juce::RangedAudioParameter* p
     if (parameter == nullptr)
         return;
 
-    const float normalised = toNormalised (parameter->getNormalisableRange(), realValue);
+    const auto& range = parameter->getNormalisableRange();
+
+    // The value exactly as stored, so that a state restored and saved
+    // again is the same state, bit for bit.
+    if (auto* floatParameter = dynamic_cast<CorvellParameterFloat*> (parameter);
+        floatParameter != nullptr && range.end > range.start && std::isfinite (realValue))
+    {
+        floatParameter->setRealValueWithGesture (realValue);
+        return;
+    }
+
+    const float normalised = toNormalised (range, realValue);
 
     if (auto* corvellParameter = dynamic_cast<CorvellParameter*> (parameter))
     {

@@ -18,6 +18,7 @@
 #include "processor/parameters/CorvellParameter.h"
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
+#include "processor/parameters/CorvellParameterFloat.h"
 #include "processor/parameters/ParameterDefinition.h"
 #include "processor/parameters/ParameterLayout.h"
 
@@ -185,9 +186,16 @@ ZestrelProcessor::ZestrelProcessor (std::unique_ptr<MessageThreadPause>, std::sh
 
         // The default preset is what a reset, or a restored state that lacks
         // a parameter, goes back to.
+        // A continuous parameter takes the value it holds as it is: through
+        // its normalised form the default could land one float step away
+        // from the value the preset gave it.
         for (auto* parameter : getParameters())
-            if (auto* corvellParameter = dynamic_cast<CorvellParameter*> (parameter))
+        {
+            if (auto* floatParameter = dynamic_cast<CorvellParameterFloat*> (parameter))
+                floatParameter->defaultValue.store (floatParameter->value.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            else if (auto* corvellParameter = dynamic_cast<CorvellParameter*> (parameter))
                 corvellParameter->setDefaultValue (corvellParameter->getValue());
+        }
 
         presetManager->resetSlots();
     }

@@ -9,6 +9,9 @@ CORVELL_PACKAGES=(
     libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth libxtst6 python3 openssl
     fonts-lato fonts-liberation2 fonts-dejavu-core
+    # groff typesets the user guide; xdg-open opens it, the preset folder
+    # and links for the user
+    groff xdg-utils
     # the open-source compressors bench/peer_bench measures Zestrel against
     lsp-plugins-lv2 x42-plugins
 )

@@ -49,6 +49,17 @@ float CorvellParameterFloat::fromStoredValue (float stored) const noexcept
     return realToNormalised (stored);
 }
 
+void CorvellParameterFloat::setRealValueWithGesture (float realValue)
+{
+    const float clamped = juce::jlimit (range.start, range.end, realValue);
+
+    beginChangeGesture();
+    value.store (clamped, std::memory_order_relaxed);
+    storedValueChanged (clamped);
+    sendValueChangedMessageToListeners (getValue());
+    endChangeGesture();
+}
+
 void CorvellParameterFloat::storedValueChanged (float stored)
 {
     valueChanged (stored);

@@ -27,6 +27,12 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    // Sets the real value exactly as given (clamped to the range), as one
+    // gesture, and tells the listeners its normalised form. A saved state
+    // comes back through here: going through the normalised form instead
+    // can move a skewed value by one float step on every save and restore.
+    void setRealValueWithGesture (float realValue);
+
 protected:
     // Called at the end of every setValue with the new real value.
     virtual void valueChanged (float newValue);

@@ -16,7 +16,7 @@ public:
         previous = LinkLauncher::setLauncher ([this] (const juce::StringArray& arguments)
         {
             calls.push_back (arguments);
-            return true;
+            return opens;
         });
     }
 
@@ -26,6 +26,9 @@ public:
     RecordingLauncher& operator= (const RecordingLauncher&) = delete;
 
     std::vector<juce::StringArray> calls;
+    // What the pretended start reports: false stands for a desktop without
+    // an opener.
+    bool opens = true;
 
 private:
     LinkLauncher::Launcher previous;

@@ -201,6 +201,31 @@ TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseThroughTheEffectArrivesTher
     }
 }
 
+// A host that compares states marks a project changed when a restored
+// state saves differently: save, restore into a fresh instance and save
+// again gives the same bytes, with every parameter at its default too.
+TEST_P (ZestrelHosting, DefaultStateSavesTheSameBytesAfterARestore)
+{
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    source->prepareToPlay (48000.0, 512);
+    run (*source, std::vector<float> (1024), 512, "source");
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    auto copy = load();
+    ASSERT_NE (copy, nullptr);
+    copy->prepareToPlay (48000.0, 512);
+    copy->setStateInformation (state.getData(), (int) state.getSize());
+    run (*copy, std::vector<float> (1024), 512, "copy");
+
+    juce::MemoryBlock again;
+    copy->getStateInformation (again);
+    EXPECT_EQ (again.toString(), state.toString());
+    EXPECT_TRUE (again == state);
+}
+
 TEST_P (ZestrelHosting, StateRoundTripsThroughTheHost)
 {
     auto source = load();

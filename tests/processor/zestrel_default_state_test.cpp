@@ -2,7 +2,11 @@
 // block in their projects, so any change to parameters, their order, their
 // defaults or the way the state is written shows up here first. The golden
 // file was written by the plug-in as it stood before the processor's
-// structure was reworked; the bytes must not move.
+// structure was reworked, and written again once continuous parameters were
+// saved as the value they hold rather than through their normalised form
+// (6.0 for the gain, where 5.999999523162842 had come out before; older
+// blocks still restore to the same values, and now save back unchanged).
+// Otherwise the bytes must not move.
 
 #include "ProcessorTestSupport.h"
 

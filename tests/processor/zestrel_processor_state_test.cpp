@@ -144,6 +144,40 @@ TEST (ZestrelSavedState, WrittenRestoredAndWrittenAgainGivesTheSameBytes)
     }
 }
 
+// A state restored into a fresh instance saves bit for bit as it was, on
+// the first reload too: with every parameter at its default, and with Gain
+// 12 and Morph 1.5, which once brought a skewed parameter that was never
+// touched ("rmsrelease") back one float step lower.
+TEST (ZestrelSavedState, FirstReloadSavesTheSameValuesBitForBit)
+{
+    for (bool moved : { false, true })
+    {
+        ZestrelProcessor source;
+
+        if (moved)
+        {
+            setReal (source, "gainDB", 12.0f);
+            setReal (source, "modemorph", 1.5f);
+        }
+
+        const auto first = save (source);
+        ZestrelProcessor copy;
+        restore (copy, first);
+        pump (50);
+        const auto second = save (copy);
+
+        EXPECT_EQ (textOf (second), textOf (first)) << (moved ? "moved" : "defaults");
+
+        // Each value written is the parameter's own value exactly.
+        const auto state = parse (first)["processor_state"];
+        ASSERT_TRUE (state.isObject());
+        EXPECT_EQ ((float) (double) state["rmsrelease"], 12.0f);
+        const auto* gain = dynamic_cast<CorvellParameterFloat*> (source.findParameter ("gainDB"));
+        ASSERT_NE (gain, nullptr);
+        EXPECT_EQ ((float) (double) state["gainDB"], gain->value.load());
+    }
+}
+
 TEST (ZestrelSavedState, RestoreBringsBackMappingsNamePropertiesAndFilters)
 {
     ZestrelProcessor source;

@@ -1,5 +1,7 @@
 #include "ui/controls/CorvellComboBoxLabel.h"
 
+#include "ui/controls/WholeText.h"
+
 #include <cmath>
 
 CorvellComboBoxLabel::CorvellComboBoxLabel (CorvellParameterFloat* uiScaleParameter)
@@ -25,7 +27,6 @@ void CorvellComboBoxLabel::paint (juce::Graphics& g)
     const int inset = textInset (width, height, textWidth);
 
     g.setColour (findColour (juce::Label::textColourId));
-    g.setFont (font);
-    g.drawFittedText (text, inset, 0, width - inset, height, juce::Justification::centred,
-                      juce::jmax (1, (int) ((float) height / font.getHeight())), getMinimumHorizontalScale());
+    WholeText::drawFitted (g, text, { inset, 0, width - inset, height }, juce::Justification::centred, font,
+                           getMinimumHorizontalScale());
 }

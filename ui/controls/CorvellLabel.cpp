@@ -1,5 +1,6 @@
 #include "ui/controls/CorvellLabel.h"
 
+#include "ui/controls/WholeText.h"
 #include "ui/controls/UiScale.h"
 
 #include <cmath>
@@ -70,11 +71,10 @@ void CorvellLabel::paintLabel (juce::Graphics& g, const juce::String& text, cons
     {
         const auto area = getLookAndFeel().getLabelBorderSize (*this).subtractedFrom (getLocalBounds());
 
+        // One line that is too wide for our faces is drawn in the face at
+        // the size that fits, rather than squeezed or cut.
         g.setColour (textColour);
-        g.setFont (font);
-        g.drawFittedText (text, area, getJustificationType(),
-                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
-                          getMinimumHorizontalScale());
+        WholeText::drawFitted (g, text, area, getJustificationType(), font, getMinimumHorizontalScale());
 
         g.setColour (findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }

@@ -3,6 +3,7 @@
 #include "ui/controls/ButtonDrawing.h"
 #include "ui/controls/CorvellShapes.h"
 #include "ui/controls/UiScale.h"
+#include "ui/controls/WholeText.h"
 
 FilledButton::FilledButton (const juce::String& name, std::unique_ptr<juce::Drawable> iconDrawable,
                             juce::Colour iconDrawnIn, CorvellParameterFloat* uiScaleParameter, bool shouldDrawOutline)
@@ -57,7 +58,7 @@ void FilledButton::setBodyAlpha (float alpha)
 
 void FilledButton::paintContent (juce::Graphics& g)
 {
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
+    WholeText::drawLine (g, getButtonText(), getLocalBounds().toFloat(), juce::Justification::centred, g.getCurrentFont());
 }
 
 void FilledButton::drawIcon (juce::Graphics& g, juce::Colour colour)

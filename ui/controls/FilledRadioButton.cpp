@@ -5,6 +5,7 @@
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/CorvellShapes.h"
 #include "ui/controls/UiScale.h"
+#include "ui/controls/WholeText.h"
 
 FilledRadioButton::FilledRadioButton (CorvellParameter* boundParameter, int index, int count, ManagedTimerSource* timers,
                                       CorvellParameterFloat* uiScaleParameter)
@@ -48,7 +49,7 @@ void FilledRadioButton::paintButton (juce::Graphics& g, bool, bool)
         g.fillAll();
 
         g.setColour (hostHighlights() ? parameter->highlightColour : findColour (juce::ToggleButton::tickDisabledColourId));
-        g.drawText (getButtonText(), 0, 0, w, h, juce::Justification::centred, true);
+        WholeText::drawLine (g, getButtonText(), { 0.0f, 0.0f, (float) w, (float) h }, juce::Justification::centred, g.getCurrentFont());
 
         g.setColour (hostHighlights() ? parameter->highlightColour : findColour (juce::ToggleButton::textColourId));
         g.drawRect (0, 0, w, h, 1);
@@ -62,7 +63,7 @@ void FilledRadioButton::paintButton (juce::Graphics& g, bool, bool)
     }
 
     g.setColour (findColour (juce::ToggleButton::textColourId));
-    g.drawText (getButtonText(), 0, 0, w, h, juce::Justification::centred, true);
+    WholeText::drawLine (g, getButtonText(), { 0.0f, 0.0f, (float) w, (float) h }, juce::Justification::centred, g.getCurrentFont());
 
     g.setColour (getOutlineColour());
     g.strokePath (ButtonDrawing::cornerBrackets ((float) w, (float) h), CorvellShapes::stroke (1.0f));

@@ -5,6 +5,7 @@
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/CorvellShapes.h"
 #include "ui/controls/UiScale.h"
+#include "ui/controls/WholeText.h"
 
 FilledToggleButton::FilledToggleButton (CorvellParameterBool* boundParameter, ManagedTimerSource* timers,
                                         CorvellParameterFloat* uiScaleParameter)
@@ -63,7 +64,7 @@ void FilledToggleButton::paintButton (juce::Graphics& g, bool, bool)
     const auto drawContent = [&] (const juce::String& text, juce::Colour colour)
     {
         g.setColour (colour);
-        g.drawText (text, textArea, juce::Justification::centred, true);
+        WholeText::drawLine (g, text, textArea.toFloat(), juce::Justification::centred, g.getCurrentFont());
 
         if (icon != nullptr)
         {

@@ -88,10 +88,12 @@ void LabelKnob::resized()
 
 void LabelKnob::managedTimerCallback()
 {
-    if (! isInUse() && showName && idleTicks >= idleTicksToName)
-        extraLabel.setVisible (false);
-
     CorvellSliderBase::managedTimerCallback();
+
+    // The small title belongs to the value: it goes on the tick the name
+    // comes back, or the knob would show its name twice for one tick.
+    if (nameLabel.isVisible())
+        extraLabel.setVisible (false);
 }
 
 void LabelKnob::updateValueText()

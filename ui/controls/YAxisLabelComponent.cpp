@@ -2,6 +2,7 @@
 
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
+#include "ui/controls/WholeText.h"
 
 YAxisLabelComponent::YAxisLabelComponent (CorvellParameterFloat* uiScaleParameter)
     : uiScale (uiScaleParameter)
@@ -57,8 +58,6 @@ void YAxisLabelComponent::resized()
     if (width <= 0 || height <= 0)
         return;
 
-    const float b = uiScaleOf (uiScale);
-
     if (! ticks.isEmpty())
     {
         const float span = juce::jlimit (1.0f, (float) height, (float) (height - topPadding - bottomPadding));
@@ -79,30 +78,76 @@ void YAxisLabelComponent::resized()
     if (! showTicks)
         longestTick = 0;
 
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i)
+        placeLabel (i, labelFontHeight());
+
+    if (fitArea != nullptr)
+        fitLabelsWithin (*fitArea);
+}
+
+void YAxisLabelComponent::placeLabel (int index, float fontHeightNow)
+{
+    const int width = getWidth(), height = getHeight();
+    const float b = uiScaleOf (uiScale);
     const int lh = (int) ((float) fontHeight * b);
+
+    auto& label = *labels[index];
+    int top = juce::jmax (0, ticks[index]->y - lh / 2);
+
+    if (top + lh > height)
+        top = height - lh;
+
+    label.setBounds (0, 0, 0, lh);
+    label.setFont (label.getFont().withHeight (fontHeightNow));
+
+    const int textWidth = juce::jmax (0, juce::jmin (label.getTextWidth(),
+                                                     (int) ((float) width - (float) longestTick - 2.0f * b)));
+    const bool rightSide = side != 0;
+    const auto justification = rightSide ? juce::Justification::centredLeft : juce::Justification::centredRight;
+    const int x = rightSide ? (int) ((float) longestTick + 2.0f * b)
+                            : (int) ((float) width - (float) longestTick - ((float) textWidth + 2.0f * b));
+
+    if (label.getJustificationType() != justification)
+        label.setJustificationType (justification);
+
+    label.setBounds (x, top, textWidth, lh);
+}
+
+bool YAxisLabelComponent::liesWithin (const CorvellLabel& label, const juce::Component& area) const
+{
+    const auto box = label.getLocalBounds().toFloat();
+    const auto inside = area.getLocalBounds().toFloat().expanded (0.5f);
+
+    for (const auto corner : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
+        if (! inside.contains (area.getLocalPoint (&label, corner)))
+            return false;
+
+    return true;
+}
+
+void YAxisLabelComponent::fitLabelsWithin (const juce::Component& area)
+{
+    fitArea = &area;
+
+    if (getWidth() <= 0 || getHeight() <= 0 || ! (isParentOf (&area) || area.isParentOf (this)))
+        return;
+
+    // The scale's outer labels reach past the end of the owner when it
+    // turns the scale (the Radar's "+36dB" at the wedge's ends): those are
+    // drawn smaller until they lie inside, from the full size each time.
+    const float full = labelFontHeight();
+    const float floor = full * WholeText::minimumShare;
 
     for (int i = 0; i < ticks.size() && i < labels.size(); ++i)
     {
-        auto& label = *labels[i];
-        int top = juce::jmax (0, ticks[i]->y - lh / 2);
+        float height = full;
+        placeLabel (i, height);
 
-        if (top + lh > height)
-            top = height - lh;
-
-        label.setBounds (0, 0, 0, lh);
-        label.setFont (label.getFont().withHeight (labelFontHeight()));
-
-        const int textWidth = juce::jmax (0, juce::jmin (label.getTextWidth(),
-                                                         (int) ((float) width - (float) longestTick - 2.0f * b)));
-        const bool rightSide = side != 0;
-        const auto justification = rightSide ? juce::Justification::centredLeft : juce::Justification::centredRight;
-        const int x = rightSide ? (int) ((float) longestTick + 2.0f * b)
-                                : (int) ((float) width - (float) longestTick - ((float) textWidth + 2.0f * b));
-
-        if (label.getJustificationType() != justification)
-            label.setJustificationType (justification);
-
-        label.setBounds (x, top, textWidth, lh);
+        while (labels[i]->getText().isNotEmpty() && ! liesWithin (*labels[i], area) && height > floor)
+        {
+            height = juce::jmax (floor, height * 0.94f);
+            placeLabel (i, height);
+        }
     }
 }
 
@@ -135,4 +180,7 @@ void YAxisLabelComponent::lookAndFeelChanged()
         label->setColour (juce::Label::textColourId, colour);
         label->setFont (label->getFont().withHeight (labelFontHeight()));
     }
+
+    if (fitArea != nullptr)
+        fitLabelsWithin (*fitArea);
 }

@@ -31,6 +31,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Makes every label lie inside `area` (an ancestor that clips it, the
+    // owner that rotates this scale), drawing a label that would stick out
+    // in a smaller font, down to WholeText's floor; its tick-side edge
+    // stays where it is. Kept up on every later layout; the owner calls it
+    // again after changing the transform.
+    void fitLabelsWithin (const juce::Component& area);
+
     // The ticks' and labels' colour: the foreground moved toward the
     // background by `colourBlend`.
     juce::Colour tickColour() const;
@@ -49,6 +56,10 @@ public:
 
 private:
     float labelFontHeight() const;
+    void placeLabel (int index, float fontHeightNow);
+    bool liesWithin (const CorvellLabel& label, const juce::Component& area) const;
+
+    const juce::Component* fitArea = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (YAxisLabelComponent)
 };

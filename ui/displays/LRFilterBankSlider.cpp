@@ -55,9 +55,11 @@ Display::LRFilterBankSlider (CorvellParameter* lowCrossover, CorvellParameter* h
         auto slider = std::make_unique<VerticalCorvellSlider> (levels[b], guiContext.timerSource, guiContext.uiScale);
 
         // Only the value box shows: the display draws the band's level itself.
+        // The slider's glow goes too: the schemes that fill it visibly (TANDEM
+        // GLOW) would leave a grey blob under each band's value.
         for (int id : { (int) juce::Slider::backgroundColourId, (int) juce::Slider::trackColourId,
                         (int) juce::Slider::rotarySliderFillColourId, (int) juce::Slider::rotarySliderOutlineColourId,
-                        (int) juce::Slider::textBoxTextColourId })
+                        (int) juce::Slider::textBoxTextColourId, (int) CorvellLookAndFeel::buttonFillColourId })
             slider->setColour (id, juce::Colours::transparentBlack);
 
         slider->decimals = 1;

@@ -233,6 +233,8 @@ void RadarSlider::layOutAxes (float s)
     leftAxis.setTransform (juce::AffineTransform::rotation (startAngle, (float) centreX, (float) bottom));
     rightAxis.setBounds (centreX, bottom - radius, w, radius);
     rightAxis.setTransform (juce::AffineTransform::rotation (endAngle, (float) centreX, (float) bottom));
+    leftAxis.fitLabelsWithin (*this);
+    rightAxis.fitLabelsWithin (*this);
 }
 
 void RadarSlider::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #include "ui/displays/TickMeter.h"
 
 #include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/controls/WholeText.h"
 #include "ui/controls/UiScale.h"
 
 #include <cmath>
@@ -147,21 +148,33 @@ void TickMeter::rebuildImages (int columnSize)
     {
         juce::Graphics g (tickLabelImage);
         g.fillAll (colours.background);
-        g.setFont (getLookAndFeel().getPopupMenuFont().withHeight ((float) labelHeight * scale * s));
         g.setColour (tickmeter::labelColour (colours, labelFade));
 
         const auto justification = side == 0 ? juce::Justification::centredRight : juce::Justification::centredLeft;
         const int textWidth = (int) ((float) labelWidth * scale * s - 1.0f);
         const int textHeight = (int) ((float) labelHeight * scale * s);
 
-        g.drawText ("Peak", 1, 0, textWidth, textHeight, justification, true);
-        g.drawText ("RMS", 1, (int) ((float) (rowGap + labelHeight) * scale * s), textWidth, textHeight, justification, true);
+        // One size for the whole scale: the largest at which every caption
+        // and tick label fits the narrow column whole.
+        auto font = getLookAndFeel().getPopupMenuFont().withHeight ((float) labelHeight * scale * s);
+        font = WholeText::fitting (font, "Peak", (float) textWidth);
+        font = WholeText::fitting (font, "RMS", (float) textWidth);
+        for (int i = 0; i < tickCount; ++i)
+            font = WholeText::fitting (font, tickTexts[i], (float) textWidth);
+
+        const auto drawText = [&] (const juce::String& text, int y)
+        {
+            const juce::Rectangle<int> box (1, y, textWidth, textHeight);
+            g.drawText (text, box, justification, true);
+            WholeText::report (text, box.toFloat(), font);
+        };
+
+        g.setFont (font);
+        drawText ("Peak", 0);
+        drawText ("RMS", (int) ((float) (rowGap + labelHeight) * scale * s));
 
         for (int i = 0; i < tickCount; ++i)
-        {
-            const int y = (int) (((float) tickPositions[(size_t) i] - (float) labelHeight * scale / 2.0f) * s);
-            g.drawText (tickTexts[i], 1, y, textWidth, textHeight, justification, true);
-        }
+            drawText (tickTexts[i], (int) (((float) tickPositions[(size_t) i] - (float) labelHeight * scale / 2.0f) * s));
     }
 
     // The bars are drawn in component pixels through the display's scale,

@@ -1,6 +1,7 @@
 #include "ui/displays/TickMeterStyle.h"
 
 #include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/controls/ReadableColour.h"
 
 #include "platform/DisplayScale.h"
 
@@ -22,6 +23,12 @@ void Colours::reload (const juce::Component& component)
     mark3 = component.findColour (L::meterMarkColour3Id);
     mark1 = component.findColour (L::meterMarkColour1Id);
     mark2 = component.findColour (L::meterMarkColour2Id);
+
+    // A meter colour that vanishes on the scheme's background (the dark
+    // scheme's darkest teal at the foot of the bars) is drawn in the
+    // scheme's foreground instead; the others stay as the scheme has them.
+    for (auto* meter : { &meter1, &meter2, &meter3, &meter4 })
+        *meter = ReadableColour::on (background, *meter, foreground);
 }
 
 BarColours levelColours (const Colours& c)

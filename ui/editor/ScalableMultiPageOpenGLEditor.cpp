@@ -254,7 +254,10 @@ void ScalableMultiPageOpenGLEditor::updateSizeLimits()
 // as a value that gives this width back exactly once it has been through
 // the parameter's normalised form. Writing width / 767 as it comes would
 // lose a pixel or two to rounding at many widths, so that every resize (or
-// merely opening the editor) would creep the scale down.
+// merely opening the editor) would creep the scale down. The value aims at
+// the middle of the pixel, (width + 0.5) / 767, rather than at its edge: a
+// value on the edge loses the pixel to the smallest error on its way
+// through a host's project and back, and the window shrinks on reopening.
 void ScalableMultiPageOpenGLEditor::writeScaleForWidth (int width)
 {
     auto* uiScale = processor->uiScaleParameter;
@@ -271,7 +274,7 @@ void ScalableMultiPageOpenGLEditor::writeScaleForWidth (int width)
     const auto stored = [uiScale] (float scale) { return uiScale->range.convertFrom0to1 (uiScale->convertTo0to1 (scale)); };
     const auto widthOf = [this, &stored] (float scale) { return (int) (baseWidth * stored (scale)); };
 
-    float scale = juce::jlimit (range.start, range.end, (float) width / baseWidth);
+    float scale = juce::jlimit (range.start, range.end, ((float) width + 0.5f) / baseWidth);
 
     // A few steps of one unit in the last place at most.
     for (int step = 0; step < 64 && widthOf (scale) < width && scale < range.end; ++step)

@@ -17,6 +17,9 @@
 const char* const ZestrelSettingsPage::saveFailedTitle = "Default settings not saved";
 const char* const ZestrelSettingsPage::saveFailedMessage =
     "The default settings could not be saved: the preset folder could not be written. The previous default settings are kept.";
+const char* const ZestrelSettingsPage::openFailedTitle = "Nothing could be opened";
+const char* const ZestrelSettingsPage::openFailedMessage =
+    "The desktop's opener (xdg-open) could not be started. Install xdg-utils, then try again.";
 
 namespace
 {
@@ -427,7 +430,7 @@ void ZestrelSettingsPage::buttonClicked (juce::Button* button)
         const auto guide = processor.getUserGuideFile();
 
         if (guide.existsAsFile())
-            LinkLauncher::open (guide.getFullPathName(), LinkLauncher::filePath);
+            openOrSaySo (guide.getFullPathName(), LinkLauncher::filePath);
     }
     else if (button == &infoSection.tutorialButton)
     {
@@ -437,7 +440,7 @@ void ZestrelSettingsPage::buttonClicked (juce::Button* button)
     else if (button == &presetsSection.revealButton)
     {
         if (processor.presetManager != nullptr)
-            LinkLauncher::open (processor.presetManager->presetRoot.getFullPathName(), LinkLauncher::filePath);
+            openOrSaySo (processor.presetManager->presetRoot.getFullPathName(), LinkLauncher::filePath);
     }
     else if (button == &presetsSection.saveDefaultButton)
     {
@@ -461,7 +464,16 @@ void ZestrelSettingsPage::openUpdateLink()
     const auto link = checker.getHttpsFollowupUrl();
 
     if (! link.isEmpty())
-        LinkLauncher::open (link.toString (true), LinkLauncher::https);
+        openOrSaySo (link.toString (true), LinkLauncher::https);
+}
+
+void ZestrelSettingsPage::openOrSaySo (const juce::String& target, int accepted)
+{
+    // A target we refuse to open was never going to open; only an opener
+    // that would not start is worth a word (without xdg-utils every
+    // button here would otherwise do nothing at all).
+    if (LinkLauncher::isAcceptable (target, accepted) && ! LinkLauncher::open (target, accepted))
+        warningBox.show (*this, openFailedTitle, openFailedMessage);
 }
 
 void ZestrelSettingsPage::saveDefaultSettings()

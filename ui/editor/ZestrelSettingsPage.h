@@ -128,18 +128,24 @@ public:
     // What the warning of a failed SAVE says.
     static const char* const saveFailedTitle;
     static const char* const saveFailedMessage;
+    // What the warning says when the desktop's opener could not be started
+    // for SHOW, REVEAL or UPDATE.
+    static const char* const openFailedTitle;
+    static const char* const openFailedMessage;
 
     CorvellAudioProcessor& processor;
     NavComponent navComponent;
     InfoSection infoSection;
     GraphicsSection graphicsSection;
     PresetsSection presetsSection;
-    // Shown over the page when the default settings could not be saved.
+    // Shown over the page when the default settings could not be saved, or
+    // when nothing could be opened.
     WarningBox warningBox;
 
 private:
     void openUpdateLink();
     void saveDefaultSettings();
+    void openOrSaySo (const juce::String& target, int accepted);
 
     JUCE_DECLARE_NON_COPYABLE (ZestrelSettingsPage)
 };

@@ -1,5 +1,7 @@
 #include "ui/presets/CorvellPresetList.h"
 
+#include "ui/presets/PreviewSummary.h"
+
 #include "presets/PresetStoreHost.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
@@ -79,7 +81,8 @@ void CorvellPresetList::updatePresetName()
     }
 
     auto font = getFont();
-    const bool italic = manager.modified.load();
+    bool italic = manager.modified.load();
+    bool placeholder = false;
 
     if (current != nullptr)
     {
@@ -96,12 +99,29 @@ void CorvellPresetList::updatePresetName()
     else
     {
         setBorderSize ({ 1, 5, 1, 5 });
+        // The store names no preset with the placeholder itself.
+        const juce::String placeholderText ("no preset selected");
         const auto name = manager.getCurrentPresetName();
-        setText (name.isEmpty() ? juce::String ("no preset selected") : name, juce::dontSendNotification);
+        placeholder = name.isEmpty() || name == placeholderText;
+        setText (placeholder ? placeholderText : name, juce::dontSendNotification);
     }
 
+    // A placeholder reads as one: italic, at half strength.
+    italic = italic || placeholder;
     font.setItalic (italic);
     setFont (font);
+
+    if (placeholder != showsPlaceholder)
+    {
+        showsPlaceholder = placeholder;
+        applyTextColour();
+    }
+}
+
+void CorvellPresetList::applyTextColour()
+{
+    const auto colour = getLookAndFeel().findColour (juce::Label::textColourId);
+    setColour (juce::Label::textColourId, showsPlaceholder ? colour.withMultipliedAlpha (PreviewSummary::placeholderAlpha) : colour);
 }
 
 void CorvellPresetList::updateIndicators()
@@ -130,6 +150,7 @@ void CorvellPresetList::lookAndFeelChanged()
     setColour (juce::Label::backgroundColourId, findColour (CorvellLookAndFeel::backgroundColourId));
     setColour (juce::Label::outlineColourId, findColour (CorvellLookAndFeel::accentColourId));
     modifiedMark.setColour (CorvellLookAndFeel::accentColourId, findColour (CorvellLookAndFeel::textColourId));
+    applyTextColour();
 }
 
 void CorvellPresetList::resized()

@@ -140,8 +140,12 @@ public:
     CorvellClosedPathButton favoriteButton;
     CorvellClosedPathButton modifiedMark;
 
+    // Whether the name shows the "no preset selected" placeholder.
+    bool showsPlaceholder = false;
+
 private:
     float scale() const;
+    void applyTextColour();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvellPresetList)
 };

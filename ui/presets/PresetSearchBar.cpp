@@ -1,6 +1,7 @@
 #include "ui/presets/PresetSearchBar.h"
 
 #include "ui/controls/CorvellLookAndFeel.h"
+#include "ui/controls/ReadableColour.h"
 #include "ui/controls/UiScale.h"
 #include "ui/presets/DelayedLambdaCaller.h"
 #include "ui/presets/PresetBrowserIcons.h"
@@ -13,6 +14,10 @@
 
 namespace
 {
+// What the empty field shows, in the colour it is shown in where that reads.
+constexpr const char* hintText = "search presets";
+const juce::Colour hintColour (0x80ffffffu); // white at alpha 0x80
+
 juce::String chipText (const juce::String& value)
 {
     return value.substring (0, PresetSearchBar::maxChipCharacters);
@@ -80,7 +85,7 @@ PresetSearchBar::PresetSearchBar (CorvellParameterFloat* uiScaleParameter)
     addAndMakeVisible (textEditor);
     textEditor.addListener (this);
     textEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    textEditor.setTextToShowWhenEmpty ("search presets", juce::Colours::white.withAlpha ((juce::uint8) 0x80));
+    textEditor.setTextToShowWhenEmpty (hintText, hintColour);
 
     addAndMakeVisible (searchIcon);
     searchIcon.setAlpha (0.5f);
@@ -248,6 +253,14 @@ void PresetSearchBar::resized()
 void PresetSearchBar::lookAndFeelChanged()
 {
     applyEditorFont();
+
+    // The hint is white at half alpha, which vanishes on a light scheme's
+    // field; there it takes the scheme's foreground at the same alpha.
+    const auto background = findColour (CorvellLookAndFeel::backgroundColourId);
+    const auto field = ReadableColour::over (findColour (CorvellLookAndFeel::accentColourId).withAlpha ((juce::uint8) 0x0d), background);
+    textEditor.setTextToShowWhenEmpty (hintText, ReadableColour::on (field, hintColour,
+                                                                     findColour (CorvellLookAndFeel::foregroundColourId),
+                                                                     ReadableColour::textContrast));
 }
 
 void PresetSearchBar::applyEditorFont()

@@ -55,10 +55,9 @@ struct KnobFixture : public ::testing::Test
 
 const auto nameShown = std::make_tuple (true, false, false);
 const auto valueShown = std::make_tuple (false, true, true);
-const auto titleLingering = std::make_tuple (true, true, false);
 } // namespace
 
-TEST_F (KnobFixture, LabelKnobReturnsToItsNameAfterElevenIdleTicksAndHidesTheTitleOneLater)
+TEST_F (KnobFixture, LabelKnobReturnsToItsNameAfterElevenIdleTicksAndTheTitleGoesWithTheValue)
 {
     LabelKnob knob (attack.get(), context, "ATTACK");
     knob.setSize (80, 100);
@@ -66,13 +65,15 @@ TEST_F (KnobFixture, LabelKnobReturnsToItsNameAfterElevenIdleTicksAndHidesTheTit
     EXPECT_EQ (knob.nameLabel.getText(), "ATTACK");
 
     // After the value was last shown: 10 quiet ticks keep it, the 11th
-    // brings the name back, the 12th hides the title.
+    // brings the name back and takes the small title away with the value,
+    // so the name never shows twice (as after an A/B switch, which shows
+    // every changed knob's value at once).
     const auto expectNameReturns = [&]
     {
         ticks (10);
         EXPECT_EQ (shown (knob), valueShown);
         ticks (1);
-        EXPECT_EQ (shown (knob), titleLingering);
+        EXPECT_EQ (shown (knob), nameShown);
         ticks (1);
         EXPECT_EQ (shown (knob), nameShown);
     };

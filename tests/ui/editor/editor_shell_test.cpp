@@ -152,12 +152,12 @@ TEST (EditorSizing, OpensFromTheScaleWithinTheDisplayAndWritesBackOnlyAClampedSc
         EXPECT_EQ (writes.events.size(), 3);
     }
 
-    // 1440 x 900: about 0.80313, i.e. 616 / 767.
+    // 1440 x 900: about 0.80378, i.e. the middle of the pixel, 616.5 / 767.
     {
         FixedDisplays displays (1440, 900);
         setScale (*processor, 1.0f);
         auto editor = openEditor (*processor);
-        EXPECT_NEAR (uiScale (*processor).value.load(), 616.0 / 767.0, 1.0e-5);
+        EXPECT_NEAR (uiScale (*processor).value.load(), 616.5 / 767.0, 1.0e-5);
     }
 }
 
@@ -227,6 +227,37 @@ TEST (EditorSizing, EveryWidthSurvivesACornerResize)
     EXPECT_EQ (*widthsSeen.begin(), 384);
     EXPECT_EQ (*widthsSeen.rbegin(), (int) (maxHeight * 767.0 / 952.0 + 0.5));
     EXPECT_EQ ((int) widthsSeen.size(), *widthsSeen.rbegin() - *widthsSeen.begin() + 1);
+}
+
+// A size the user chose comes back the same when the project is opened
+// again: the state saved with it restores into a fresh instance, whose
+// editor opens at exactly that size, and saves the same state again.
+TEST (EditorSizing, ReopeningAProjectKeepsTheWindowSize)
+{
+    FixedDisplays displays (3840, 2160);
+    auto processor = makeProcessor();
+    auto reopened = makeProcessor();
+    setScale (*processor, 1.0f);
+    auto editor = openEditor (*processor);
+
+    for (int requested = 383; requested <= 1600; requested += 29)
+    {
+        const auto height = juce::roundToInt (requested * 952.0 / 767.0);
+        editor->constrainer.setBoundsForComponent (editor.get(), { 0, 0, requested, height }, false, false, true, true);
+        deliver (*editor, ProcessorMessages::uiScaleChanged);
+
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        auto again = openEditor (*reopened);
+        ASSERT_EQ (again->getWidth(), editor->getWidth()) << "requested " << requested;
+        ASSERT_EQ (again->getHeight(), editor->getHeight()) << "requested " << requested;
+
+        juce::MemoryBlock savedAgain;
+        reopened->getStateInformation (savedAgain);
+        ASSERT_EQ (savedAgain, saved) << "requested " << requested;
+    }
 }
 
 TEST (EditorSizing, BroadcastsSizeTheEditorFromTheScale)

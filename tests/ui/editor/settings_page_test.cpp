@@ -225,6 +225,36 @@ TEST (SettingsPage, ShowAndRevealHandOnlyPathsToTheLauncher)
     EXPECT_EQ (launcher.calls[1], openerCall (processor.presetManager->presetRoot.getFullPathName()));
 }
 
+TEST (SettingsPage, ShowAndRevealSaySoWhenTheOpenerCannotStart)
+{
+    BuiltEditor built;
+    auto& page = built.settings();
+    RecordingLauncher launcher;
+    launcher.opens = false;
+
+    const auto guide = ProductFolders::getProductFolder (built.processor->productName).getChildFile ("Zestrel User Guide.pdf");
+    ASSERT_TRUE (guide.replaceWithText ("%PDF-1.4\n"));
+
+    for (auto* button : { static_cast<juce::Button*> (&page.infoSection.userGuideButton),
+                          static_cast<juce::Button*> (&page.presetsSection.revealButton) })
+    {
+        page.buttonClicked (button);
+        EXPECT_TRUE (page.warningBox.isShown()) << button->getButtonText();
+        EXPECT_EQ (page.warningBox.title, ZestrelSettingsPage::openFailedTitle);
+        EXPECT_EQ (page.warningBox.message, ZestrelSettingsPage::openFailedMessage);
+        page.warningBox.okButton.triggerClick();
+        EXPECT_TRUE (controltest::pumpUntil ([&] { return ! page.warningBox.isShown(); }));
+    }
+
+    EXPECT_EQ (launcher.calls.size(), 2u);
+
+    // An opener that starts says nothing.
+    launcher.opens = true;
+    page.buttonClicked (&page.presetsSection.revealButton);
+    EXPECT_FALSE (page.warningBox.isShown());
+    guide.deleteFile();
+}
+
 TEST (SettingsPage, RunStartsTheTutorialOnTheMainPageEvenWhenSeen)
 {
     BuiltEditor built;

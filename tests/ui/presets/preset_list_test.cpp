@@ -309,6 +309,11 @@ TEST_F (PresetListTest, NameFieldShowsNameAndMarks)
     EXPECT_FALSE (list.favoriteButton.isVisible());
     EXPECT_FALSE (list.modifiedMark.isVisible());
 
+    // A placeholder reads as one: italic, at about half alpha.
+    const auto fullAlpha = list.getLookAndFeel().findColour (juce::Label::textColourId).getFloatAlpha();
+    EXPECT_TRUE (list.getFont().isItalic());
+    EXPECT_NEAR (list.findColour (juce::Label::textColourId).getFloatAlpha(), 0.5f * fullAlpha, 0.01f);
+
     // A name too wide for the field: the border clears the square mark.
     const auto longOne = harness.find ("A Preset With A Name Far Too Long For The Bar");
     ASSERT_NE (longOne, nullptr);
@@ -318,6 +323,7 @@ TEST_F (PresetListTest, NameFieldShowsNameAndMarks)
     EXPECT_EQ (list.getBorderSize().getLeft(), 30 + 8);
     EXPECT_TRUE (list.favoriteButton.isVisible());
     EXPECT_FALSE (list.getFont().isItalic());
+    EXPECT_EQ (list.findColour (juce::Label::textColourId).getFloatAlpha(), fullAlpha);
 
     // Favourite: the heart is lit.
     store().toggleFavorite (longOne->hash);

@@ -5,7 +5,9 @@
 //   1: the main page with pink noise at -18 dBFS going through
 //      processBlock on a thread of its own, blocks of 512 at 48 kHz paced
 //      as a device would;
-//   2: the preset library page with no audio.
+//   2: the preset library page with no audio;
+//   3: no editor at all, no audio: the processor's own timers, the floor
+//      under the other figures.
 // Arguments: case, OpenGL (0 software, 1 OpenGL through Mesa), UI scale.
 // Counters:
 //   cpu_percent: CPU seconds per wall second of the whole process, every
@@ -35,6 +37,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -65,6 +69,25 @@ double processCpuSeconds (pid_t pid)
 
     const auto ticks = (double) sysconf (_SC_CLK_TCK);
     return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+}
+
+// Each thread's name and CPU seconds, for a look at where the time goes.
+std::map<int, std::pair<juce::String, double>> threadCpu()
+{
+    std::map<int, std::pair<juce::String, double>> result;
+    const auto ticks = (double) sysconf (_SC_CLK_TCK);
+
+    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+
+        if (fields.size() >= 13)
+            result[entry.getFileName().getIntValue()] = { stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false),
+                                                          (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks };
+    }
+
+    return result;
 }
 
 double loadAverage()
@@ -190,12 +213,27 @@ Host& host()
     return instance;
 }
 
+} // namespace
+
+// JUCE's own step of the Linux message loop, which its runDispatchLoop
+// repeats: dispatch what is pending, else sleep in poll until the next
+// event. runDispatchLoopUntil would instead wake every millisecond to look,
+// which costs more than the idle editor being measured.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs the message loop as a host's does for about `milliseconds` (the
+// editor's timer wakes it at least every 50 ms).
 void pumpFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
     while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 void BM_EditorIdle (benchmark::State& state)
@@ -219,12 +257,21 @@ void BM_EditorIdle (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // Case 3, the processor with no editor, is the floor the editor's
+        // figures stand on.
         auto editor = std::make_unique<CountingEditor> (*h.processor);
-        editor->setTopLeftPosition ({ 0, 0 });
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
-        if (! guitest::waitFor ([&] { return editor->isShowing() && editor->mainPage != nullptr; }))
+        if (kind == 3)
+            editor.reset();
+
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition ({ 0, 0 });
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        if (editor != nullptr && ! guitest::waitFor ([&] { return editor->isShowing() && editor->mainPage != nullptr; }))
         {
             state.SkipWithError ("the editor never showed its pages");
             return;
@@ -251,16 +298,33 @@ void BM_EditorIdle (benchmark::State& state)
         const double startCpu = cpuSeconds (RUSAGE_SELF);
         const double startServerCpu = processCpuSeconds (server);
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const int startPasses = editor->passes;
-        const double startPixels = editor->pixels;
+        const auto startThreads = threadCpu();
+        const int startPasses = editor != nullptr ? editor->passes : 0;
+        const double startPixels = editor != nullptr ? editor->pixels : 0.0;
 
         pumpFor (seconds * 1000);
 
         const double wall = (juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3;
         const double used = cpuSeconds (RUSAGE_SELF) - startCpu;
         const double serverUsed = processCpuSeconds (server) - startServerCpu;
-        const int passes = editor->passes - startPasses;
-        const double pixels = editor->pixels - startPixels;
+        const int passes = editor != nullptr ? editor->passes - startPasses : 0;
+
+        // EDITOR_IDLE_THREADS=1 prints each thread's share of the span.
+        if (std::getenv ("EDITOR_IDLE_THREADS") != nullptr)
+        {
+            std::cerr << "  threads at start " << startThreads.size() << ", highest id " << startThreads.rbegin()->first
+                      << "; at end " << threadCpu().size() << ", highest id " << threadCpu().rbegin()->first << "\n";
+
+            for (const auto& [id, thread] : threadCpu())
+            {
+                const auto before = startThreads.find (id);
+                const double spent = thread.second - (before != startThreads.end() ? before->second.second : 0.0);
+
+                if (spent > 0.0)
+                    std::cerr << "  thread " << thread.first << ": " << 100.0 * spent / wall << " %\n";
+            }
+        }
+        const double pixels = editor != nullptr ? editor->pixels - startPixels : 0.0;
         double audioCpu = 0.0;
 
         if (player != nullptr)
@@ -275,8 +339,8 @@ void BM_EditorIdle (benchmark::State& state)
         state.counters["xserver_cpu_percent"] = 100.0 * serverUsed / wall;
         state.counters["repaints_per_s"] = (double) passes / wall;
         state.counters["painted_kpx_per_s"] = pixels / wall * 1.0e-3;
-        state.counters["opengl_used"] = editor->context != nullptr ? 1.0 : 0.0;
-        state.counters["ui_scale"] = (double) editor->getWidth() / 767.0;
+        state.counters["opengl_used"] = editor != nullptr && editor->context != nullptr ? 1.0 : 0.0;
+        state.counters["ui_scale"] = editor != nullptr ? (double) editor->getWidth() / 767.0 : 0.0;
         state.counters["load1"] = loadAverage();
         state.SetIterationTime (wall);
 
@@ -290,6 +354,7 @@ void BM_EditorIdle (benchmark::State& state)
 
 BENCHMARK (BM_EditorIdle)
     ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 1, 2 } })
+    ->Args ({ 3, 0, 1 })
     ->ArgNames ({ "case", "gl", "scale" })
     ->Iterations (1)
     ->UseManualTime()

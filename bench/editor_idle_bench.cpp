@@ -19,7 +19,8 @@
 //   painted_kpx_per_s: thousands of pixels those passes covered (their clip
 //       bounds), a measure of how much of the window each pass redrew;
 //   load1: the machine's one-minute load average when the case ended.
-// Run alone on a quiet machine for figures worth comparing.
+// Run alone on a quiet machine for figures worth comparing;
+// EDITOR_IDLE_SECONDS=1 makes a quick check that it still runs.
 
 #include "tests/presets/PresetStoreFixture.h"
 #include "tests/presets/TemporaryHome.h"
@@ -30,9 +31,9 @@
 #include "ui/editor/ZestrelEditor.h"
 #include "ui/editor/ZestrelMainPage.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/RusageCpu.h"
 
-#include <sys/resource.h>
+#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
@@ -48,14 +49,6 @@ namespace
 // Mesa's software renderer: one render thread per context, as in the gui
 // tests.
 const bool fewRenderThreads = (::setenv ("LP_NUM_THREADS", "1", 0) == 0);
-
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    ::getrusage (who, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
-           + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
-}
 
 // User and system seconds of another process, from /proc.
 double processCpuSeconds (pid_t pid)
@@ -242,7 +235,10 @@ void BM_EditorIdle (benchmark::State& state)
     const int kind = (int) state.range (0);
     const bool openGL = state.range (1) != 0;
     const auto scale = (float) state.range (2);
-    constexpr int seconds = 10;
+    // EDITOR_IDLE_SECONDS shortens the span for a run that only checks the
+    // benchmark still works.
+    const int seconds = juce::jlimit (1, 600, juce::SystemStats::getEnvironmentVariable ("EDITOR_IDLE_SECONDS", "10").getIntValue());
+    const int settleMs = juce::jmin (3, seconds) * 1000;
 
     if (! bigXServer().isRunning())
     {
@@ -292,7 +288,7 @@ void BM_EditorIdle (benchmark::State& state)
         }
 
         // Past the first paints, and past any decay left by an earlier case.
-        pumpFor (3000);
+        pumpFor (settleMs);
 
         const pid_t server = bigXServer().processId();
         const double startCpu = cpuSeconds (RUSAGE_SELF);
@@ -331,7 +327,7 @@ void BM_EditorIdle (benchmark::State& state)
         {
             // The thread's whole life, of which the measured span is most.
             player->stopThread (5000);
-            audioCpu = player->ownCpu.load() * (double) seconds / (double) (seconds + 3);
+            audioCpu = player->ownCpu.load() * (double) seconds * 1000.0 / (double) (seconds * 1000 + settleMs);
         }
 
         state.counters["cpu_percent"] = 100.0 * used / wall;

@@ -122,13 +122,14 @@ void DistortionCurveOGL::managedTimerCallback()
     // it draws nothing whatever the values, so they are taken only when it
     // shows.
     const bool showing = metersShown && brightEnough;
+    const int count = (int) sources.size();
     bool changed = ! shown.has_value() || showing != shown->showing
-                   || (showing && (opacity != shown->opacity || logLogView != shown->logLog));
+                   || (showing && (opacity != shown->opacity || logLogView != shown->logLog || count != shown->sources));
 
     if (showing)
         changed = takeValues() || changed;
 
-    shown = Shown { showing, opacity, logLogView };
+    shown = Shown { showing, opacity, logLogView, count };
 
     if (changed)
         repaint();

@@ -116,6 +116,7 @@ private:
         bool showing;
         float opacity;
         bool logLog;
+        int sources;
     };
 
     std::optional<Shown> shown;

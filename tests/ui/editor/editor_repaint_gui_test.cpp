@@ -44,12 +44,20 @@ public:
     bool whole = false;
 };
 
+// A screen tall enough for the editor at UI scale 2 (1534 x 1904 within
+// 85 % of the height), started before JUCE opens its display.
+guitest::PrivateXServer& bigXServer()
+{
+    static guitest::PrivateXServer server ("3200x2400x24");
+    return server;
+}
+
 class EditorRepaint : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (guitest::privateXServer().isRunning()) << "Xvfb did not start";
+        ASSERT_TRUE (bigXServer().isRunning()) << "Xvfb did not start";
         guitest::ignoreXErrors();
     }
 
@@ -225,6 +233,7 @@ TEST_F (EditorRepaint, TheRepaintedWindowEqualsTheEditorDrawnAfresh)
         paintAll (fresh);
         EXPECT_EQ (firstDifference (framebuffer, fresh), juce::String());
 
+        EXPECT_EQ (editor->getWidth(), (int) (767.0f * scale));
         const auto stem = juce::String ("editor-repainted-x") + juce::String ((int) scale);
         guitest::savePng (framebuffer, editorgui::screenshotFolder().getChildFile (stem + ".png"));
         TearDown();

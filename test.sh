@@ -14,6 +14,8 @@ cmake --build "$BUILD_DIR"
 # Each benchmark once, briefly, so they keep working. Their figures are
 # read from a real run, not from here. The editor's benchmarks open
 # windows, so each runs on a display of its own, never the user's.
+# The idle editor's is timed in whole seconds; one is enough here.
+export EDITOR_IDLE_SECONDS=1
 for bench in "$BUILD_DIR"/bench/*_bench; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"

@@ -26,9 +26,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include <benchmark/benchmark.h>
+#include "bench/RusageCpu.h"
 
-#include <sys/resource.h>
+#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
@@ -39,14 +39,6 @@ namespace
 {
 // Mesa's software renderer: one render thread per context is enough here.
 const bool fewRenderThreads = (::setenv ("LP_NUM_THREADS", "1", 0) == 0);
-
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    ::getrusage (who, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
-           + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
-}
 
 // A tone whose level swells twice a second, at about a real device's pace.
 class ToneFeeder : public juce::Thread

@@ -32,7 +32,8 @@ namespace guitest
 class PrivateXServer
 {
 public:
-    PrivateXServer()
+    // The screen's size and depth as Xvfb takes them ("1920x1200x24").
+    explicit PrivateXServer (const char* screenGeometry = "1920x1200x24")
     {
         int fds[2];
 
@@ -51,10 +52,10 @@ public:
         char three[] = "3";
         char screen[] = "-screen";
         char zero[] = "0";
-        char geometry[] = "1920x1200x24";
+        std::string geometry (screenGeometry);
         char noTcp[] = "-nolisten";
         char tcp[] = "tcp";
-        char* argv[] = { program, displayFd, three, screen, zero, geometry, noTcp, tcp, nullptr };
+        char* argv[] = { program, displayFd, three, screen, zero, geometry.data(), noTcp, tcp, nullptr };
 
         const bool spawned = ::posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
@@ -96,6 +97,7 @@ public:
 
     bool isRunning() const { return pid > 0 && ! displayName.empty(); }
     const std::string& name() const { return displayName; }
+    pid_t processId() const { return pid; }
 
     PrivateXServer (const PrivateXServer&) = delete;
     PrivateXServer& operator= (const PrivateXServer&) = delete;

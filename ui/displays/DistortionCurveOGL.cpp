@@ -116,7 +116,44 @@ void DistortionCurveOGL::managedTimerCallback()
     }
 
     logLogView = readLogLogSetting();
-    repaint();
+
+    // The picture follows from the switches, the view and the sources'
+    // latest values; while they rest the curve is not drawn again. Hidden,
+    // it draws nothing whatever the values, so they are taken only when it
+    // shows.
+    const bool showing = metersShown && brightEnough;
+    const int count = (int) sources.size();
+    bool changed = ! shown.has_value() || showing != shown->showing
+                   || (showing && (opacity != shown->opacity || logLogView != shown->logLog || count != shown->sources));
+
+    if (showing)
+        changed = takeValues() || changed;
+
+    shown = Shown { showing, opacity, logLogView, count };
+
+    if (changed)
+        repaint();
+}
+
+bool DistortionCurveOGL::takeValues()
+{
+    bool changed = ! valuesTaken;
+    valuesTaken = true;
+
+    for (int i = 0; i < (int) values.size(); ++i)
+    {
+        // Sources 6 and 8 choose the compressor's curve and its knee; 4.0
+        // when they are missing, as the curve functions expect.
+        const float v = latestValue (i, i == 6 || i == 8 ? 4.0f : 0.0f);
+
+        if (! (v == values[(size_t) i]))
+        {
+            values[(size_t) i] = v;
+            changed = true;
+        }
+    }
+
+    return changed;
 }
 
 float DistortionCurveOGL::latestValue (int index, float fallback) const
@@ -134,14 +171,18 @@ float DistortionCurveOGL::evaluateCurve (int count)
     if (count <= 0)
         return 0.0f;
 
-    const float value0 = latestValue (0, 0.0f);
-    const float value1 = latestValue (1, 0.0f);
-    const float value2 = latestValue (2, 0.0f);
-    const float value3 = latestValue (3, 0.0f);
-    const float value4 = latestValue (4, 0.0f);
-    const float value5 = latestValue (5, 0.0f);
-    const float value6 = latestValue (6, 4.0f);
-    const float value8 = latestValue (8, 4.0f);
+    // What the last tick took; a curve drawn before any tick takes them now.
+    if (! valuesTaken)
+        takeValues();
+
+    const float value0 = values[0];
+    const float value1 = values[1];
+    const float value2 = values[2];
+    const float value3 = values[3];
+    const float value4 = values[4];
+    const float value5 = values[5];
+    const float value6 = values[6];
+    const float value8 = values[8];
 
     float mean = 0.0f;
 

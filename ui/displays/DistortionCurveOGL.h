@@ -6,7 +6,9 @@
 #include "ui/displays/ManagedOpenGLComponent.h"
 #include "ui/displays/MeterDisplayBase.h"
 
+#include <array>
 #include <limits>
+#include <optional>
 #include <vector>
 
 class GUIContext;
@@ -18,9 +20,10 @@ class GUIContext;
 //
 // The effect publishes the curve's settings through four meter channels
 // (drive dB, shape %, order, gate threshold dB); the display reads each
-// channel's latest value and evaluates the curve with private instances of
-// the drive and compressor modules, so painting never touches what the
-// audio thread runs and needs no lock against it.
+// channel's latest value on the editor's tick and evaluates the curve with
+// private instances of the drive and compressor modules, so painting never
+// touches what the audio thread runs and needs no lock against it. A tick
+// whose values, switches and view rest repaints nothing.
 //
 // The settings file's "zestrel_curve_loglog" (nothing writes it; a user may)
 // switches to log-log axes; the default is the linear view, centred on the
@@ -49,11 +52,11 @@ public:
     // is drawn by paint in both rendering modes.
     void renderOpenGL() override;
 
-    // Follows the meter switch and brightness and the view setting, then
-    // repaints.
+    // Follows the meter switch and brightness and the view setting, takes
+    // the sources' latest values, and repaints when any of them moved.
     void managedTimerCallback() override;
 
-    // Evaluates the curve for the sources' latest values into the first
+    // Evaluates the curve for the values the last tick took into the first
     // `count` buffer values (at most the buffer's size) and returns their
     // mean. Part of paint; allocates nothing.
     float evaluateCurve (int count);
@@ -99,6 +102,24 @@ private:
     void drawSegment (juce::Graphics&, float x0, float y0, float x1, float y1, float thickness);
     float latestValue (int index, float fallback) const;
     bool readLogLogSetting() const;
+    // Takes the latest value of sources 0 to 8 (their fallbacks where
+    // missing) into `values`; true when any differs from before.
+    bool takeValues();
+
+    // The values the curve is drawn for, as the last tick took them.
+    std::array<float, 9> values {};
+    bool valuesTaken = false;
+
+    // What the last tick decided the picture shows.
+    struct Shown
+    {
+        bool showing;
+        float opacity;
+        bool logLog;
+        int sources;
+    };
+
+    std::optional<Shown> shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortionCurveOGL)
 };

@@ -135,6 +135,15 @@ void MiniTickMeter::resized()
 
     updateTickPositions();
     rebuildImages (juce::jmax (1, columnWidth));
+
+    // The bars at the new ticks, from what was last read; the clip marks
+    // stay as they were.
+    for (auto* channel : channels)
+    {
+        bool clipped = channel->clipped;
+        channel->barPosition = barPositionFor (channel->value, clipped);
+        channel->shownBarEnd = barEndOf (*channel);
+    }
 }
 
 void MiniTickMeter::lookAndFeelChanged()
@@ -273,16 +282,13 @@ void MiniTickMeter::paintVertical (juce::Graphics& g)
 
     tickmeter::copyStrip (g, tickLabelImage, { columnCount * columnWidth, 0, labelWidth, h }, { 0, 0, labelWidth * s, h * s });
 
-    readSources();
-
-    const int hAdj = h - ((h - t[5]) & 1);
     const int count = juce::jmin ((int) sources.size(), channels.size());
 
     for (int i = 0; i < count; ++i)
     {
         const auto& channel = *channels[i];
         const int x = channel.column * columnWidth;
-        const int y = juce::jlimit (0, hAdj, channel.barPosition);
+        const int y = barEndOf (channel);
         const auto& lit = litImageFor (channel.style);
         const auto& above = isLevel (channel.kind) ? unlitImage : lit;
         const auto& below = isLevel (channel.kind) ? lit : unlitImage;
@@ -304,20 +310,16 @@ void MiniTickMeter::paintHorizontal (juce::Graphics& g)
 {
     const int s = imageScale;
     const int w = getWidth();
-    const auto& t = tickPositions;
 
     tickmeter::copyStrip (g, tickLabelImage, { 0, 0, w, labelHeight }, { 0, 0, w * s, labelHeight * s });
 
-    readSources();
-
-    const int wAdj = w - ((w - t[5]) & 1);
     const int count = juce::jmin ((int) sources.size(), channels.size());
 
     for (int i = 0; i < count; ++i)
     {
         const auto& channel = *channels[i];
         const int y = channel.column * columnWidth + labelHeight;
-        const int x = juce::jlimit (0, wAdj, channel.barPosition);
+        const int x = barEndOf (channel);
         const auto& lit = litImageFor (channel.style);
         const auto& left = isLevel (channel.kind) ? lit : unlitImage;
         const auto& right = isLevel (channel.kind) ? unlitImage : lit;
@@ -341,11 +343,65 @@ void MiniTickMeter::mouseDown (const juce::MouseEvent& e)
     if (onReset)
     {
         Channel::resetAll (channels, sources);
+        // The bars restart at the level as it is now.
+        refresh();
         repaint();
     }
 }
 
 void MiniTickMeter::managedTimerCallback()
 {
-    repaint();
+    // Only the columns whose picture moved are drawn again; a meter at
+    // rest asks for nothing.
+    refresh();
+}
+
+int MiniTickMeter::barEndOf (const Channel& channel) const
+{
+    if (tickPositions.empty())
+        return 0;
+
+    // The bar ends on a lit row (column, horizontally) of the images.
+    const int length = isHorizontal() ? getWidth() : getHeight();
+    return juce::jlimit (0, length - ((length - tickPositions[5]) & 1), channel.barPosition);
+}
+
+void MiniTickMeter::refresh()
+{
+    if (tickPositions.empty())
+        return;
+
+    readSources();
+
+    const bool horizontal = isHorizontal();
+    juce::uint64 dirtyColumns = 0;
+    const int count = juce::jmin ((int) sources.size(), channels.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& channel = *channels[i];
+        const int end = barEndOf (channel);
+        // Only the vertical layout draws a clip line.
+        const bool clipLine = ! horizontal && channel.clipped;
+
+        if (end != channel.shownBarEnd || clipLine != channel.shownClipLine)
+        {
+            channel.shownBarEnd = end;
+            channel.shownClipLine = clipLine;
+            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
+        }
+    }
+
+    for (int column = 0; column < juce::jmin (64, columnCount); ++column)
+    {
+        if ((dirtyColumns & ((juce::uint64) 1 << column)) == 0)
+            continue;
+
+        // A vertical column with its clip line, which ends half a pixel
+        // past it; horizontally a row below the scale.
+        if (horizontal)
+            repaint (0, column * columnWidth + labelHeight, getWidth(), columnWidth);
+        else
+            repaint (column * columnWidth, 0, columnWidth + 2, getHeight());
+    }
 }

@@ -83,6 +83,11 @@ private:
     void drawHorizontalBar (juce::Graphics&, int columnSize, const tickmeter::BarColours&) const;
     const juce::Image& litImageFor (int style) const;
     void readSources();
+    // Reads the sources and repaints the columns whose bar or clip mark
+    // moved.
+    void refresh();
+    // Where a channel's bar ends as painted.
+    int barEndOf (const Channel& channel) const;
     void paintVertical (juce::Graphics&);
     void paintHorizontal (juce::Graphics&);
 

@@ -464,6 +464,22 @@ void RadarSlider::managedTimerCallback()
     if (glowEnabled && metersShown)
         updateGlow();
 
+    repaintWhenMoved();
+}
+
+void RadarSlider::repaintWhenMoved()
+{
+    // What a paint draws beyond the layout and the colours (whose changes
+    // repaint by themselves): the handle, the morph pointer, the mix fill
+    // and the glow. A Radar whose values and glow rest is not drawn again.
+    const bool glowShown = glowEnabled && metersShown;
+    const Shown now { handlePosition, morphSlider.getValue(), mixSlider.getValue(), glowShown,
+                      glowShown && glow.getNumColours() > 0 ? glow.getColour (0).getARGB() : 0u };
+
+    if (shown.has_value() && *shown == now)
+        return;
+
+    shown = now;
     repaint();
 }
 

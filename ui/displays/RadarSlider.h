@@ -114,6 +114,20 @@ private:
     void layOutLabels (float scale);
     void layOutAxes (float scale);
     void updateGlow();
+    // Repaints when what the tick refreshed differs from what was drawn.
+    void repaintWhenMoved();
+
+    struct Shown
+    {
+        juce::Point<float> handle;
+        double morph = 0.0;
+        double mix = 0.0;
+        bool glow = false;
+        juce::uint32 glowColour = 0;
+        bool operator== (const Shown&) const = default;
+    };
+
+    std::optional<Shown> shown;
 
     CorvellParameterFloat* const gainParameter;
 

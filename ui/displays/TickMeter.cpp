@@ -123,6 +123,15 @@ void TickMeter::resized()
 
     updateTickPositions();
     rebuildImages (imageColumnSize());
+
+    // The bars at the new ticks, from what was last read; the clip marks
+    // stay as they were.
+    for (auto* channel : channels)
+    {
+        bool clipped = channel->clipped;
+        channel->barPosition = barPositionFor (channel->value, clipped);
+        channel->shownBarEnd = barEndOf (*channel);
+    }
 }
 
 void TickMeter::lookAndFeelChanged()
@@ -276,24 +285,19 @@ void TickMeter::paint (juce::Graphics& g)
     tickmeter::copyStrip (g, tickLabelImage, { scaleX, 0, (int) ((float) labelWidth * scale), h },
                           { 0, 0, tickmeter::nearest ((float) labelWidth * scale * s), tickmeter::nearest ((float) h * s) });
 
-    readSources();
-
-    const int hAdj = h - ((h - t[7]) & 1);
     const int count = juce::jmin ((int) sources.size(), channels.size());
 
     for (int i = 0; i < count; ++i)
     {
         auto& channel = *channels[i];
-        const float xf = (float) (channel.column * columnWidth) + (side == 0 ? (float) labelWidth * scale : 0.0f);
+        const float xf = columnLeft (channel.column);
         const float xa = side == 0 ? xf + 3.0f * scale : xf;
 
-        juce::String text;
-        juce::Colour textColour;
         g.setOpacity (1.0f);
 
         if (channel.isAverage == 0)
         {
-            const int y = juce::jlimit (0, hAdj, channel.barPosition);
+            const int y = barEndOf (channel);
             const auto& lit = litImageFor (channel.style);
             const auto& above = channel.kind == 0 ? unlitImage : lit;
             const auto& below = channel.kind == 0 ? lit : unlitImage;
@@ -310,26 +314,15 @@ void TickMeter::paint (juce::Graphics& g)
                 g.setColour (colours.meter4);
                 g.drawLine (xf, lineY, (float) (int) (xf + (float) columnWidth) + 0.5f, lineY);
             }
-
-            text = peakText (channel.held);
-            textColour = channel.held >= 0.0f ? colours.meter4 : colours.foreground;
         }
         else
         {
-            // The average bar may rise to just above the 0 dB tick, never
-            // to the top edge.
-            const int y = juce::jmax (t[0] - 2, juce::jmin (channel.barPosition, hAdj));
+            const int y = barEndOf (channel);
 
             tickmeter::copyStrip (g, averageImage, { (int) (xa + (float) averageInset * scale), y, averageWidth, h - y },
                                   { 0, tickmeter::nearest ((float) y * s), tickmeter::nearest ((float) averageWidth * s),
                                     tickmeter::nearest ((float) (h - y) * s) });
-
-            text = averageText (channel.value);
-            textColour = channel.value >= 0.0f ? colours.meter4 : colours.foreground;
         }
-
-        channel.valueLabel->setColour (juce::Label::textColourId, textColour);
-        channel.valueLabel->setText (text, juce::dontSendNotification);
     }
 }
 
@@ -339,11 +332,72 @@ void TickMeter::mouseDown (const juce::MouseEvent& e)
     if (juce::roundToInt (e.position.y) < tickPositions[0] + 3)
     {
         Channel::resetAll (channels, sources);
+        // The read-outs restart at the level as it is now.
+        refresh();
         repaint();
     }
 }
 
 void TickMeter::managedTimerCallback()
 {
-    repaint();
+    // Only the columns whose picture moved are drawn again; a meter at
+    // rest asks for nothing.
+    refresh();
+}
+
+float TickMeter::columnLeft (int column) const
+{
+    return (float) (column * columnWidth) + (side == 0 ? (float) labelWidth * u() : 0.0f);
+}
+
+int TickMeter::barEndOf (const Channel& channel) const
+{
+    const int h = getHeight();
+    const int hAdj = h - ((h - tickPositions[7]) & 1);
+
+    // The average bar may rise to just above the 0 dB tick, never to the
+    // top edge.
+    if (channel.isAverage != 0)
+        return juce::jmax (tickPositions[0] - 2, juce::jmin (channel.barPosition, hAdj));
+
+    return juce::jlimit (0, hAdj, channel.barPosition);
+}
+
+void TickMeter::refresh()
+{
+    readSources();
+
+    // Columns are few (one per channel and the reduction), so a bit each.
+    juce::uint64 dirtyColumns = 0;
+    const int count = juce::jmin ((int) sources.size(), channels.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& channel = *channels[i];
+        const int y = barEndOf (channel);
+        const bool clipLine = channel.isAverage == 0 && channel.clipped;
+
+        if (y != channel.shownBarEnd || clipLine != channel.shownClipLine)
+        {
+            channel.shownBarEnd = y;
+            channel.shownClipLine = clipLine;
+            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
+        }
+
+        // A label repaints itself, and only when its text or colour moved.
+        if (channel.isAverage == 0)
+            channel.showReadOut (peakText (channel.held), channel.held >= 0.0f ? colours.meter4 : colours.foreground);
+        else
+            channel.showReadOut (averageText (channel.value), channel.value >= 0.0f ? colours.meter4 : colours.foreground);
+    }
+
+    for (int column = 0; column < juce::jmin (64, columnCount); ++column)
+    {
+        if ((dirtyColumns & ((juce::uint64) 1 << column)) == 0)
+            continue;
+
+        // The column and the clip line, which ends half a pixel past it.
+        const int x = (int) columnLeft (column);
+        repaint (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
+    }
 }

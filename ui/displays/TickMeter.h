@@ -18,8 +18,10 @@ class CorvellParameterFloat;
 //
 // Every bar graphic is drawn once into images at the density of the screen
 // the meter sits on, and again only when the size, the colours or that
-// density change; a paint reads the sources and copies strips out of the
-// images, so the 50 ms repaint costs a few blits per column. Nothing
+// density change. The 50 ms tick reads the sources and repaints only the
+// columns whose bar or clip mark moved (the read-out labels repaint
+// themselves when their text changes); a paint copies strips out of the
+// images for what the tick read, a few blits per column. Nothing
 // decays between resets: the bars show what the signal processing wrote,
 // and the holds move only outward until a click on the read-outs.
 class TickMeter : public MeterDisplayBase,
@@ -57,6 +59,9 @@ public:
     // The y a value's bar ends at; sets `clipped` when it lies above 0 dB by
     // a whole segment or more.
     int barPositionFor (float valueDb, bool& clipped) const;
+
+    // The x where a column starts, in component pixels.
+    float columnLeft (int column) const;
 
     // The read-out texts.
     static juce::String peakText (float heldDb);
@@ -97,6 +102,11 @@ private:
     int imageColumnSize() const;
     const juce::Image& litImageFor (int style) const;
     void readSources();
+    // Reads the sources, shows the read-outs and repaints the columns whose
+    // bar or clip mark moved.
+    void refresh();
+    // Where a channel's bar ends as painted.
+    int barEndOf (const Channel& channel) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TickMeter)
 };

@@ -52,3 +52,9 @@ void TickMeterChannel::take (float newValue, bool followsMaximum) noexcept
         clipped = false;
     }
 }
+
+void TickMeterChannel::showReadOut (const juce::String& text, juce::Colour colour)
+{
+    valueLabel->setColour (juce::Label::textColourId, colour);
+    valueLabel->setText (text, juce::dontSendNotification);
+}

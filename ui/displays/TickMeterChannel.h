@@ -5,6 +5,7 @@
 
 #include "dsp/DisplayChannelBase.h"
 
+#include <limits>
 #include <memory>
 
 // One source of a tick meter: where the meter has read its ring up to, the
@@ -45,6 +46,9 @@ struct TickMeterChannel
     // afresh by each read.
     void take (float newValue, bool followsMaximum) noexcept;
 
+    // Puts a read-out on the label; the label repaints only what changed.
+    void showReadOut (const juce::String& text, juce::Colour colour);
+
     int readPosition = 0;
     int isAverage = 0;
     int column = 0;
@@ -55,6 +59,12 @@ struct TickMeterChannel
     int kind = 0;
     int style = 0;
     std::unique_ptr<CorvellLabel> valueLabel;
+
+    // What the meter last asked to have painted, so that a tick repaints a
+    // column only when its picture moved: where the bar ends, and whether
+    // the clip line shows.
+    int shownBarEnd = std::numeric_limits<int>::min();
+    bool shownClipLine = false;
 
     JUCE_DECLARE_NON_COPYABLE (TickMeterChannel)
 };

@@ -5,7 +5,9 @@
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterFloat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -63,6 +65,8 @@ void WaveformDisplayOGL::addSourceLocked (Source* source, juce::Colour colour)
         return;
 
     addSource (source);
+    // The drawn values live beside the ring, so a tick allocates nothing.
+    shownValues.emplace_back ((size_t) source->getFrameCount(), std::numeric_limits<float>::quiet_NaN());
     colours.push_back (colour);
     fillStyles.push_back (0);
     valueModes.push_back (1);
@@ -76,6 +80,9 @@ void WaveformDisplayOGL::setColour (juce::Colour colour)
 
     if (colours.empty())
         return;
+
+    if (colours[0] != colour)
+        repaint();
 
     colours[0] = colour;
     auto& gradient = fillGradients[0];
@@ -91,15 +98,27 @@ void WaveformDisplayOGL::setFillStyle (int index, int style)
 {
     const juce::ScopedLock sl (lock);
 
-    if (index >= 0 && (size_t) index < fillStyles.size())
+    if (index >= 0 && (size_t) index < fillStyles.size() && fillStyles[(size_t) index] != style)
+    {
         fillStyles[(size_t) index] = style;
+        repaint();
+    }
 }
 
 void WaveformDisplayOGL::setRange (float minimum, float maximum)
 {
     MeterDisplayBase::setRange (minimum, maximum);
-    scaleMinimum = minimum;
-    scaleMaximum = maximum;
+
+    if (minimum != scaleMinimum || maximum != scaleMaximum)
+    {
+        scaleMinimum = minimum;
+        scaleMaximum = maximum;
+        // Values below the old bottom were kept as the bottom.
+        for (auto& values : shownValues)
+            std::fill (values.begin(), values.end(), std::numeric_limits<float>::quiet_NaN());
+
+        repaint();
+    }
 }
 
 bool WaveformDisplayOGL::removeSource (int index)
@@ -110,6 +129,7 @@ bool WaveformDisplayOGL::removeSource (int index)
         return false;
 
     const auto at = [index] (auto& array) { array.erase (array.begin() + index); };
+    at (shownValues);
     at (colours);
     at (fillStyles);
     at (valueModes);
@@ -120,6 +140,7 @@ bool WaveformDisplayOGL::removeSource (int index)
 
 void WaveformDisplayOGL::clearLocked()
 {
+    shownValues.clear();
     colours.clear();
     fillStyles.clear();
     valueModes.clear();
@@ -167,15 +188,100 @@ void WaveformDisplayOGL::managedTimerCallback()
     const float b = context->meterBrightness != nullptr ? context->meterBrightness->value.load (std::memory_order_relaxed)
                                                         : 100.0f;
 
+    const bool wasShowing = ticked && showTraces && brightnessVisible;
+    bool redrawAll = showTraces != shownTraces;
+    shownTraces = showTraces;
+
     if (! ticked || b != lastBrightness)
     {
         ticked = true;
         lastBrightness = b;
         brightness = b * 0.01f;
         brightnessVisible = b >= 1.0f;
+        redrawAll = true;
     }
 
-    repaint();
+    const bool showing = showTraces && brightnessVisible;
+
+    // Hidden traces draw nothing whatever the rings hold; they are read
+    // again when they show.
+    if (! showing)
+    {
+        if (wasShowing || redrawAll)
+            repaint();
+
+        return;
+    }
+
+    if (! wasShowing)
+        redrawAll = true;
+
+    // The picture is the rings' values in drawing order, oldest first; the
+    // tick takes them and redraws only the stretch where they differ from
+    // what was drawn. A ring that scrolls through silence, whose every
+    // value lies on the bottom edge, shows the same picture and costs no
+    // repaint.
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+
+    for (size_t i = 0; i < shownValues.size() && i < sources.size(); ++i)
+    {
+        if (sources[i] == nullptr || shownValues[i].empty())
+            continue;
+
+        const auto changed = takeValues (i);
+
+        if (changed.first > changed.second)
+            continue;
+
+        // Frame k is drawn from x(k) up to two steps right of it, and its
+        // value is where frame k + 1's bar starts: so the stretch runs from
+        // the first changed frame's x to two steps past the one after the
+        // last, with a pixel either side for the edges' antialiasing.
+        const float step = (float) getWidth() / (float) shownValues[i].size();
+        left = juce::jmin (left, (int) std::floor ((float) changed.first * step) - 1);
+        right = juce::jmax (right, (int) std::ceil ((float) (changed.second + 3) * step) + 1);
+    }
+
+    if (redrawAll)
+        repaint();
+    else if (left < right)
+        repaint (left, 0, right - left, getHeight());
+}
+
+std::pair<int, int> WaveformDisplayOGL::takeValues (size_t i)
+{
+    const auto* source = sources[i];
+    auto& values = shownValues[i];
+    const int n = juce::jmin (source->getFrameCount(), (int) values.size());
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+
+    // Once per tick; every frame behind it is complete.
+    const int p = source->getWritePosition();
+    const int mode = valueModes[i];
+
+    for (int k = 0; k < n; ++k)
+    {
+        int index = p + k;
+
+        if (index >= n)
+            index -= n;
+
+        const float low = source->getFrameLow (index);
+        const float high = source->getFrameHigh (index);
+        // Everything below the scale sits on the bottom edge alike.
+        const float v = juce::jmax (scaleMinimum, mode == 0 ? low : (mode == 2 ? high : (low + high) * 0.5f));
+
+        if (! (v == values[(size_t) k]))
+        {
+            values[(size_t) k] = v;
+            first = juce::jmin (first, k);
+            last = k;
+        }
+    }
+
+    return { first, last };
 }
 
 void WaveformDisplayOGL::paint (juce::Graphics& g)
@@ -198,14 +304,13 @@ void WaveformDisplayOGL::paintSource (juce::Graphics& g, size_t i, juce::uint8 a
     if (source == nullptr || (style != 0 && style != 2 && style != 4))
         return;
 
-    const int n = source->getFrameCount();
+    const int n = juce::jmin (source->getFrameCount(), (int) shownValues[i].size());
 
     if (n < 1)
         return;
 
-    // Once per paint; every frame behind it is complete.
-    const int p = source->getWritePosition();
-    const int mode = valueModes[i];
+    // What the last tick took from the ring, oldest first.
+    const auto& values = shownValues[i];
     const auto colour = colours[i].withAlpha (alpha);
     const auto area = style == 4 ? dimmed (fillGradients[i], brightness) : juce::ColourGradient();
 
@@ -218,15 +323,14 @@ void WaveformDisplayOGL::paintSource (juce::Graphics& g, size_t i, juce::uint8 a
 
     for (int k = 0; k < n; ++k)
     {
-        // The oldest frame, at the write position, first.
-        int index = p + k;
+        const float v = values[(size_t) k];
 
-        if (index >= n)
-            index -= n;
-
-        const float low = source->getFrameLow (index);
-        const float high = source->getFrameHigh (index);
-        const float v = mode == 0 ? low : (mode == 2 ? high : (low + high) * 0.5f);
+        // Not taken yet: nothing to draw.
+        if (std::isnan (v))
+        {
+            yPrev = 0.0f;
+            continue;
+        }
 
         // Values below the scale sit on the bottom edge; values above it
         // lie above the top edge and are clipped there.

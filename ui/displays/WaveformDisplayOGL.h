@@ -4,6 +4,7 @@
 #include "ui/displays/ManagedOpenGLComponent.h"
 #include "ui/displays/MeterDisplayBase.h"
 
+#include <utility>
 #include <vector>
 
 class GUIContext;
@@ -15,12 +16,16 @@ class GUIContext;
 // line on its top edge.
 //
 // It paints into a cached image that only its own timer tick invalidates,
-// so repaints of the page around it do not redraw the trace. It shows only
-// while "showmeters" is on, at the opacity "meterbrightness" gives.
+// so repaints of the page around it do not redraw the trace. The tick
+// takes the rings' values and invalidates only the stretch where they
+// differ from what is drawn, so a trace at rest (no new frames, or new
+// frames that leave the picture as it was, as silence does) costs no
+// repaint. It shows only while "showmeters" is on, at the opacity
+// "meterbrightness" gives.
 //
 // The source list and its parallel arrays change under `lock`, for a
 // drawing on the OpenGL render thread; painting runs on the message thread
-// like every change and reads them without it. Each paint loads a ring's
+// like every change and reads them without it. Each tick loads a ring's
 // write position once (acquire) and reads the frames behind it.
 class WaveformDisplayOGL : public MeterDisplayBase,
                            public ManagedOpenGLComponent,
@@ -85,8 +90,16 @@ private:
     juce::ColourGradient gradientFor (juce::Colour colour) const;
     void paintSource (juce::Graphics&, size_t index, juce::uint8 alpha) const;
     void clearLocked();
+    // Takes source i's values in drawing order into shownValues; the first
+    // and last index that changed (first > last when none did).
+    std::pair<int, int> takeValues (size_t index);
 
+    // Per source, the values the last tick took from its ring, oldest
+    // first, as the picture draws them (below the scale as the scale's
+    // bottom; NaN before the first tick).
+    std::vector<std::vector<float>> shownValues;
     bool ticked = false;
+    bool shownTraces = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplayOGL)
 };

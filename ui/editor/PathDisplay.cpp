@@ -23,6 +23,17 @@ void PathDisplay::resized()
 
 void PathDisplay::managedTimerCallback()
 {
+    // The source changes its curve only when its settings move; a
+    // thumbnail whose path and colour rest is not drawn again.
+    auto path = source->getPath (0);
+    const auto colour = source->getPathColour (0);
+
+    if (taken && path == shownPath && colour == shownColour)
+        return;
+
+    taken = true;
+    shownPath = std::move (path);
+    shownColour = colour;
     repaint();
 }
 
@@ -33,9 +44,10 @@ void PathDisplay::paint (juce::Graphics& g)
     if (! (std::isfinite (transform.mat00) && std::isfinite (transform.mat11)))
         return;
 
-    auto path = source->getPath (0);
+    // What the last tick took; before any tick, the source as it is.
+    auto path = taken ? shownPath : source->getPath (0);
     path.applyTransform (transform);
 
-    g.setColour (source->getPathColour (0));
+    g.setColour (taken ? shownColour : source->getPathColour (0));
     g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }

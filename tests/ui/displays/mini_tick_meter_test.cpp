@@ -15,6 +15,14 @@ using uitest::sameColour;
 
 namespace
 {
+// The editor's order: the tick reads the sources, then the meter paints
+// what it read.
+juce::Image tickAndPaint (MiniTickMeter& meter)
+{
+    meter.managedTimerCallback();
+    return uitest::paintComponent (meter);
+}
+
 class MiniTickMeterTest : public ::testing::Test
 {
 protected:
@@ -148,7 +156,7 @@ TEST_F (MiniTickMeterTest, VerticalPixelsAndTheClipLine)
 
     set (0, -3.0f);
     set (1, 0.5f);
-    auto image = uitest::paintComponent (m);
+    auto image = tickAndPaint (m);
 
     EXPECT_TRUE (sameColour (image.getPixelAt (5, 24), unlit));
     EXPECT_FALSE (sameColour (image.getPixelAt (5, 26), unlit));
@@ -156,7 +164,7 @@ TEST_F (MiniTickMeterTest, VerticalPixelsAndTheClipLine)
     // The clipping column is lit to the top and its clip line stays.
     EXPECT_FALSE (sameColour (image.getPixelAt (25, 6), unlit));
     set (1, -40.0f);
-    image = uitest::paintComponent (m);
+    image = tickAndPaint (m);
     EXPECT_TRUE (sameColour (image.getPixelAt (25, 4), m.colours.meter4));
     EXPECT_TRUE (sameColour (image.getPixelAt (5, 4), unlit));
 
@@ -186,7 +194,7 @@ TEST_F (MiniTickMeterTest, HorizontalPixels)
     EXPECT_EQ (m.columnWidth, 20);
     set (0, -6.0f);
     set (1, -3.0f);
-    const auto image = uitest::paintComponent (m);
+    const auto image = tickAndPaint (m);
     const auto unlit = m.colours.unlit;
 
     // The reduction is lit from its end to the right edge, the level from
@@ -203,20 +211,26 @@ TEST_F (MiniTickMeterTest, ResetByClickBesideTheZeroMark)
 {
     auto& v = make ({ 0, 0 }, 60, 212);
     set (0, 0.5f);
-    uitest::paintComponent (v);
+    tickAndPaint (v);
     ASSERT_TRUE (v.channels[0]->clipped);
 
+    // The level falls; the clip mark and the hold stay until a reset,
+    // which restarts them at the level as it is now.
+    set (0, -3.0f);
+    tickAndPaint (v);
     click (5.0f, 9.0f);
     EXPECT_TRUE (v.channels[0]->clipped);
     click (5.0f, 8.0f);
     EXPECT_FALSE (v.channels[0]->clipped);
-    EXPECT_EQ (v.channels[0]->held, -144.0f);
+    EXPECT_FLOAT_EQ (v.channels[0]->held, -3.0f);
 
     auto& h = make ({ 3 }, 220, 32);
     set (0, 0.5f);
-    uitest::paintComponent (h);
+    tickAndPaint (h);
     ASSERT_TRUE (h.channels[0]->clipped);
 
+    set (0, -3.0f);
+    tickAndPaint (h);
     click (209.0f, 20.0f);
     EXPECT_TRUE (h.channels[0]->clipped);
     click (210.0f, 20.0f);
@@ -233,7 +247,7 @@ TEST_F (MiniTickMeterTest, LabelsStayEmptyAndImagesFollowSizeAndColourOnly)
         for (int i = 0; i < 3; ++i)
             set (i, db);
 
-        uitest::paintComponent (m);
+        tickAndPaint (m);
         m.managedTimerCallback();
     }
 
@@ -245,7 +259,7 @@ TEST_F (MiniTickMeterTest, LabelsStayEmptyAndImagesFollowSizeAndColourOnly)
 
     // Not on a move to a denser screen; on a resize and a colour change.
     window.setTopLeftPosition (1200, 0);
-    uitest::paintComponent (m);
+    tickAndPaint (m);
     EXPECT_EQ (m.imageBuilds, built);
     m.setSize (80, 300);
     lnf.setColourScheme (1);

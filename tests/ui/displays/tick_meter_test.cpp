@@ -90,7 +90,13 @@ protected:
 
     void set (int index, float db) { writeFrame (source (index), db, db); }
 
-    juce::Image paint() { return uitest::paintComponent (*meter); }
+    // The editor's order: the tick reads the sources, then the meter paints
+    // what it read.
+    juce::Image paint()
+    {
+        meter->managedTimerCallback();
+        return uitest::paintComponent (*meter);
+    }
 
     juce::String readOut (int index) const { return meter->channels[index]->valueLabel->getText(); }
     juce::Colour readOutColour (int index) const { return meter->channels[index]->valueLabel->findColour (juce::Label::textColourId); }

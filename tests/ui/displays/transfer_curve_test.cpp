@@ -98,7 +98,7 @@ std::vector<float> curveRows (const std::vector<Fill>& fills, int points)
 }
 } // namespace
 
-TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedYetRepaintsOnEveryTick)
+TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedAndRepaintsOnlyWhenThatMoves)
 {
     struct Case
     {
@@ -119,6 +119,7 @@ TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedYetRepaintsOnEveryTick)
     };
 
     auto* repaints = controltest::countRepaints (*curve);
+    bool drew = false;
 
     for (const auto& c : cases)
     {
@@ -127,12 +128,26 @@ TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedYetRepaintsOnEveryTick)
         displaytest::setReal (*page.showMeters, c.showMeters ? 1.0f : 0.0f);
         displaytest::setReal (*page.brightness, c.brightness);
 
-        const int before = repaints->count;
+        // A tick repaints when the picture may have moved: from or to a
+        // drawn curve. Hidden before and after, there is nothing to redraw.
+        const int expected = repaints->count + (c.draws || drew ? 1 : 0);
         page.timers.tick();
-        EXPECT_EQ (repaints->count, before + 1);
-
+        EXPECT_EQ (repaints->count, expected);
         EXPECT_EQ (! paintOnce().empty(), c.draws);
+        drew = c.draws;
+
+        // Nothing moved: the next ticks repaint nothing.
+        for (int i = 0; i < 3; ++i)
+            page.timers.tick();
+
+        EXPECT_EQ (repaints->count, expected);
     }
+
+    // A source's value moves: the curve is drawn again on the next tick.
+    const int before = repaints->count;
+    feed.set (1, 77.0f);
+    page.timers.tick();
+    EXPECT_EQ (repaints->count, before + 1);
 }
 
 TEST_F (CurveTest, BrightnessIsTakenOnlyWhenItChanges)
@@ -265,6 +280,9 @@ TEST_F (CurveTest, TheCurveIsTheModulesOwnForTheSourcesValues)
             for (int i = 0; i < 9; ++i)
                 feed.set (i, c.values[(size_t) i]);
 
+            // The tick takes the values; the view is set after it, since
+            // the tick reads the view from the settings file.
+            page.timers.tick();
             curve->logLogView = logLog;
             ASSERT_FALSE (paintOnce().empty());
 

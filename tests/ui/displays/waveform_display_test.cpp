@@ -34,13 +34,15 @@ protected:
         return *rings.back();
     }
 
-    // As the control page sets it up: range -80..+6, the gradient area.
+    // As the control page sets it up: range -80..+6, the gradient area;
+    // then the first tick, which takes the ring's values.
     void pageSetup (DisplayChannelDB& source, int width, int height, int style = 4)
     {
         display->addSourceLocked (&source, trace);
         display->setRange (-80.0f, 6.0f);
         display->setFillStyle (0, style);
         display->setSize (width, height);
+        tick();
     }
 
     void tick() { page.timers.tick(); }
@@ -126,6 +128,8 @@ TEST_F (WaveformTest, ThePageRingOnANarrowDisplayScrollsByAQuarterPixel)
     const float before = highestLineX (fills);
     EXPECT_FLOAT_EQ (before, 255.5f);
     writeFrame (source, -50.0f, -50.0f);
+    EXPECT_FLOAT_EQ (highestLineX (recordPaint (*display)), before); // not before the tick
+    tick();
     EXPECT_FLOAT_EQ (highestLineX (recordPaint (*display)), before - 0.25f);
 }
 
@@ -180,6 +184,7 @@ TEST_F (WaveformTest, ValueModesPickLowHighOrMean)
     {
         SCOPED_TRACE (mode);
         display->valueModes[0] = mode;
+        tick();
         const auto fills = recordPaint (*display);
         ASSERT_FALSE (fills.empty());
         EXPECT_NEAR (fills.front().bounds.getY(), y, 1e-4);

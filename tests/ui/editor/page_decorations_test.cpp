@@ -158,8 +158,8 @@ struct FixedSource : public PathSource
     {
         ++asked[index == 0 ? 0 : 1];
         juce::Path p;
-        p.startNewSubPath (0.0f, 60.0f);
-        p.lineTo (300.0f, 60.0f);
+        p.startNewSubPath (0.0f, row);
+        p.lineTo (300.0f, row);
         p.startNewSubPath (100.0f, 0.0f);
         p.lineTo (100.0f, 100.0f);
         return p;
@@ -169,11 +169,12 @@ struct FixedSource : public PathSource
     juce::Colour getPathColour (int) override { return juce::Colour (0xff20c060u); }
 
     juce::Rectangle<int> bounds { 0, 0, 300, 100 };
+    float row = 60.0f;
     int asked[2] {};
 };
 } // namespace
 
-TEST_F (Decorations, PathDisplayScalesTheSourceIntoItselfAndRepaintsEveryTick)
+TEST_F (Decorations, PathDisplayScalesTheSourceIntoItselfAndRepaintsWhenThePathMoves)
 {
     displaytest::PageContext page;
     FixedSource source;
@@ -198,11 +199,21 @@ TEST_F (Decorations, PathDisplayScalesTheSourceIntoItselfAndRepaintsEveryTick)
 
     auto* repaints = controltest::countRepaints (thumbnail);
 
+    // The first tick takes the path; while it rests, ticks repaint nothing.
     for (int tick = 1; tick <= 3; ++tick)
     {
         page.timers.tick();
-        EXPECT_EQ (repaints->count, tick);
+        EXPECT_EQ (repaints->count, 1);
     }
+
+    // The source's curve moves: one repaint, on the next tick.
+    source.row = 40.0f;
+    page.timers.tick();
+    page.timers.tick();
+    EXPECT_EQ (repaints->count, 2);
+    thumbnail.setCachedComponentImage (nullptr);
+    EXPECT_TRUE (uitest::anyInk (uitest::paintComponent (thumbnail), { 60, 19, 90, 2 }));
+    EXPECT_FALSE (uitest::anyInk (uitest::paintComponent (thumbnail), { 60, 28, 90, 4 }));
 
     // A source laid out after its thumbnail has no extent yet: nothing to
     // scale from, so nothing is drawn until the thumbnail is laid out again.

@@ -44,7 +44,9 @@ std::function<juce::var()> makeReader (HostClientSlot slot, FreeStringFunction f
     {
         const std::lock_guard<std::recursive_mutex> guard (slot.lock);
 
-        if (slot.client == nullptr)
+        auto* client = slot.get();
+
+        if (client == nullptr)
             return juce::var();
 
         HostTextOwner owner;
@@ -52,7 +54,7 @@ std::function<juce::var()> makeReader (HostClientSlot slot, FreeStringFunction f
 
         {
             const HostCallScope inHost;
-            owner.text = (slot.client->*getter)();
+            owner.text = (client->*getter)();
         }
 
         return parseHostJson (owner.text);
@@ -76,12 +78,14 @@ std::function<void (const juce::var&, bool)> makeHostSettingsApplier (HostClient
     {
         const std::lock_guard<std::recursive_mutex> guard (slot.lock);
 
-        if (slot.client == nullptr)
+        auto* client = slot.get();
+
+        if (client == nullptr)
             return;
 
         const auto text = JsonWriter::toText (settings, false);
         const HostCallScope inHost;
-        slot.client->applySettings (text.toRawUTF8(), newConversation);
+        client->applySettings (text.toRawUTF8(), newConversation);
     };
 }
 
@@ -91,11 +95,13 @@ std::function<void (const juce::String&)> makeHostPresetLoader (HostClientSlot s
     {
         const std::lock_guard<std::recursive_mutex> guard (slot.lock);
 
-        if (slot.client == nullptr)
+        auto* client = slot.get();
+
+        if (client == nullptr)
             return;
 
         const HostCallScope inHost;
-        slot.client->loadPreset (id.toRawUTF8());
+        client->loadPreset (id.toRawUTF8());
     };
 }
 
@@ -103,11 +109,13 @@ void notifyHostOfVisibility (HostClientSlot slot)
 {
     const std::lock_guard<std::recursive_mutex> guard (slot.lock);
 
-    if (slot.client == nullptr)
+    auto* client = slot.get();
+
+    if (client == nullptr)
         return;
 
     const HostCallScope inHost;
-    slot.client->visibilityChanged();
+    client->visibilityChanged();
 }
 
 bool isInsideHostCall()

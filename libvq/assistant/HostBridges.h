@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -13,11 +14,17 @@ using FreeStringFunction = void (*) (void*);
 
 // The host's client and the lock under which alone it is read, called or
 // cleared. Released servers hold a null client: every bridge is then a
-// no-op.
+// no-op. A release raises `released` before it waits for the lock, so that
+// once a running call into the host returns, the next one is not started
+// ahead of the release that was waiting for it.
 struct HostClientSlot
 {
     std::recursive_mutex& lock;
     AssistantClient*& client;
+    const std::atomic<bool>& released;
+
+    // The client, under the lock: null once released.
+    AssistantClient* get() const { return released.load() ? nullptr : client; }
 };
 
 // The four ways in which the library calls the host. Each takes the lock

@@ -91,7 +91,7 @@ VqAssistantServer::~VqAssistantServer()
 
 HostClientSlot VqAssistantServer::clientSlot()
 {
-    return { clientLock, client };
+    return { clientLock, client, clientReleased };
 }
 
 //==============================================================================
@@ -123,11 +123,7 @@ AssistantServer* VqAssistantServer::create (VqApi* api,
     }
     catch (...)
     {
-        {
-            const std::lock_guard<std::recursive_mutex> guard (server->clientLock);
-            server->client = nullptr;
-        }
-
+        server->stopCallingHost();
         server->selfReference.reset();
         releaseOnMessageThread (std::move (server));
         throw;

@@ -135,6 +135,10 @@ public:
     void sendErrorChanged();
     void sendActivityChanged();
 
+    // Clears `client`: once this returns, no call into the host starts, and
+    // none is running on another thread.
+    void stopCallingHost();
+
     // Moves selfReference out: the server's hold on itself ends with it.
     std::shared_ptr<VqAssistantServer> releaseSelf();
 
@@ -154,6 +158,7 @@ public:
     juce::String systemMessage;
     std::recursive_mutex clientLock;
     AssistantClient* client = nullptr;
+    std::atomic<bool> clientReleased { false };
     FreeStringFunction freeString = nullptr;
     std::function<juce::var()> hostGetSettings;
     std::function<void (const juce::var&, bool)> hostApplySettings;

@@ -32,6 +32,17 @@ private:
     const std::shared_ptr<juce::WaitableEvent> done;
 };
 
+void VqAssistantServer::stopCallingHost()
+{
+    // Raised first, so that no call into the host starts while we wait for
+    // the lock; a call running on another thread finishes first. Afterwards
+    // none starts.
+    clientReleased = true;
+
+    const std::lock_guard<std::recursive_mutex> guard (clientLock);
+    client = nullptr;
+}
+
 std::shared_ptr<VqAssistantServer> VqAssistantServer::releaseSelf()
 {
     return std::move (selfReference);
@@ -44,13 +55,7 @@ void VqAssistantServer::release (AssistantServer* server)
     if (engine == nullptr)
         return;
 
-    {
-        // Waits for a call into the host on another thread; afterwards none
-        // starts.
-        const std::lock_guard<std::recursive_mutex> guard (engine->clientLock);
-        engine->client = nullptr;
-    }
-
+    engine->stopCallingHost();
     releaseOnMessageThread (engine->releaseSelf());
 }
 

@@ -133,7 +133,8 @@ TEST_F (AssistantServer, TheReadersFreeTheHostsTextOnceBeforeTheyReturn)
     std::recursive_mutex lock;
     testsupport::RecordingClient recorder;
     vq::AssistantClient* client = &recorder;
-    const vq::HostClientSlot slot { lock, client };
+    std::atomic<bool> released { false };
+    const vq::HostClientSlot slot { lock, client, released };
     const auto readSettings = vq::makeHostSettingsReader (slot, testsupport::freeHostText);
     const auto readPresets = vq::makeHostPresetListReader (slot, testsupport::freeHostText);
 
@@ -166,9 +167,12 @@ TEST_F (AssistantServer, TheReadersFreeTheHostsTextOnceBeforeTheyReturn)
 
     EXPECT_EQ (readSettings()["gainDB"].isVoid(), true);
 
-    // Without a client nothing is called and nothing is read.
-    client = nullptr;
+    // Released, or without a client, nothing is called and nothing is read.
     const auto callsBefore = recorder.calls().size();
+    released = true;
+    EXPECT_TRUE (readSettings().isVoid());
+    released = false;
+    client = nullptr;
     EXPECT_TRUE (readSettings().isVoid());
     EXPECT_TRUE (readPresets().isVoid());
     EXPECT_EQ (recorder.calls().size(), callsBefore);
@@ -179,7 +183,8 @@ TEST_F (AssistantServer, TextsForTheHostAreUtf8Json)
     std::recursive_mutex lock;
     testsupport::RecordingClient recorder;
     vq::AssistantClient* client = &recorder;
-    const vq::HostClientSlot slot { lock, client };
+    std::atomic<bool> released { false };
+    const vq::HostClientSlot slot { lock, client, released };
     const juce::String cafe (juce::CharPointer_UTF8 ("caf\xc3\xa9"));
 
     auto* settings = new juce::DynamicObject();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -19,11 +21,12 @@ using namespace assistanttest;
 
 namespace
 {
-// The assistant's window is the one top-level window of the process that
-// is more than one of JUCE's 1 x 1 helper windows.
+// The assistant's window is the one top-level window of this process that
+// is more than one of JUCE's 1 x 1 helper windows (other tests may show
+// windows on the same display).
 bool isAssistantWindow (const guitest::TopLevelWindow& window)
 {
-    return window.bounds.getWidth() > 1 && window.bounds.getHeight() > 1;
+    return window.pid == (int) ::getpid() && window.bounds.getWidth() > 1 && window.bounds.getHeight() > 1;
 }
 
 // The assistant's window as the X server shows it, if it is mapped.

@@ -68,6 +68,28 @@ juce::String windowName (Display* display, Window window)
 
     return {};
 }
+
+// The process that made the window, as its toolkit noted it (0 when none).
+int windowProcess (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = (int) *reinterpret_cast<unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
 } // namespace
 
 juce::Image grabScreen (juce::Rectangle<int> area)
@@ -133,7 +155,8 @@ std::vector<TopLevelWindow> topLevelWindows()
 
         result.push_back ({ windowName (display.get(), children[i]),
                             { x, y, attributes.width, attributes.height },
-                            attributes.map_state == IsViewable });
+                            attributes.map_state == IsViewable,
+                            windowProcess (display.get(), children[i]) });
     }
 
     if (children != nullptr)

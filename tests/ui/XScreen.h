@@ -23,6 +23,7 @@ struct TopLevelWindow
     juce::String name;
     juce::Rectangle<int> bounds; // on the root window
     bool viewable = false;
+    int pid = 0;                 // of the process that made it, 0 when unknown
 };
 
 // Every child window of the root, in stacking order, bottom first.

@@ -1,0 +1,20 @@
+# The digest tests compare with a canonical writer of their own in Python.
+if(TARGET libvq_assistant_canonical_schema_test)
+    target_compile_definitions(libvq_assistant_canonical_schema_test PRIVATE
+        "VQ_TEST_CANONICAL_SCHEMA_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/canonical_schema.py\"")
+endif()
+
+# The sign-in tests share the libvq tests' fixtures, which name the session
+# tool.
+if(TARGET libvq_assistant_assistant_signin_service_test)
+    target_compile_definitions(libvq_assistant_assistant_signin_service_test PRIVATE
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()
+
+# The window tests look at the X server's windows, as another program would.
+if(TARGET libvq_assistant_assistant_window_gui_test)
+    find_package(X11 REQUIRED)
+    target_sources(libvq_assistant_assistant_window_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(libvq_assistant_assistant_window_gui_test PRIVATE X11::X11)
+    target_compile_definitions(libvq_assistant_assistant_window_gui_test PRIVATE "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

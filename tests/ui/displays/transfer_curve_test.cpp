@@ -120,6 +120,7 @@ TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedAndRepaintsOnlyWhenThatMoves)
 
     auto* repaints = controltest::countRepaints (*curve);
     bool drew = false;
+    int sourcesBefore = -1;
 
     for (const auto& c : cases)
     {
@@ -129,8 +130,11 @@ TEST_F (CurveTest, DrawsOnlyWhenShownBrightAndFedAndRepaintsOnlyWhenThatMoves)
         displaytest::setReal (*page.brightness, c.brightness);
 
         // A tick repaints when the picture may have moved: from or to a
-        // drawn curve. Hidden before and after, there is nothing to redraw.
-        const int expected = repaints->count + (c.draws || drew ? 1 : 0);
+        // drawn curve, or with other sources. Hidden before and after, with
+        // the same sources, there is nothing to redraw.
+        const bool moved = c.draws || drew || c.sources != sourcesBefore;
+        const int expected = repaints->count + (moved ? 1 : 0);
+        sourcesBefore = c.sources;
         page.timers.tick();
         EXPECT_EQ (repaints->count, expected);
         EXPECT_EQ (! paintOnce().empty(), c.draws);

@@ -224,10 +224,11 @@ void LoginComponent::paint (juce::Graphics& g)
         const auto bottom = juce::Colour::fromRGBA ((juce::uint8) (top.getRed() * 0.625f), (juce::uint8) (top.getGreen() * 0.625f),
                                                     (juce::uint8) (top.getBlue() * 0.625f), top.getAlpha());
 
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (logo);
+        // The gradient of the box, seen through the logo's shape: filled
+        // into the shape directly, which JUCE does far faster than a clip to
+        // it.
         g.setGradientFill (juce::ColourGradient::vertical (top, box.getY(), bottom, box.getBottom()));
-        g.fillRect (logoArea);
+        g.fillPath (logo);
     }
 
     g.setColour (VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0xcc));

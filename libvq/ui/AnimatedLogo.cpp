@@ -30,6 +30,7 @@ void AnimatedLogo::resized()
 void AnimatedLogo::timerCallback()
 {
     const auto now = LogoClock::now();
+    const bool sweptBefore = ! restartPending && isSweeping();
 
     if (restartPending)
     {
@@ -42,6 +43,19 @@ void AnimatedLogo::timerCallback()
     }
 
     lastTickMs = now;
+
+    // Outside the sweep every frame is the same flat fill: a frame is only
+    // drawn while the sweep shows and once more when it has passed. The
+    // panel behind the logo would otherwise be redrawn 30 times a second
+    // for 25 seconds of nothing.
+    if (sweptBefore || isSweeping())
+        repaint();
+}
+
+void AnimatedLogo::colourChanged()
+{
+    // Owners recolour the logo to show activity; that shows at once, not
+    // at the next sweep.
     repaint();
 }
 
@@ -49,23 +63,28 @@ void AnimatedLogo::paint (juce::Graphics& g)
 {
     const auto logo = findColour (VqLookAndFeel::logoColourId);
 
-    g.setColour (logo);
-    g.fillPath (scaledPath);
+    // The sign-in panel shows only the sweep, with a transparent fill;
+    // rasterising the drawing for nothing is not free.
+    if (! logo.isTransparent())
+    {
+        g.setColour (logo);
+        g.fillPath (scaledPath);
+    }
 
-    if (phase >= sweepShare)
+    if (! isSweeping())
         return;
 
     // A band three widths wide, brightest in its middle, moved from left of
-    // the logo to right of it; only the logo's own shape shows it.
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (scaledPath);
-
+    // the logo to right of it; only the logo's own shape shows it. Filling
+    // the shape with the moved band is the same as clipping to the shape
+    // and filling the clip, and spares JUCE's clip to a path, which costs
+    // far more than the fill with a drawing this detailed.
     const auto w = (float) getWidth();
-    juce::ColourGradient band (logo, -3.0f * w, 0.0f, logo, 0.0f, 0.0f, false);
+    const auto offset = 4.0f * w * (phase / sweepShare);
+    juce::ColourGradient band (logo, -3.0f * w + offset, 0.0f, logo, offset, 0.0f, false);
     band.addColour (0.5, findColour (VqLookAndFeel::logoShimmerColourId));
 
-    g.addTransform (juce::AffineTransform::translation (4.0f * w * (phase / sweepShare), 0.0f));
     g.setGradientFill (band);
-    g.fillAll();
+    g.fillPath (scaledPath);
 }
 } // namespace vq

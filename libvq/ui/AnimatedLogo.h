@@ -9,7 +9,7 @@ namespace vq
 // The assistant's logo filled in `logoColourId`, with a highlight in
 // `logoShimmerColourId` that sweeps across it during the first 5 s of
 // every 30 s, starting as soon as the logo is first shown. It ticks every
-// 33 ms for as long as it exists.
+// 33 ms for as long as it exists, and redraws itself while the sweep shows.
 class AnimatedLogo : public juce::Component,
                      public juce::Timer
 {
@@ -20,9 +20,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    void colourChanged() override;
 
     // Where the 30-second cycle stands, in [0, 1).
     float getPhase() const { return phase; }
+    bool isSweeping() const { return phase < sweepShare; }
 
     static constexpr int tickIntervalMs = 33;
     static constexpr float cycleMs = 30000.0f;

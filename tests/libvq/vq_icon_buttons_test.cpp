@@ -344,6 +344,51 @@ TEST (AnimatedLogoTicks, FirstTickStartsTheCycleAndTheSweepRunsTheFirstFiveSecon
     logo.setLookAndFeel (nullptr);
 }
 
+// Counts the repaints a component asks for, standing in for its cached
+// image (which a repaint invalidates).
+struct RepaintCounter : public juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    void releaseResources() override {}
+    int count = 0;
+};
+
+TEST (AnimatedLogoTicks, RedrawsWhileTheSweepShowsOnceAfterAndOnANewColour)
+{
+    vquitest::SteppedClock clock;
+    vq::AnimatedLogo logo;
+    logo.stopTimer();
+    logo.setBounds (0, 0, 100, 24);
+    logo.setVisible (true);
+
+    auto* counter = new RepaintCounter();
+    logo.setCachedComponentImage (counter);
+
+    const auto repaintsOfTick = [&] (juce::uint32 step)
+    {
+        const auto before = counter->count;
+        clock.advance (step);
+        logo.timerCallback();
+        return counter->count - before;
+    };
+
+    EXPECT_EQ (repaintsOfTick (0), 1);     // the first tick starts the sweep
+    EXPECT_EQ (repaintsOfTick (33), 1);
+    EXPECT_EQ (repaintsOfTick (4900), 1);  // 4.933 s: still sweeping
+    EXPECT_EQ (repaintsOfTick (100), 1);   // past 5 s: once more, to flat
+    EXPECT_EQ (repaintsOfTick (33), 0);
+    EXPECT_EQ (repaintsOfTick (20000), 0);
+
+    const auto before = counter->count;
+    logo.setColour (VqLookAndFeel::logoColourId, juce::Colours::orange);
+    EXPECT_GT (counter->count, before);
+
+    EXPECT_EQ (repaintsOfTick (4967), 1);  // 30.033 s: the next sweep
+    logo.setCachedComponentImage (nullptr);
+}
+
 TEST (AnimatedLogoTicks, FillsTheWholeDocumentFittedAndCentred)
 {
     VqLookAndFeel lookAndFeel;

@@ -1,8 +1,7 @@
+#include "libvq/BrowserStandIn.h"
 #include "libvq/LoginTestSupport.h"
 #include "libvq/SignInServiceSupport.h"
 #include "support/TempFolder.h"
-
-#include <cstdlib>
 
 // The sign-in panel driving a real browser sign-in against the fake login
 // service: its buttons start and cancel it, and its account line follows
@@ -21,15 +20,7 @@ protected:
     void SetUp() override
     {
         SignInService::SetUp();
-
-        const auto wrapper = bin.child ("xdg-open");
-        ASSERT_TRUE (wrapper.replaceWithText ("#!/bin/sh\nexec '" CORVELL_TEST_PYTHON3 "' '" VQ_TEST_BROWSER_STANDIN "' \"$@\"\n",
-                                              false, false, nullptr));
-        ASSERT_TRUE (wrapper.setExecutePermission (true));
-
-        const char* path = std::getenv ("PATH");
-        previousPath = path != nullptr ? path : "";
-        ::setenv ("PATH", (bin.get().getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+        ASSERT_TRUE (browser.isReady());
     }
 
     void TearDown() override
@@ -42,7 +33,6 @@ protected:
         }
 
         SignInService::TearDown();
-        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
     }
 
     int loginPageRequests() const
@@ -57,7 +47,7 @@ protected:
     }
 
     testsupport::TempFolder bin { "login-panel-browser" };
-    juce::String previousPath;
+    vqtest::BrowserStandInOnPath browser { bin.get() };
 };
 
 TEST_F (LoginPanelSignIn, SignInButtonSignsInThroughTheBrowser)

@@ -5,7 +5,7 @@
 // animations can be stepped with.
 
 #include "libvq/ui/LogoClock.h"
-#include "support/ColourAssertions.h"
+#include "tests/support/ColourAssertions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

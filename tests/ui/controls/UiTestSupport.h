@@ -2,7 +2,7 @@
 
 #include "platform/DisplayScale.h"
 #include "processor/parameters/CorvellParameterFloat.h"
-#include "support/ColourAssertions.h"
+#include "tests/support/ColourAssertions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

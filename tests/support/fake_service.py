@@ -63,6 +63,9 @@ behaviour is an object of these keys, all optional:
                 datasets; the dataset's "url" points at this server's own
                 "/upload/<id>" route with a query string, whose PUT answers
                 200 unless a route says otherwise. Any other route: 404.
+  dataset_user  with "service": the one user who may create datasets: a
+                dataset POST whose bearer token "login" issued for anyone
+                else (or did not issue) answers 403 with an "errorMessage"
 
 Every request is appended to --log-file as one JSON object per line:
 {"event": "request", "method", "path" (raw, with the query), "headers",
@@ -107,6 +110,7 @@ class LoginState:
         self.lock = threading.Lock()
         self.counter = itertools.count(1)
         self.issued_access = set()
+        self.access_users = {}
         self.used_refresh = set()
         self.codes = {}
         self.used_codes = set()
@@ -127,6 +131,7 @@ def issue_tokens(state, config, refresh_token=None):
     n = next(state.counter)
     access = "access-issued-%d" % n
     state.issued_access.add(access)
+    state.access_users[access] = config.get("user", "ada")
     answer = {
         "id_token": make_id_token(config.get("user", "ada")),
         "access_token": access,
@@ -382,6 +387,9 @@ class Handler(BaseHTTPRequestHandler):
             form = parse_qs(text, keep_blank_values=True)
             status, answer = token_answer(state, behaviour["login"], form)
             self.reply({"status": status, "json": answer})
+        elif behaviour.get("service") == "assistant" and not self.may_create_dataset(behaviour, event["segments"]):
+            self.reply({"status": 403, "json": {"errorMessage": "Only the dataset user may create datasets",
+                                                "errorCode": 4030}})
         elif behaviour.get("service") == "assistant":
             status, answer = assistant_answer(self.command, event["segments"], event["query"],
                                               event.get("body_json"), self.headers.get("Host", ""))
@@ -398,6 +406,16 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.reply(behaviour)
+
+    def may_create_dataset(self, behaviour, segments):
+        if "dataset_user" not in behaviour or self.command != "POST":
+            return True
+        if len(segments) != 3 or segments[0] != "products" or segments[2] != "datasets":
+            return True
+        state = self.server.login_state
+        with state.lock:
+            user = state.access_users.get(bearer_of(self.headers))
+        return user == behaviour["dataset_user"]
 
     def payload(self, behaviour):
         if "json" in behaviour:

@@ -72,7 +72,27 @@ protected:
         service.setRoute ("POST /oauth2/token", members ({ { "login", members ({ { "user", user } }) } }));
         setDatasetRoute (members ({ { "service", "assistant" }, { "auth", "issued" }, { "dataset_user", "ada" } }));
         vqtest::install (*api->auth, vqtest::sessionJson (user, "access-unknown", vqtest::nowSeconds()));
+        uploadOneExample();
+    }
 
+    // DONE at the end of the upload: everything reset, step 0, the chat
+    // page, the same after a failure as after a success.
+    void expectDoneResetsEverything()
+    {
+        vqtest::BuilderNotices steps (builder());
+        builder().next();
+        EXPECT_EQ (steps.steps, (std::vector<int> { 0 }));
+        EXPECT_EQ (fixture->engine.chatPagesShown, 1);
+        EXPECT_TRUE (model().datasetId.isEmpty());
+        EXPECT_TRUE (model().error.isEmpty());
+        EXPECT_TRUE (builder().infoModel->name.isEmpty());
+        EXPECT_TRUE (builder().generateModel->examples.isEmpty());
+        EXPECT_EQ (builder().contentModel->selectedCount, 12);
+    }
+
+    // One example under a name, sent straight from the model.
+    void uploadOneExample()
+    {
         model().name = "Drum bus";
         model().examples = { juce::JSON::parse (R"({"name": "One", "settings": {}})") };
         model().upload();
@@ -111,15 +131,7 @@ TEST_F (DatasetUploadModel, SendsTheExamplesAndKeepsTheNewId)
                juce::JSON::toString (juce::var (builder().generateModel->examples), true));
     EXPECT_EQ (puts[0]["body_json"].size(), 12);
 
-    // DONE: everything reset, step 0, the chat page.
-    {
-        vqtest::BuilderNotices steps (builder());
-        builder().next();
-        EXPECT_EQ (steps.steps, (std::vector<int> { 0 }));
-        EXPECT_EQ (fixture->engine.chatPagesShown, 1);
-        EXPECT_TRUE (model().datasetId.isEmpty());
-        EXPECT_TRUE (builder().generateModel->examples.isEmpty());
-    }
+    expectDoneResetsEverything();
 }
 
 TEST_F (DatasetUploadModel, FailuresShowTheServiceClientsTexts)
@@ -148,10 +160,7 @@ TEST_F (DatasetUploadModel, FailuresShowTheServiceClientsTexts)
         service.setRoute (c.route, c.behaviour);
 
         model().reset();
-        model().name = "Drum bus";
-        model().examples = { juce::JSON::parse (R"({"name": "One", "settings": {}})") };
-        model().upload();
-        ASSERT_TRUE (waitForUploadEnd());
+        uploadOneExample();
 
         EXPECT_EQ (model().error, c.error);
         EXPECT_EQ (model().datasetId, "");
@@ -227,13 +236,7 @@ TEST_F (DatasetUploadModel, AFailedUploadEndsTheBuilderLikeASuccessfulOne)
     EXPECT_EQ (builder().step, 3);
     ASSERT_TRUE (waitForUploadEnd());
 
-    vqtest::BuilderNotices steps (builder());
-    builder().next();
-    EXPECT_EQ (steps.steps, (std::vector<int> { 0 }));
-    EXPECT_EQ (fixture->engine.chatPagesShown, 1);
-    EXPECT_TRUE (model().error.isEmpty());
-    EXPECT_TRUE (builder().infoModel->name.isEmpty());
-    EXPECT_EQ (builder().contentModel->selectedCount, 12);
+    expectDoneResetsEverything();
 }
 
 TEST_F (DatasetUploadModel, AResetInFlightStillReceivesTheReply)

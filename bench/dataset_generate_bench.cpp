@@ -1,16 +1,21 @@
 // The dataset builder's generation over the real plug-in's presets.
 //
 // BM_DatasetRun/N: one run over N presets of a temporary preset tree, from
-// NEXT on the info step until the closing line: each preset loaded by the
-// plug-in on this (the message) thread, its settings read back and its
+// NEXT on the info step until the closing line, through the engine's
+// bridges and the test host's client: each preset loaded by the plug-in on
+// this (the message) thread, its settings read back as JSON text and its
 // example made, one preset per turn of the message loop. Items are presets.
 // The counter longest_turn_ms is the longest single step of the run (load,
 // read, example, notice): how long the window could not answer.
 
-#include "libvq/dataset/DatasetBuilder.h"
-#include "libvq/dataset/DatasetEngine.h"
-#include "tests/libvq/DatasetPluginPresets.h"
+#include "libvq/api/ApiConfig.h"
+#include "libvq/api/VqApi.h"
+#include "libvq/assistant/AssistantServer.h"
+#include "libvq/assistant/VqAssistantServer.h"
+#include "tests/libvq/VqApiTestSupport.h"
+#include "tests/libvq/assistant/DatasetPluginPresets.h"
 #include "tests/presets/TemporaryHome.h"
+#include "tests/support/AssistantTestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,22 +26,20 @@
 
 namespace
 {
-struct BenchEngine : public vq::DatasetEngine
+// The plug-in behind the test host's client, timing each step of a run
+// from its preset's load until the model's notice that follows it.
+class TimedHost : public testsupport::ProcessorClient,
+                  public vq::DatasetGenerateModel::Listener
 {
-    vq::VqApi& getDatasetApi() override { std::abort(); }
-    juce::String getDatasetProductId() const override { return "zstl"; }
-    juce::var getDatasetSchema() const override { return {}; }
-    juce::String getDatasetSchemaHash() const override { return {}; }
-    void showChatPage() override {}
-    void setGeneratingDataset (bool generating) override { flag = generating; }
-    bool isGeneratingDataset() const override { return flag; }
+public:
+    using ProcessorClient::ProcessorClient;
 
-    bool flag = false;
-};
+    void loadPreset (const char* id) override
+    {
+        started = juce::Time::getMillisecondCounterHiRes();
+        ProcessorClient::loadPreset (id);
+    }
 
-// Times each step of a run: from the preset's load to the model's notice.
-struct TurnTimer : public vq::DatasetGenerateModel::Listener
-{
     void datasetGenerateChanged() override
     {
         if (started > 0.0)
@@ -49,6 +52,8 @@ struct TurnTimer : public vq::DatasetGenerateModel::Listener
     double longestMs = 0.0;
 };
 
+// The engine made from the library's code linked in, with this thread as
+// its message thread, signed out and never reaching a service.
 struct Environment
 {
     explicit Environment (int count)
@@ -64,32 +69,41 @@ struct Environment
         if (! datasettest::waitForPresets (*processor, count))
             std::abort();
 
-        host = std::make_unique<datasettest::ProcessorHost> (datasettest::ProcessorHost { *processor, {} });
-        auto loader = host->presetLoader();
-        builder = std::make_unique<vq::DatasetBuilder> (engine, host->settingsReader(), host->presetListReader(),
-                                                        [this, loader] (const juce::String& id)
-                                                        {
-                                                            timer.started = juce::Time::getMillisecondCounterHiRes();
-                                                            loader (id);
-                                                        });
-        builder->generateModel->addListener (&timer);
+        host = std::make_unique<TimedHost> (*processor);
+        const vq::ApiConfig config { "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "client", "staging" };
+        api = CreateApi (&config, 4);
+        const auto schema = host->makeSchemaJson().toStdString();
+        server = CreateAssistantServer (api, "zstl", "ada", schema.c_str(), "system", nullptr, testsupport::freeHostText, host.get());
 
-        while (builder->contentModel->presets.size() != (size_t) count)
+        if (api == nullptr || server == nullptr)
+            std::abort();
+
+        builder().generateModel->addListener (host.get());
+
+        while (builder().contentModel->presets.size() != (size_t) count)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
-    BenchEngine engine;
-    TurnTimer timer;
+    ~Environment()
+    {
+        builder().generateModel->removeListener (host.get());
+        ReleaseAssistantServer (server);
+        ReleaseApi (api);
+    }
+
+    vq::DatasetBuilder& builder() { return static_cast<vq::VqAssistantServer*> (server)->datasetBuilder; }
+
     std::unique_ptr<ZestrelProcessor> processor;
-    std::unique_ptr<datasettest::ProcessorHost> host;
-    std::unique_ptr<vq::DatasetBuilder> builder;
+    std::unique_ptr<TimedHost> host;
+    vq::VqApi* api = nullptr;
+    vq::AssistantServer* server = nullptr;
 };
 
 void BM_DatasetRun (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
     static Environment environment (count);
-    auto& builder = *environment.builder;
+    auto& builder = environment.builder();
 
     for (auto _ : state)
     {
@@ -106,7 +120,7 @@ void BM_DatasetRun (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * count);
-    state.counters["longest_turn_ms"] = environment.timer.longestMs;
+    state.counters["longest_turn_ms"] = environment.host->longestMs;
 }
 } // namespace
 

@@ -31,8 +31,3 @@ if(TARGET libvq_browser_signin_service_test)
     target_compile_definitions(libvq_browser_signin_service_test PRIVATE
         "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
 endif()
-
-# The dataset runs over the real plug-in's presets.
-if(TARGET libvq_dataset_plugin_run_test)
-    target_link_libraries(libvq_dataset_plugin_run_test PRIVATE zestrel_processor)
-endif()

@@ -12,9 +12,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
-#include <vector>
-
 namespace datasettest
 {
 // The gain each preset is written with: distinct for the first 240.
@@ -77,43 +74,4 @@ inline bool waitForPresets (ZestrelProcessor& processor, int count, int timeoutM
 
     return true;
 }
-} // namespace datasettest
-
-namespace datasettest
-{
-// The three host calls the builder makes, over a processor on this thread.
-struct ProcessorHost
-{
-    ZestrelProcessor& processor;
-    std::vector<juce::String> loads;
-
-    std::function<juce::var()> presetListReader()
-    {
-        return [this] { return juce::JSON::parse (juce::String::fromUTF8 (processor.getPresetList().c_str())); };
-    }
-
-    std::function<void (const juce::String&)> presetLoader()
-    {
-        return [this] (const juce::String& id)
-        {
-            loads.push_back (id);
-            processor.loadPreset (id.toStdString());
-        };
-    }
-
-    // Every parameter by id, with its value in the parameter's own units.
-    std::function<juce::var()> settingsReader()
-    {
-        return [this]
-        {
-            auto* settings = new juce::DynamicObject();
-
-            for (auto* parameter : processor.getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                    settings->setProperty (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getValue()));
-
-            return juce::var (settings);
-        };
-    }
-};
 } // namespace datasettest

@@ -12,98 +12,6 @@ namespace vq
 {
 namespace
 {
-// One piece of a text in natural order: a run of digits, one other
-// character, or a run of white space. Kinds sort in this order, so that
-// punctuation comes before numbers and numbers before letters, as they do
-// by character code in plain text.
-struct NaturalToken
-{
-    enum Kind
-    {
-        end,
-        symbol,
-        number,
-        letter
-    };
-
-    Kind kind = end;
-    juce::juce_wchar character = 0;              // symbol and letter: upper case
-    juce::String::CharPointerType digits { "" }; // number: first significant digit
-    int numDigits = 0;                           // number: significant digits
-};
-
-bool isAsciiDigit (juce::juce_wchar c)
-{
-    return c >= '0' && c <= '9';
-}
-
-NaturalToken nextToken (juce::String::CharPointerType& p)
-{
-    NaturalToken token;
-    const auto c = *p;
-
-    if (c == 0)
-        return token;
-
-    if (juce::CharacterFunctions::isWhitespace (c))
-    {
-        p = p.findEndOfWhitespace();
-        token.kind = NaturalToken::symbol;
-        token.character = ' ';
-        return token;
-    }
-
-    if (isAsciiDigit (c))
-    {
-        while (*p == '0')
-            ++p;
-
-        token.kind = NaturalToken::number;
-        token.digits = p;
-
-        while (isAsciiDigit (*p))
-        {
-            ++p;
-            ++token.numDigits;
-        }
-
-        return token;
-    }
-
-    ++p;
-    token.kind = juce::CharacterFunctions::isLetterOrDigit (c) ? NaturalToken::letter : NaturalToken::symbol;
-    token.character = juce::CharacterFunctions::toUpperCase (c);
-    return token;
-}
-
-int compareTokens (const NaturalToken& a, const NaturalToken& b)
-{
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-
-    if (a.kind != NaturalToken::number)
-        return a.character == b.character ? 0 : (a.character < b.character ? -1 : 1);
-
-    // Without leading zeros, the longer number is the larger; equally long
-    // ones compare digit by digit.
-    if (a.numDigits != b.numDigits)
-        return a.numDigits < b.numDigits ? -1 : 1;
-
-    auto x = a.digits;
-    auto y = b.digits;
-
-    for (int i = 0; i < a.numDigits; ++i)
-    {
-        const auto dx = x.getAndAdvance();
-        const auto dy = y.getAndAdvance();
-
-        if (dx != dy)
-            return dx < dy ? -1 : 1;
-    }
-
-    return 0;
-}
-
 const juce::String& sortText (const Preset& preset, DatasetContentModel::SortField field)
 {
     switch (field)
@@ -116,24 +24,6 @@ const juce::String& sortText (const Preset& preset, DatasetContentModel::SortFie
     return preset.id;
 }
 } // namespace
-
-int DatasetContentModel::compareNatural (const juce::String& a, const juce::String& b)
-{
-    auto p = a.getCharPointer();
-    auto q = b.getCharPointer();
-
-    for (;;)
-    {
-        const auto x = nextToken (p);
-        const auto y = nextToken (q);
-
-        if (const auto result = compareTokens (x, y); result != 0)
-            return result;
-
-        if (x.kind == NaturalToken::end)
-            return 0;
-    }
-}
 
 DatasetContentModel::DatasetContentModel (DatasetBuilder& owner, std::function<juce::var()> presetListReader)
     : DatasetBuilderStepModel (owner), getPresetList (std::move (presetListReader))
@@ -269,7 +159,7 @@ void DatasetContentModel::sort()
         if (x.isEmpty() != y.isEmpty())
             return down ? x.isEmpty() : y.isEmpty();
 
-        const auto order = compareNatural (x, y);
+        const auto order = x.compareNatural (y, false);
         return down ? order > 0 : order < 0;
     });
 }

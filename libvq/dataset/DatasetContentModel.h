@@ -54,8 +54,11 @@ public:
     // The same column again reverses the order; another sorts ascending.
     void setSortFieldOrToggleOrder (SortField field);
 
-    // Natural order of the sort field's text, not case-sensitive, empty
-    // texts at the bottom of an ascending table.
+    // Natural order of the sort field's text (numbers by value, so "2"
+    // before "10"), not case-sensitive, empty texts at the bottom of an
+    // ascending table. std::sort needs a strict weak order: JUCE's natural
+    // comparison is one, and an empty text is equal to every other empty
+    // one and beyond every other text.
     void sort();
 
     // The builder's one reading of the host's list: replaces the presets and
@@ -69,14 +72,6 @@ public:
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
-
-    // Natural comparison of two texts: digit runs compare by value ("2"
-    // before "10"), other characters one by one without regard to case,
-    // punctuation before numbers before letters, and a run of white space
-    // as one space. Unlike juce::String::compareNatural it is a strict weak
-    // order (texts whose numbers differ only in leading zeros are equal),
-    // which std::sort relies on to stay inside the list.
-    static int compareNatural (const juce::String& a, const juce::String& b);
 
     std::function<juce::var()> getPresetList;
     std::vector<std::shared_ptr<Preset>> presets;

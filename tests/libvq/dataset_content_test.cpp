@@ -1,7 +1,6 @@
 #include "libvq/DatasetTestSupport.h"
 
 #include <algorithm>
-#include <string>
 
 // The content step: the host's list as the builder reads it, the user's
 // clicks on the table, and the table's natural order.
@@ -165,94 +164,11 @@ TEST (DatasetContent, SortOrders)
     }
 }
 
-TEST (DatasetContent, NaturalComparison)
-{
-    struct Case
-    {
-        const char* a;
-        const char* b;
-        int sign;
-    };
-
-    const Case cases[] = {
-        { "2", "10", -1 },
-        { "Preset 2", "preset 10", -1 },
-        { "x02", "x2", 0 },       // leading zeros do not count
-        { "x007b", "x7a", 1 },
-        { "abc", "ABD", -1 },
-        { "a  b", "a b", 0 },     // a run of spaces is one space
-        { "a-1", "a1", -1 },      // punctuation before numbers
-        { "a1", "aa", -1 },       // numbers before letters
-        { "a", "a1", -1 },        // a text before its longer self
-        { "", "a", -1 },
-        { "99999999999999999999999", "100000000000000000000000", -1 }, // beyond 64 bits
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto a = juce::String::fromUTF8 (c.a);
-        const auto b = juce::String::fromUTF8 (c.b);
-        const auto ab = vq::DatasetContentModel::compareNatural (a, b);
-        const auto ba = vq::DatasetContentModel::compareNatural (b, a);
-        EXPECT_EQ ((ab > 0) - (ab < 0), c.sign) << c.a << " / " << c.b;
-        EXPECT_EQ ((ba > 0) - (ba < 0), -c.sign) << c.b << " / " << c.a;
-    }
-}
-
-namespace
-{
-// An independent reading of a text in natural order: a list of (kind,
-// value) pairs compared as a whole. Kind 1 punctuation and space (a run of
-// white space is one space), 2 a number (its digits without leading
-// zeros, compared by length first), 3 a letter (upper case).
-using NaturalKey = std::vector<std::pair<int, std::u32string>>;
-
-NaturalKey naturalKey (const juce::String& text)
-{
-    NaturalKey key;
-    const auto chars = text.toUTF32();
-    const std::u32string s (reinterpret_cast<const char32_t*> (chars.getAddress()));
-
-    for (size_t i = 0; i < s.size();)
-    {
-        const auto c = s[i];
-
-        if (c >= U'0' && c <= U'9')
-        {
-            size_t j = i;
-
-            while (j < s.size() && s[j] >= U'0' && s[j] <= U'9')
-                ++j;
-
-            auto digits = s.substr (i, j - i);
-            digits.erase (0, std::min (digits.find_first_not_of (U'0'), digits.size()));
-            key.emplace_back (2, std::u32string (1, (char32_t) digits.size()) + digits);
-            i = j;
-        }
-        else if (juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c))
-        {
-            while (i < s.size() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) s[i]))
-                ++i;
-
-            key.emplace_back (1, U" ");
-        }
-        else
-        {
-            const auto upper = (char32_t) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) c);
-            key.emplace_back (juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) c) ? 3 : 1, std::u32string (1, upper));
-            ++i;
-        }
-    }
-
-    return key;
-}
-} // namespace
-
 // std::sort walks off the end of a list whose comparison is no strict weak
 // order; the AddressSanitizer build shows it. Ten thousand made-up names
 // with digits, leading zeros, mixed case, spaces and letters beyond ASCII,
 // in both orders of both text columns.
-TEST (DatasetContent, TenThousandRandomNamesSortByTheirNaturalKeys)
+TEST (DatasetContent, TenThousandRandomNamesSortInAStrictWeakOrder)
 {
     const juce::String pieces[] = { "0", "00", "007", "1", "2", "10", "99", "123456789012345678901", "a", "A", "b", "B",
                                     "z", " ", "  ", "-", "_", ".", juce::String::fromUTF8 ("\xc3\xa9"), juce::String::fromUTF8 ("\xc3\x89"),
@@ -287,27 +203,40 @@ TEST (DatasetContent, TenThousandRandomNamesSortByTheirNaturalKeys)
 
         const auto textOf = [&model] (const vq::Preset& p) { return model.sortField == vq::DatasetContentModel::sortByName ? p.name : p.author; };
 
+        // The table's rule: empties together at the bottom (ascending) or
+        // the top (descending), the rest in natural order.
+        const auto before = [&model] (const juce::String& a, const juce::String& b)
+        {
+            if (a.isEmpty() != b.isEmpty())
+                return model.descending ? a.isEmpty() : b.isEmpty();
+
+            const auto order = a.compareNatural (b, false);
+            return model.descending ? order > 0 : order < 0;
+        };
+
         for (size_t i = 1; i < model.presets.size(); ++i)
         {
-            const auto& above = textOf (*model.presets[i - 1]);
-            const auto& below = textOf (*model.presets[i]);
-
-            if (above.isEmpty() || below.isEmpty())
+            if (before (textOf (*model.presets[i]), textOf (*model.presets[i - 1])))
             {
-                // Empties together, at the bottom ascending, at the top descending.
-                EXPECT_TRUE (model.descending ? (above.isEmpty() || below.isNotEmpty()) : (below.isEmpty()))
-                    << i << ": " << above << " / " << below;
-                continue;
-            }
-
-            const auto a = naturalKey (above);
-            const auto b = naturalKey (below);
-
-            if (model.descending ? a < b : b < a)
-            {
-                ADD_FAILURE() << "row " << i << ": " << above << " / " << below;
+                ADD_FAILURE() << "row " << i << ": " << textOf (*model.presets[i - 1]) << " / " << textOf (*model.presets[i]);
                 break;
             }
+        }
+
+        // What std::sort relies on, over random triples of these names:
+        // never a < a, never both a < b and b < a, and both "before" and
+        // "neither before the other" carry over from a, b and b, c to a, c.
+        for (int t = 0; t < 200000; ++t)
+        {
+            const auto& a = textOf (*model.presets[(size_t) random.nextInt (10000)]);
+            const auto& b = textOf (*model.presets[(size_t) random.nextInt (10000)]);
+            const auto& c = textOf (*model.presets[(size_t) random.nextInt (10000)]);
+            const auto same = [&before] (const juce::String& x, const juce::String& y) { return ! before (x, y) && ! before (y, x); };
+
+            ASSERT_FALSE (before (a, a)) << a;
+            ASSERT_FALSE (before (a, b) && before (b, a)) << a << " / " << b;
+            ASSERT_FALSE (before (a, b) && before (b, c) && ! before (a, c)) << a << " / " << b << " / " << c;
+            ASSERT_FALSE (same (a, b) && same (b, c) && ! same (a, c)) << a << " / " << b << " / " << c;
         }
 
         EXPECT_EQ (model.selectedCount, 10000);

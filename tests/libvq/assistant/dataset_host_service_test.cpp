@@ -1,6 +1,7 @@
 #include "libvq/assistant/AssistantTestSupport.h"
 #include "libvq/assistant/DatasetPluginPresets.h"
 #include "libvq/AuthTestSupport.h"
+#include "libvq/DatasetTestSupport.h"
 #include "libvq/ServiceTestSupport.h"
 
 #include "processor/ZestrelProcessor.h"
@@ -290,4 +291,45 @@ TEST_F (DatasetHost, TheTestHostLoadsOnThePluginsThreadAndReturnsWhenDone)
     caller.join();
     ASSERT_TRUE (done);
     EXPECT_NEAR (gainAtReturn, datasettest::presetGainDb (indexOf (preset)), 1.0e-3);
+}
+
+// Through the engine's own bridge: without a client, without a text, or
+// with a text that is no list, the builder lists nothing, and the table
+// still hears of the reading in full.
+TEST (DatasetHostList, NoClientNoTextOrNoListGiveAnEmptyList)
+{
+    struct Case
+    {
+        const char* name;
+        bool withClient;
+        std::optional<std::string> text;
+    };
+
+    const Case cases[] = {
+        { "no client", false, std::nullopt },
+        { "a null text", true, std::nullopt },
+        { "an invalid text", true, std::string ("[{\"id\": ") },
+        { "an object", true, std::string ("{\"id\": \"1\"}") },
+    };
+
+    auto api = assistanttest::makeApi();
+    ASSERT_NE (api, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::RecordingClient client;
+        client.presetListText = c.text;
+        auto server = assistanttest::makeServer (api.get(), c.withClient ? &client : nullptr);
+        auto& builder = engine (server).datasetBuilder;
+
+        // The reading is posted: it has not run when creation returns.
+        vqtest::ContentNotices notices (*builder.contentModel);
+        ASSERT_TRUE (vqtest::pumpUntil ([&] { return notices.notices == "LSOS"; }, 10000)) << notices.notices;
+        EXPECT_TRUE (builder.contentModel->presets.empty());
+        EXPECT_FALSE (builder.contentModel->isNextAllowed());
+        EXPECT_EQ (client.count ("getPresetList"), c.withClient ? 1u : 0u);
+    }
+
+    EXPECT_EQ (testsupport::outstandingHostTexts(), 0u);
 }

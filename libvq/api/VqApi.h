@@ -67,6 +67,12 @@ public:
     // caller waits for it, at most destructionWaitMs.
     static void release (VqApi* api);
 
+    // An owner of the object when it is one that create returned and release
+    // has not yet been given; null for any other pointer, null included.
+    // Hosts hand objects back through C, so a pointer is never trusted on
+    // its own.
+    static std::shared_ptr<VqApi> findLive (const VqApi* api);
+
     // The last owner of an object lets go of it on the message thread (at
     // once when already there, or when there is no loop to post to), waiting
     // at most destructionWaitMs.

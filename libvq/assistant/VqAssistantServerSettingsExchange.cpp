@@ -6,6 +6,8 @@
 #include "libvq/assistant/HostText.h"
 #include "libvq/assistant/VqAssistantServer.h"
 
+#include <unordered_set>
+
 namespace vq
 {
 namespace
@@ -15,10 +17,15 @@ juce::String userModificationsText (const juce::StringArray& names)
     return "*user modifications:*\n" + names.joinIntoString ("\n");
 }
 
+// Adds the names not there yet, in order; a set keeps a drain of the full
+// ring linear rather than quadratic.
 void addOnce (juce::StringArray& names, const juce::StringArray& more)
 {
+    std::unordered_set<juce::String> listed (names.begin(), names.end());
+
     for (const auto& name : more)
-        names.addIfNotAlreadyThere (name);
+        if (listed.insert (name).second)
+            names.add (name);
 }
 } // namespace
 
@@ -42,7 +49,9 @@ void VqAssistantServer::drainSettingsChanges()
 
 void VqAssistantServer::settingsChangedExternally()
 {
-    settingsChangeRing.drain ([this] (const char* text) { changedSettingNames.addIfNotAlreadyThere (readHostText (text)); });
+    juce::StringArray drained;
+    settingsChangeRing.drain ([&drained] (const char* text) { drained.add (readHostText (text)); });
+    addOnce (changedSettingNames, drained);
 
     const auto conversation = selectedConversation;
 

@@ -31,6 +31,15 @@ void VqAssistantServer::showChatPage()
 void VqAssistantServer::setGeneratingDataset (bool generating)
 {
     generatingDataset = generating;
+
+    if (generating)
+        return;
+
+    // The run is over: what the host still reports of its loads goes, and
+    // a conversation the run kept from starting (the last one was deleted
+    // meanwhile) starts now.
+    dropNextSettingsDrain = true;
+    startNewConversationIfNoneLeft();
 }
 
 bool VqAssistantServer::isGeneratingDataset() const

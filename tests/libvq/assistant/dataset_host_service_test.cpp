@@ -270,6 +270,91 @@ TEST_F (DatasetHost, InvalidSettingsNameThePresetAndEndTheRun)
     EXPECT_FALSE (engine (server).generatingDataset);
 }
 
+// The plug-in reports every parameter its preset loads change; none of
+// that is the user's doing, during the run or right after it. A change the
+// user makes afterwards is recorded as ever.
+TEST_F (DatasetHost, PresetLoadsAreNoUserModifications)
+{
+    auto& assistant = engine (server);
+    assistant.post ("glue");
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return assistant.busy.empty() && assistant.fetchingRoundIds.empty()
+                                                  && ! assistant.selectedConversation->roundIds.empty(); }, 20000));
+    const auto conversation = assistant.selectedConversation;
+    const auto userRounds = [&conversation]
+    {
+        int count = 0;
+
+        for (const auto& round : conversation->localRounds)
+            if (round->description.startsWith ("*user modifications:*"))
+                ++count;
+
+        return count;
+    };
+
+    startRun (presetCount);
+    ASSERT_TRUE (waitForRunEnd());
+
+    // The first drain after the run has come and gone.
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return ! assistant.dropNextSettingsDrain && ! assistant.settingsChangePending.load(); }, 20000));
+    EXPECT_EQ (userRounds(), 0);
+    EXPECT_EQ (assistant.selectedConversation, conversation);
+
+    auto* gain = processor->findParameter ("gainDB");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (30.0f));
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return userRounds() == 1; }, 20000));
+    EXPECT_TRUE (conversation->localRounds.back()->description.endsWith ("\ngainDB"));
+
+    // A host that reports a load's changes late, after the run but before
+    // the first drain: that drain drops them; the next one records again.
+    const auto& recorded = conversation->localRounds.back()->description;
+    assistant.setGeneratingDataset (true);
+    assistant.setGeneratingDataset (false);
+    server->settingsChanged ("late");
+    assistant.drainSettingsChanges();
+    EXPECT_FALSE (recorded.contains ("late"));
+    server->settingsChanged ("mix");
+    assistant.drainSettingsChanges();
+    EXPECT_TRUE (recorded.endsWith ("\ngainDB\nmix")) << recorded;
+}
+
+TEST_F (DatasetHost, NoNewConversationStartsDuringARun)
+{
+    auto& assistant = engine (server);
+    const auto before = assistant.conversations;
+
+    startRun (presetCount);
+    ASSERT_TRUE (generation().generating);
+
+    // The host's, on its thread's turn, and the window's.
+    server->startNewConversation ("From the host");
+    assistant.startNewConversation (true, {}, {}, true);
+    EXPECT_EQ (assistant.conversations, before);
+
+    ASSERT_TRUE (waitForRunEnd());
+    vqtest::settle();
+    EXPECT_EQ (assistant.conversations, before);
+
+    // After the run they start again.
+    server->startNewConversation ("From the host");
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return assistant.conversations.size() == before.size() + 1; }, 20000));
+}
+
+// The last conversation deleted during a run leaves none; the conversation
+// the run kept from starting starts when it ends.
+TEST_F (DatasetHost, TheLastConversationDeletedDuringARunComesBackWhenItEnds)
+{
+    auto& assistant = engine (server);
+    startRun (3);
+
+    while (! assistant.conversations.empty())
+        assistant.deleteConversation (assistant.conversations.front());
+
+    EXPECT_EQ (assistant.selectedConversation, nullptr);
+    ASSERT_TRUE (waitForRunEnd());
+    ASSERT_EQ (assistant.conversations.size(), 1u);
+    EXPECT_EQ (assistant.selectedConversation, assistant.conversations.front());
+}
+
 // From another thread (the library's own, in a host that loads the built
 // library) the load runs on the plug-in's message thread, and the call
 // returns once it is done: the settings read right after are the preset's.

@@ -6,9 +6,15 @@ endif()
 
 # The sign-in tests share the libvq tests' fixtures, which name the session
 # tool.
-foreach(_test libvq_assistant_assistant_signin_service_test libvq_assistant_dataset_host_service_test)
-    if(TARGET ${_test})
-        target_compile_definitions(${_test} PRIVATE
+if(TARGET libvq_assistant_assistant_signin_service_test)
+    target_compile_definitions(libvq_assistant_assistant_signin_service_test PRIVATE
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()
+
+# So do the engine's tests against the fake service.
+foreach(_test IN ITEMS client_round posting conversations settings_exchange dataset_host)
+    if(TARGET libvq_assistant_${_test}_service_test)
+        target_compile_definitions(libvq_assistant_${_test}_service_test PRIVATE
             "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
     endif()
 endforeach()

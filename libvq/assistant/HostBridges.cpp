@@ -20,16 +20,30 @@ struct HostCallScope
     HostCallScope& operator= (const HostCallScope&) = delete;
 };
 
+// Makes one call into the host. What the host throws stays here, and the
+// call counts as made: an exception must not unwind through the library's
+// loop or leave the engine's state half-changed.
+template <typename Call>
+void callHost (Call&& call) noexcept
+{
+    const HostCallScope inHost;
+
+    try
+    {
+        call();
+    }
+    catch (...)
+    {
+    }
+}
+
 // Frees the host's text when it goes out of scope, after it has been read.
 struct HostTextOwner
 {
     ~HostTextOwner()
     {
         if (text != nullptr && freeString != nullptr)
-        {
-            const HostCallScope inHost;
-            freeString (const_cast<char*> (text));
-        }
+            callHost ([this] { freeString (const_cast<char*> (text)); });
     }
 
     const char* text = nullptr;
@@ -52,10 +66,7 @@ std::function<juce::var()> makeReader (HostClientSlot slot, FreeStringFunction f
         HostTextOwner owner;
         owner.freeString = freeString;
 
-        {
-            const HostCallScope inHost;
-            owner.text = (client->*getter)();
-        }
+        callHost ([&] { owner.text = (client->*getter)(); });
 
         return parseHostJson (owner.text);
     };
@@ -84,8 +95,7 @@ std::function<void (const juce::var&, bool)> makeHostSettingsApplier (HostClient
             return;
 
         const auto text = JsonWriter::toText (settings, false);
-        const HostCallScope inHost;
-        client->applySettings (text.toRawUTF8(), newConversation);
+        callHost ([&] { client->applySettings (text.toRawUTF8(), newConversation); });
     };
 }
 
@@ -100,8 +110,7 @@ std::function<void (const juce::String&)> makeHostPresetLoader (HostClientSlot s
         if (client == nullptr)
             return;
 
-        const HostCallScope inHost;
-        client->loadPreset (id.toRawUTF8());
+        callHost ([&] { client->loadPreset (id.toRawUTF8()); });
     };
 }
 
@@ -114,8 +123,7 @@ void notifyHostOfVisibility (HostClientSlot slot)
     if (client == nullptr)
         return;
 
-    const HostCallScope inHost;
-    client->visibilityChanged();
+    callHost ([&] { client->visibilityChanged(); });
 }
 
 bool isInsideHostCall()

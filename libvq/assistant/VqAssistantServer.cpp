@@ -71,9 +71,7 @@ VqAssistantServer::VqAssistantServer (VqApi& apiToUse,
       hostGetSettings (makeHostSettingsReader (clientSlot(), freeStringFunction)),
       hostApplySettings (makeHostSettingsApplier (clientSlot())),
       fallbackSettings (parseHostJson (fallbackSettingsJson)),
-      datasetBuilder (DatasetServerSide { api, productId, schema, schemaHash,
-                                          [this] (bool generating) { generatingDataset = generating; },
-                                          [this] (int newPage) { setPage ((Page) newPage); } },
+      datasetBuilder (*this,
                       makeHostSettingsReader (clientSlot(), freeStringFunction),
                       makeHostPresetListReader (clientSlot(), freeStringFunction),
                       makeHostPresetLoader (clientSlot())),
@@ -87,6 +85,11 @@ VqAssistantServer::~VqAssistantServer()
 {
     api.auth->removeListener (this);
     listeners.clear();
+    settingsDrainTimer.stop();
+    busy.clear();
+
+    if (selectedConversation != nullptr)
+        selectedConversation->removeListener (this);
 }
 
 HostClientSlot VqAssistantServer::clientSlot()
@@ -118,6 +121,10 @@ AssistantServer* VqAssistantServer::create (VqApi* api,
     {
         server->readSettingsFile();
 
+        // The first conversation, its fallback settings applied on this
+        // thread before the host gets the server.
+        server->startNewConversation (true, {}, {}, true);
+
         // Auth's listener list belongs to the message thread.
         marshalToMessageThread (*server, "CreateAssistantServer", [raw = server.get()] { raw->joinAuth(); });
     }
@@ -147,6 +154,11 @@ void VqAssistantServer::joinAuth()
         fetchUser();
         fetchModels();
     }
+
+    if (auth.getSessionState() == Auth::signedInState)
+        fetchMoreConversations();
+
+    settingsDrainTimer.start (settingsDrainIntervalMs);
 }
 
 void VqAssistantServer::readSettingsFile()
@@ -171,33 +183,6 @@ void VqAssistantServer::readSettingsFile()
     readModel (orchestratorModelKey, orchestratorModelId);
     readModel (workerModelKey, workerModelId);
     readModel (descriptionModelKey, descriptionModelId);
-}
-
-//==============================================================================
-void VqAssistantServer::startNewConversation (const char* name)
-{
-    // A host thread holds no reference of its own: one is kept for the
-    // duration, and handed to the message thread afterwards in case the
-    // host released the server meanwhile.
-    auto keepAlive = weak_from_this().lock();
-
-    if (keepAlive == nullptr)
-        return;
-
-    const auto conversationName = readHostText (name);
-    const auto settings = hostGetSettings();
-    juce::ignoreUnused (conversationName, settings);
-
-    releaseOnMessageThread (std::move (keepAlive), false);
-}
-
-void VqAssistantServer::settingsChanged (const char* name)
-{
-    juce::ignoreUnused (name);
-}
-
-void VqAssistantServer::handleAsyncUpdate()
-{
 }
 
 //==============================================================================

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "libvq/assistant/AssistantServer.h"
+#include "libvq/assistant/ClientConversation.h"
+#include "libvq/assistant/SettingsChangeRing.h"
 #include "libvq/assistant/HostBridges.h"
 #include "libvq/dataset/DatasetBuilder.h"
+#include "libvq/dataset/DatasetEngine.h"
 #include "libvq/signin/Auth.h"
 #include "platform/StrictPropertiesFile.h"
 
@@ -14,6 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace vq
 {
@@ -32,8 +38,9 @@ struct User;
 // references only, and the last reference is always let go of there, so
 // that the window never dies on another thread or under running work.
 class VqAssistantServer : public AssistantServer,
+                          public DatasetEngine,
                           public Auth::Listener,
-                          public juce::AsyncUpdater,
+                          public ClientConversation::Listener,
                           public std::enable_shared_from_this<VqAssistantServer>
 {
 public:
@@ -120,8 +127,14 @@ public:
     // Auth::Listener
     void authSessionChanged() override;
 
-    // juce::AsyncUpdater
-    void handleAsyncUpdate() override;
+    // DatasetEngine (VqAssistantServerDataset.cpp)
+    VqApi& getDatasetApi() override;
+    juce::String getDatasetProductId() const override;
+    juce::var getDatasetSchema() const override;
+    juce::String getDatasetSchemaHash() const override;
+    void showChatPage() override;
+    void setGeneratingDataset (bool generating) override;
+    bool isGeneratingDataset() const override;
 
     //==============================================================================
     void fetchUser();
@@ -149,6 +162,63 @@ public:
     static void releaseOnMessageThread (std::shared_ptr<VqAssistantServer> reference, bool waitForIt = true);
 
     //==============================================================================
+    // Conversations and the engine's notices (VqAssistantServerConversations.cpp).
+    static const juce::String WelcomeText;
+    static const juce::String WelcomeTextModify;
+    static constexpr int conversationPageSize = 20;
+
+    // A new local conversation with its greeting, first in the list and
+    // selected; with apply its settings go to the host. Does nothing while
+    // a dataset is being generated.
+    void startNewConversation (bool settingsModified, const juce::String& name, const juce::var& settings, bool apply);
+
+    // The conversation that was skipped while a dataset was generated, once
+    // the list is empty.
+    void startNewConversationIfNoneLeft();
+
+    void appendConversation (std::shared_ptr<ClientConversation> conversation, bool flag, bool apply);
+    void setSelectedConversation (std::shared_ptr<ClientConversation> conversation, bool flag, bool apply);
+    void sendConversationsChanged();
+    void fetchMoreConversations();
+    void deleteConversation (std::shared_ptr<ClientConversation> conversation);
+    void clearError();
+
+    // Posting and the round store (VqAssistantServerRounds.cpp).
+    void post (const juce::String& prompt);
+    void postConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                           std::function<void()> continuation);
+    void postEmptyConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                                std::function<void()> continuation);
+    void postNonEmptyConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                                   std::function<void()> continuation);
+    void redoLastPrompt (std::shared_ptr<ClientConversation> conversation);
+
+    // The stored round of this id, a "loading" placeholder when it is new;
+    // with fetch, read from the service unless known or being read.
+    std::shared_ptr<ClientRound> getRound (const juce::String& id, bool fetch);
+    void fetchRound (std::shared_ptr<ClientRound> round);
+    void storeRound (std::shared_ptr<ClientRound> round);
+
+    // Conversations and rounds with a request in flight; a change is
+    // announced as activity.
+    bool isBusy (const void* object) const;
+    void setBusy (const void* object, bool busy);
+
+    // The settings exchange (VqAssistantServerSettingsExchange.cpp).
+    static constexpr int settingsDrainIntervalMs = 20;
+    void drainSettingsChanges();
+    void settingsChangedExternally();
+    void markSettingsModified (bool modified);
+    void loadSelectedRoundSettings (ClientConversation& conversation, bool newConversation);
+
+    // ClientConversation::Listener: the selected conversation only.
+    void conversationRoundsChanged (ClientConversation&) override {}
+    void conversationSelectedRoundChanged (ClientConversation& conversation) override;
+    void conversationErrorChanged (ClientConversation&) override {}
+
+    void postPrompt (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt);
+
+    //==============================================================================
     VqApi& api;
     std::shared_ptr<VqApi> apiOwner;
     juce::String productId;
@@ -164,6 +234,20 @@ public:
     std::function<void (const juce::var&, bool)> hostApplySettings;
     juce::var fallbackSettings;
     std::shared_ptr<VqAssistantServer> selfReference;
+    std::unordered_set<const void*> busy;
+    std::vector<std::shared_ptr<ClientConversation>> conversations;
+    std::shared_ptr<ClientConversation> selectedConversation;
+    SettingsChangeRing settingsChangeRing;
+    std::atomic<bool> settingsChangePending { false };
+    bool dropNextSettingsDrain = false;
+    FunctionTimer settingsDrainTimer { [this] { drainSettingsChanges(); } };
+    juce::StringArray changedSettingNames;
+    juce::String conversationsLink;
+    bool hasMoreConversations = true;
+    bool fetchingConversations = false;
+    std::unordered_map<juce::String, std::shared_ptr<ClientRound>> roundsById;
+    std::unordered_set<juce::String> fetchingRoundIds;
+    std::unordered_set<juce::String> failedRoundIds;
     Verbosity verbosity = Medium;
     bool backgroundAnimationEnabled = true;
     std::optional<int> orchestratorModelId;
@@ -181,7 +265,10 @@ public:
     std::unique_ptr<juce::DocumentWindow> window;
     std::optional<juce::Rectangle<int>> pendingBounds;
     std::atomic<bool> visible { false };
-    bool generatingDataset = false;
+    // Raised while the dataset builder loads presets in the host. Read by
+    // settingsChanged on any thread: the changes those loads cause are not
+    // the user's.
+    std::atomic<bool> generatingDataset { false };
     StrictPropertiesFile properties;
 
 private:

@@ -1,52 +1,71 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "libvq/dataset/DatasetContentModel.h"
+#include "libvq/dataset/DatasetGenerateModel.h"
+#include "libvq/dataset/DatasetInfoModel.h"
+#include "libvq/dataset/DatasetUploadModel.h"
 
 #include <functional>
+#include <memory>
 
 namespace vq
 {
-class VqApi;
+class DatasetEngine;
 
-// What the dataset builder uses of the assistant engine that owns it: the
-// service client, the product and its schema, and two switches of the
-// engine. Every reference outlives the builder.
-struct DatasetServerSide
-{
-    VqApi& api;
-    const juce::String& productId;
-    const juce::var& schema;
-    const juce::String& schemaHash;
-
-    // Raised while examples are generated: the engine then starts no new
-    // conversation.
-    std::function<void (bool generating)> setGeneratingDataset;
-
-    // Switches the window's page.
-    std::function<void (int page)> setPage;
-};
-
-// The engine-side owner of the dataset builder. Message thread only, except
-// construction, which happens with the engine's.
+// The dataset builder's four steps: choose presets (0), name the dataset
+// (1), generate the examples (2), upload them (3). It owns one model per
+// step, never replaced, knows the current step and moves between them; the
+// pages talk only to it and to the models. Message thread only.
 class DatasetBuilder
 {
 public:
-    // The three functions are the engine's bridges to the host: its current
-    // settings, its preset list (both as JSON values) and the loading of one
-    // preset by id.
-    DatasetBuilder (DatasetServerSide server,
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void datasetBuilderChanged() = 0;
+    };
+
+    // The three functions reach the host: its current settings, its preset
+    // list, and the loading of one preset by id. The host's list is read
+    // once, in a call posted from here: never inside the engine's
+    // construction.
+    DatasetBuilder (DatasetEngine& server,
                     std::function<juce::var()> getSettings,
                     std::function<juce::var()> getPresetList,
                     std::function<void (const juce::String&)> loadPreset);
 
-    ~DatasetBuilder();
+    // Moves on from the current step when its model allows it (what each
+    // step does on the way is in the .cpp).
+    void next();
 
-    DatasetServerSide server;
-    std::function<juce::var()> getSettings;
-    std::function<juce::var()> getPresetList;
-    std::function<void (const juce::String&)> loadPreset;
+    // BACK: one step back; nothing is reset, a running generation or upload
+    // goes on.
+    void back();
+
+    // EXIT: every model reset, step 0, the chat page.
+    void exit();
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+    void sendChanged();
+
+    // Reads one preset list value as the host gives it.
+    static std::vector<std::shared_ptr<Preset>> readPresetList (const juce::var& list);
+
+    DatasetEngine& server;
+    std::shared_ptr<DatasetContentModel> contentModel;
+    std::shared_ptr<DatasetInfoModel> infoModel;
+    std::shared_ptr<DatasetGenerateModel> generateModel;
+    std::shared_ptr<DatasetUploadModel> uploadModel;
+    int step = 0;
+    juce::ListenerList<Listener> listeners;
+
+    DatasetBuilder (const DatasetBuilder&) = delete;
+    DatasetBuilder& operator= (const DatasetBuilder&) = delete;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (DatasetBuilder)
+    void moveTo (int newStep);
+    void resetModels();
 };
 } // namespace vq

@@ -342,7 +342,24 @@ const char* ProcessorClient::getPresetList()
 
 void ProcessorClient::loadPreset (const char* id)
 {
-    processor.loadPreset (id != nullptr ? id : "");
+    // The library reads the settings right after this returns, so the load
+    // must be done by then. The store posts a load that comes from another
+    // thread; here it runs on the plug-in's message thread while this one
+    // waits, as a host's own handover would. Tests pump that loop meanwhile.
+    const std::string text (id != nullptr ? id : "");
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        processor.loadPreset (text);
+        return;
+    }
+
+    auto done = std::make_shared<juce::WaitableEvent>();
+    auto* target = &processor;
+
+    if (juce::MessageManager::callAsync ([target, text, done] { target->loadPreset (text); done->signal(); }))
+        done->wait (loadPresetWaitMs);
 }
 
 void ProcessorClient::visibilityChanged()

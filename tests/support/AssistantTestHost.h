@@ -124,8 +124,13 @@ public:
     const char* getSettings() override;
     void applySettings (const char* json, bool newConversation) override;
     const char* getPresetList() override;
+
+    // Loads on the plug-in's message thread and returns when it is done, at
+    // most loadPresetWaitMs later.
     void loadPreset (const char* id) override;
     void visibilityChanged() override;
+
+    static constexpr int loadPresetWaitMs = 5000;
 
     std::atomic<int> visibilityChanges { 0 };
 

@@ -18,3 +18,11 @@ if(TARGET libvq_assistant_assistant_window_gui_test)
     target_link_libraries(libvq_assistant_assistant_window_gui_test PRIVATE X11::X11)
     target_compile_definitions(libvq_assistant_assistant_window_gui_test PRIVATE "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
 endif()
+
+# So do the engine's tests against the fake service.
+foreach(_test IN ITEMS client_round posting conversations settings_exchange dataset_host)
+    if(TARGET libvq_assistant_${_test}_service_test)
+        target_compile_definitions(libvq_assistant_${_test}_service_test PRIVATE
+            "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+    endif()
+endforeach()

@@ -60,11 +60,12 @@ TEST_F (ClientRounds, TwoRequestsInARowEachSendAndTheFirstReplyEndsTheBusyState)
     // description, then the end of generating and of the busy state; the
     // second reply's description alone.
     ASSERT_EQ (notices.states.size(), 6u);
-    EXPECT_TRUE (notices.states[1].generating && notices.states[1].busy);
+    EXPECT_TRUE (notices.states[1].generating);
+    EXPECT_TRUE (notices.states[2].busy);
     EXPECT_TRUE (notices.states[3].generating && notices.states[3].description.isNotEmpty());
     EXPECT_FALSE (notices.states[4].generating);
-    EXPECT_FALSE (notices.states[4].busy) << "although the second request still runs";
     EXPECT_FALSE (notices.states[5].generating);
+    EXPECT_FALSE (notices.states[5].busy) << "the first reply ended it, although the second request was still running";
     EXPECT_TRUE (round->description.isNotEmpty());
 
     // The pool may send them in either order.

@@ -84,12 +84,11 @@ TEST_F (AssistantSignIn, CreatedSignedInItFetchesTheUserAndTheModelsOnce)
     ASSERT_TRUE (vqtest::pumpUntil ([&] { return engine (server).user != nullptr; }, 20000));
     waitForRequests (3);
 
-    // Besides the first page of past conversations, which creation asks for
-    // too when signed in.
+    // Signed in, creation also asks for the first page of past conversations.
     auto paths = requestPaths();
     paths.sort (false);
     ASSERT_EQ (paths.size(), 3);
-    EXPECT_TRUE (paths[2].startsWith ("/products/P/conversations?")) << paths[2];
+    EXPECT_TRUE (paths[2].startsWith ("/products/P/conversations?digest=")) << paths[2];
     paths.remove (2);
     EXPECT_EQ (paths, juce::StringArray ({ "/me", "/models?productId=P" }));
     EXPECT_EQ (engine (server).user->id, "ada");

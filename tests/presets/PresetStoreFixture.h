@@ -8,7 +8,7 @@
 #include "presets/PresetIdValidator.h"
 #include "presets/PresetSha256Hasher.h"
 #include "presets/PresetStoreHost.h"
-#include "support/SilentProcessor.h"
+#include "tests/support/SilentProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,6 @@
 #include "processor/SharedSettings.h"
 
-#include "platform/PropertiesXml.h"
-#include "platform/RegularFile.h"
+#include "platform/StrictPropertiesFile.h"
 #include "platform/UserProcessLock.h"
 
 #include <map>
@@ -16,24 +15,6 @@ namespace
 // Another process holds the lock only while it reads and writes one small
 // file; a save that cannot get it in this time is retried by the timer.
 constexpr int lockTimeoutMs = 1000;
-
-// The element names of JUCE's settings files.
-constexpr char fileTag[] = "PROPERTIES";
-constexpr char valueTag[] = "VALUE";
-constexpr char nameAttribute[] = "name";
-constexpr char valueAttribute[] = "val";
-
-juce::PropertiesFile::Options makeOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = SharedSettings::saveDelayMs;
-    options.ignoreCaseOfKeyNames = false;
-    options.commonToAllUsers = false;
-    options.doNotSave = false;
-    options.processLock = nullptr;
-    return options;
-}
 
 std::mutex& registryMutex()
 {
@@ -62,7 +43,7 @@ std::shared_ptr<SharedSettings> SharedSettings::getFor (const juce::File& file)
 }
 
 SharedSettings::SharedSettings (const juce::File& file, const Token&)
-    : juce::PropertiesFile (juce::File(), makeOptions()),
+    : juce::PropertiesFile (juce::File(), StrictPropertiesFile::makeOptions (saveDelayMs)),
       settingsFile (file),
       lastSynced (false)
 {
@@ -96,32 +77,12 @@ juce::File SharedSettings::getLockFile() const
 
 juce::StringPairArray SharedSettings::readFromDisk() const
 {
-    juce::StringPairArray entries (false);
-    juce::MemoryBlock data;
-
-    if (RegularFile::readAll (settingsFile, maxFileBytes, data)
-        && ! PropertiesXml::read (juce::String::createStringFromData (data.getData(), (int) data.getSize()), fileTag, entries))
-        entries.clear();
-
-    return entries;
+    return StrictPropertiesFile::readEntries (settingsFile);
 }
 
 bool SharedSettings::writeToDisk (const juce::StringPairArray& entries) const
 {
-    // Every value as an attribute: JUCE's own save would store a value that
-    // parses as XML as an element, which no strict reader reads back.
-    juce::XmlElement document (fileTag);
-
-    for (int i = 0; i < entries.size(); ++i)
-    {
-        auto* element = document.createNewChildElement (valueTag);
-        element->setAttribute (nameAttribute, entries.getAllKeys()[i]);
-        element->setAttribute (valueAttribute, entries.getAllValues()[i]);
-    }
-
-    // Written to a temporary file and moved over the old one, so a reader
-    // never sees half of it.
-    return settingsFile.getParentDirectory().createDirectory() && document.writeTo (settingsFile);
+    return StrictPropertiesFile::writeEntries (settingsFile, entries);
 }
 
 void SharedSettings::timerCallback()

@@ -8,6 +8,8 @@ CORVELL_PACKAGES=(
     libgl-dev mesa-common-dev libgl1-mesa-dri
     libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth libxtst6 python3 openssl
+    # the assistant's schema digest is checked against an independent writer
+    python3-xxhash
     fonts-lato fonts-liberation2 fonts-dejavu-core fonts-symbola
     # the open-source compressors bench/peer_bench measures Zestrel against
     lsp-plugins-lv2 x42-plugins

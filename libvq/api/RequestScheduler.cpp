@@ -148,6 +148,7 @@ public:
         for (;;)
         {
             RequestJob* job = nullptr;
+            bool stopped = false;
 
             {
                 std::unique_lock<std::mutex> lock (core->queueMutex);
@@ -159,9 +160,20 @@ public:
                 job = core->queue.front();
                 core->queue.pop_front();
                 ++core->running;
+
+                // Once the stop flag is up no job starts: a worker whose
+                // body has just returned because of it would otherwise take
+                // a queued job before shutdown has emptied the queue. The
+                // flag is raised under this lock, so a job taken before it
+                // counts as started before the shutdown.
+                stopped = core->stopFlag.load();
             }
 
-            job->run();
+            // Dropped unrun, but still counted as running while its body
+            // is destroyed, so that shutdown returns only once it is gone.
+            if (! stopped)
+                job->run();
+
             delete job;
 
             {
@@ -318,7 +330,12 @@ bool RequestScheduler::post (Body body)
 
 void RequestScheduler::shutdown()
 {
-    core->stopFlag = true;
+    {
+        // Raised under the queue's lock: a worker either took its job
+        // before (it runs) or sees the flag when it takes one (dropped).
+        const std::lock_guard<std::mutex> lock (core->queueMutex);
+        core->stopFlag = true;
+    }
 
     if (workers.empty() || isPoolThread())
         return;

@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #ifndef VQ_DEFAULT_ASSISTANT_API_BASE_URL
@@ -54,6 +56,21 @@ Settings settingsFrom (const ApiConfig* config)
              latin1 (config->oauthClientId), latin1 (config->environment) };
 }
 
+// The objects create has handed out and release has not yet taken back.
+struct LiveObjects
+{
+    std::mutex lock;
+    std::set<const VqApi*> objects;
+};
+
+LiveObjects& liveObjects()
+{
+    // Never destroyed: a host may release its object during static
+    // destruction.
+    static auto* live = new LiveObjects();
+    return *live;
+}
+
 std::shared_ptr<RequestScheduler> makeScheduler()
 {
     if (! RAIIJuceGUI::hasMessageLoop())
@@ -97,9 +114,14 @@ VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
         api->userCache = std::make_shared<UserCache> (*api, cacheMaxAgeSeconds);
         api->modelCache = std::make_shared<ModelCache> (*api, cacheMaxAgeSeconds);
         api->self = api;
+
+        auto& live = liveObjects();
+        const std::lock_guard<std::mutex> guard (live.lock);
+        live.objects.insert (api.get());
     }
     catch (...)
     {
+        api->self.reset();
         releaseOnMessageThread (std::move (api));
         throw;
     }
@@ -109,10 +131,30 @@ VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
 
 void VqApi::release (VqApi* api)
 {
-    if (api == nullptr)
-        return;
+    std::shared_ptr<VqApi> owner;
 
-    releaseOnMessageThread (std::move (api->self));
+    {
+        auto& live = liveObjects();
+        const std::lock_guard<std::mutex> guard (live.lock);
+
+        if (live.objects.erase (api) == 0)
+            return;
+
+        owner = std::move (api->self);
+    }
+
+    releaseOnMessageThread (std::move (owner));
+}
+
+std::shared_ptr<VqApi> VqApi::findLive (const VqApi* api)
+{
+    auto& live = liveObjects();
+    const std::lock_guard<std::mutex> guard (live.lock);
+
+    if (live.objects.count (api) == 0)
+        return nullptr;
+
+    return api->self;
 }
 
 void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vq
@@ -19,8 +20,22 @@ class UserCache;
 struct Conversation;
 struct Dataset;
 struct Model;
+struct PlanEntry;
 struct Round;
 struct User;
+
+// One round as postRounds sends it: the six fields the service stores, the
+// role as its number (0 is the placeholder, sent as "unkown", then system,
+// user, assistant). Plain, so that the layer above decides what a round is.
+struct RoundToPost
+{
+    juce::String id;
+    juce::String parentId;
+    int role = 0;
+    juce::String prompt;
+    juce::var settings;     // sent as it is; void goes as null
+    juce::String description;
+};
 
 // The service client object that CreateApi hands to a host: the request
 // pool, the base URLs of the services, the sign-in state, the caches of
@@ -52,6 +67,12 @@ public:
     // caller waits for it, at most destructionWaitMs.
     static void release (VqApi* api);
 
+    // An owner of the object when it is one that create returned and release
+    // has not yet been given; null for any other pointer, null included.
+    // Hosts hand objects back through C, so a pointer is never trusted on
+    // its own.
+    static std::shared_ptr<VqApi> findLive (const VqApi* api);
+
     // The last owner of an object lets go of it on the message thread (at
     // once when already there, or when there is no loop to post to), waiting
     // at most destructionWaitMs.
@@ -64,6 +85,8 @@ public:
     using ConversationsCallback = std::function<void (const std::vector<std::shared_ptr<Conversation>>& conversations,
                                                       const juce::String& link)>;
     using RoundCallback = std::function<void (std::shared_ptr<Round>)>;
+    using RoundsPostedCallback = std::function<void (const std::vector<std::shared_ptr<Round>>& rounds,
+                                                     const std::optional<std::vector<std::shared_ptr<PlanEntry>>>& plan)>;
     using UserCallback = std::function<void (std::shared_ptr<User>)>;
     using DatasetCallback = std::function<void (std::shared_ptr<Dataset>)>;
 
@@ -98,6 +121,20 @@ public:
                             int count, ConversationsCallback onPage, FailureCallback onFailure);
 
     void getRound (const juce::String& roundId, RoundCallback onRound, FailureCallback onFailure);
+
+    // Stores the rounds after the parent (empty when there is none); the
+    // service answers with the rounds it stored, in order, and the plan it
+    // followed, absent when it sent none. The two model ids are sent only
+    // when given.
+    void postRounds (const juce::String& conversationId, const juce::String& parentRoundId,
+                     std::vector<RoundToPost> rounds, const std::optional<int>& orchestratorModelId,
+                     const std::optional<int>& workerModelId, RoundsPostedCallback onPosted, FailureCallback onFailure);
+
+    // Asks the service to describe the round's settings. The verbosity is
+    // sent as "low", "medium" or "high" for 0, 1 and 2 and left out for any
+    // other value; the model id only when given.
+    void requestDescription (const juce::String& roundId, int verbosity, const std::optional<int>& descriptionModelId,
+                             RoundCallback onRound, FailureCallback onFailure);
 
     // The signed-in user, from the account service.
     void getMe (UserCallback onUser, FailureCallback onFailure);

@@ -129,6 +129,45 @@ TEST (RequestScheduler, ShutdownStopsRunningBodiesAndDropsQueuedOnes)
     EXPECT_EQ (dropped, 100);
 }
 
+// A shutdown asked for inside a body does not wait (it would wait for
+// itself), so the queue is left to the workers: the ones freed by the stop
+// flag must drop what is queued, not start it. The same rule closes the
+// moment, in a shutdown from outside, between raising the flag and emptying
+// the queue.
+TEST (RequestScheduler, NoQueuedBodyStartsOnceTheStopFlagIsUp)
+{
+    RequestScheduler scheduler;
+    std::atomic<int> running { 0 }, queuedRan { 0 }, dropped { 0 };
+    std::atomic<bool> stopNow { false };
+
+    ASSERT_TRUE (scheduler.post ([&] (Context&)
+    {
+        ++running;
+        vqtest::waitUntil ([&] { return stopNow.load(); }, 20000);
+        scheduler.shutdown();
+    }));
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (scheduler.post ([&] (Context& context)
+        {
+            ++running;
+            runUntilCancelled (context);
+        }));
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return running == 6; }, 10000));
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto counter = std::make_shared<DropCounter> (dropped);
+        ASSERT_TRUE (scheduler.post ([&queuedRan, counter] (Context&) { ++queuedRan; }));
+    }
+
+    stopNow = true;
+
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return dropped == 100; }, 10000));
+    EXPECT_EQ (queuedRan, 0);
+}
+
 TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
 {
     std::atomic<bool> started { false }, release { false }, done { false };

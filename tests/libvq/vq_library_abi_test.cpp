@@ -108,7 +108,7 @@ TEST (VqLibraryAbi, TheLoaderAcceptsTheBuiltLibrary)
     EXPECT_EQ (juce::String (info.dli_fname), juce::String (VQ_LIBRARY_FILE));
 }
 
-TEST (VqLibraryAbi, ExportsExactlyTheThreeFunctions)
+TEST (VqLibraryAbi, ExportsExactlyTheFiveFunctions)
 {
     juce::ChildProcess nm;
     ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", VQ_LIBRARY_FILE }));
@@ -121,7 +121,8 @@ TEST (VqLibraryAbi, ExportsExactlyTheThreeFunctions)
         if (line.trim().isNotEmpty())
             names.insert (line.fromLastOccurrenceOf (" ", false, false));
 
-    EXPECT_EQ (names, (std::set<juce::String> { "CreateApi", "GetVqAbiVersionRange", "ReleaseApi" })) << output;
+    EXPECT_EQ (names, (std::set<juce::String> { "CreateApi", "CreateAssistantServer", "GetVqAbiVersionRange",
+                                                "ReleaseApi", "ReleaseAssistantServer" })) << output;
 }
 
 TEST (VqLibraryAbi, VersionRangeSkipsNullPointers)

@@ -63,6 +63,18 @@ behaviour is an object of these keys, all optional:
                 datasets; the dataset's "url" points at this server's own
                 "/upload/<id>" route with a query string, whose PUT answers
                 200 unless a route says otherwise. Any other route: 404.
+                It keeps state for the server's life: a created conversation
+                (POST "products/<p>/conversations" or "rounds/<id>/
+                conversations") gets a new id ("cv-N") and, when empty, a new
+                system round holding the body's "settings" and
+                "welcomeMessage"; POST "conversations/<id>/rounds" stores
+                the posted rounds under new ids ("rd-N"), each the child of
+                the one before, answers an assistant round with settings of
+                its own and an empty description, appends them to the
+                conversation, and sends a plan; PATCH "rounds/<id>" writes
+                the round's description for the "verbosity" sent; GET
+                "rounds/<id>" answers a stored round, else a made-up one.
+                The 45 conversations it pages are fixed.
 
 Every request is appended to --log-file as one JSON object per line:
 {"event": "request", "method", "path" (raw, with the query), "headers",
@@ -268,7 +280,87 @@ def page_link(offset):
     return base64.b64encode(json.dumps({"after": offset}).encode("utf-8")).decode("ascii") + "&/+"
 
 
-def assistant_answer(method, segments, query, body, host):
+class AssistantState:
+    """The conversations and rounds created through the server, for its life."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.counter = itertools.count(1)
+        self.conversations = {}
+        self.rounds = {}
+
+    def new_id(self, prefix):
+        return "%s-%d" % (prefix, next(self.counter))
+
+    def new_conversation(self, name, round_ids):
+        record = {"id": self.new_id("cv"), "name": name, "intent": "create", "roundIds": list(round_ids),
+                  "modifiedAt": "2024-05-18T09:30:00.000Z"}
+        self.conversations[record["id"]] = record
+        return record
+
+    def new_round(self, parent, role, prompt, settings, description):
+        record = {"id": self.new_id("rd"), "parentRoundId": parent, "role": role, "prompt": prompt,
+                  "settings": settings, "description": description, "intent": "modify"}
+        self.rounds[record["id"]] = record
+        return record
+
+
+PLAN = [{"section": "dynamics", "workerPrompt": "Set the threshold and ratio for glue.",
+         "parameters": ["threshold", "ratio"]},
+        {"section": "character", "workerPrompt": "Choose the mode.", "parameters": ["mode"]}]
+
+VERBOSITY_WORDS = {"low": "Glue.", "medium": "Gentle glue with a slower release.",
+                   "high": "Gentle glue: a 4:1 ratio at -18 dB with a slower release keeps the drums together."}
+
+
+def answer_settings(prompt):
+    # Settings that depend on the prompt, so that two answers differ.
+    return {"threshold": -18.0 - (len(prompt) % 7), "ratio": 4, "mode": "glue", "prompt_length": len(prompt)}
+
+
+def post_rounds(state, conversation_id, body):
+    fields = body if isinstance(body, dict) else {}
+    posted = fields.get("rounds")
+    if not isinstance(posted, list):
+        return 400, {"errorMessage": "rounds must be a list", "errorCode": 4001}
+    with state.lock:
+        conversation = state.conversations.get(conversation_id)
+        if conversation is None:
+            return 404, {"errorMessage": "No such conversation", "errorCode": 4042}
+        parent = fields.get("parentRoundId") or ""
+        stored = []
+        for element in posted:
+            element = element if isinstance(element, dict) else {}
+            role = element.get("role", "")
+            prompt = element.get("prompt", "")
+            if role == "assistant":
+                record = state.new_round(parent, role, prompt, answer_settings(prompt), "")
+                for key in ("orchestratorModelId", "workerModelId"):
+                    if key in fields:
+                        record[key] = fields[key]
+            else:
+                record = state.new_round(parent, role if role in ("system", "user") else "user", prompt,
+                                         element.get("settings"), element.get("description", ""))
+            stored.append(record)
+            conversation["roundIds"].append(record["id"])
+            parent = record["id"]
+        return 201, {"rounds": stored, "plan": PLAN}
+
+
+def describe_round(state, round_id, body):
+    fields = body if isinstance(body, dict) else {}
+    with state.lock:
+        record = state.rounds.get(round_id)
+        if record is None:
+            record = a_round(round_id)
+            state.rounds[round_id] = record
+        record["description"] = VERBOSITY_WORDS.get(fields.get("verbosity"), "Glue, at the service's own detail.")
+        if "descriptionModelId" in fields:
+            record["descriptionModelId"] = fields["descriptionModelId"]
+        return 200, {"round": dict(record)}
+
+
+def assistant_answer(state, method, segments, query, body, host):
     """Status and JSON answer of the assistant and account services."""
     route = (method, tuple(segments[:1]), len(segments))
     if method == "GET" and segments == ["models"]:
@@ -283,11 +375,20 @@ def assistant_answer(method, segments, query, body, host):
             return 404, {"errorMessage": "No such model", "errorCode": 4041}
         return 200, {"model": model(model_id)}
     if route == ("POST", ("products",), 3) and segments[2] == "conversations":
-        name = body.get("name", "") if isinstance(body, dict) else ""
-        return 201, {"conversation": conversation(1, name), "systemRound": a_round("r-1-1", "system")}
+        fields = body if isinstance(body, dict) else {}
+        with state.lock:
+            system = state.new_round("", "system", "", fields.get("settings"), fields.get("welcomeMessage", ""))
+            created = state.new_conversation(fields.get("name", ""), [system["id"]])
+            return 201, {"conversation": dict(created, roundIds=list(created["roundIds"])), "systemRound": system}
     if route == ("POST", ("rounds",), 3) and segments[2] == "conversations":
         name = body.get("name", "") if isinstance(body, dict) else ""
-        return 201, {"conversation": dict(conversation(2, name), roundIds=[segments[1]])}
+        with state.lock:
+            created = state.new_conversation(name, [segments[1]])
+            return 201, {"conversation": dict(created, roundIds=list(created["roundIds"]))}
+    if route == ("POST", ("conversations",), 3) and segments[2] == "rounds":
+        return post_rounds(state, segments[1], body)
+    if route == ("PATCH", ("rounds",), 2):
+        return describe_round(state, segments[1], body)
     if route == ("GET", ("products",), 3) and segments[2] == "conversations":
         count = int(query.get("count", ["20"])[0])
         link = query.get("link", [""])[0]
@@ -301,7 +402,9 @@ def assistant_answer(method, segments, query, body, host):
         return 200, {"conversations": [conversation(n) for n in range(offset + 1, end + 1)],
                      "link": page_link(end) if end < CONVERSATION_COUNT else None}
     if route == ("GET", ("rounds",), 2):
-        return 200, {"round": a_round(segments[1])}
+        with state.lock:
+            stored = state.rounds.get(segments[1])
+            return 200, {"round": dict(stored) if stored is not None else a_round(segments[1])}
     if method == "GET" and segments == ["me"]:
         return 200, {"user": user("ada")}
     if route == ("GET", ("me",), 3) and segments[1] == "users":
@@ -383,7 +486,7 @@ class Handler(BaseHTTPRequestHandler):
             status, answer = token_answer(state, behaviour["login"], form)
             self.reply({"status": status, "json": answer})
         elif behaviour.get("service") == "assistant":
-            status, answer = assistant_answer(self.command, event["segments"], event["query"],
+            status, answer = assistant_answer(self.server.assistant_state, self.command, event["segments"], event["query"],
                                               event.get("body_json"), self.headers.get("Host", ""))
             self.reply({"status": status, "json": answer})
         elif "raw" in behaviour:
@@ -509,6 +612,7 @@ def main():
     server.daemon_threads = True
     server.options = options
     server.login_state = LoginState()
+    server.assistant_state = AssistantState()
 
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

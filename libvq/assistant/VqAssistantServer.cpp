@@ -1,0 +1,297 @@
+#include "libvq/assistant/VqAssistantServer.h"
+
+#include "libvq/api/User.h"
+#include "libvq/api/VqApi.h"
+#include "libvq/api/VqDataDirectory.h"
+#include "libvq/assistant/CanonicalSchema.h"
+#include "libvq/assistant/HostText.h"
+#include "libvq/assistant/MarshalToMessageThread.h"
+
+#include <limits>
+
+// GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
+// calls listeners for a dangling pointer.
+#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
+namespace vq
+{
+namespace
+{
+// The schema must be an object; anything else a host hands over (null,
+// malformed, too deep, another kind of value) is taken as the empty one.
+juce::var readSchema (const char* schemaJson)
+{
+    auto parsed = parseHostJson (schemaJson);
+
+    if (parsed.getDynamicObject() != nullptr)
+        return parsed;
+
+    return juce::var (new juce::DynamicObject());
+}
+
+// A stored model id: -1 for none. The file is the user's to edit, so a
+// number outside int's range counts as none rather than overflowing.
+std::optional<int> readModelId (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+
+    if (digits.length() > 10)
+        return std::nullopt;
+
+    const auto value = trimmed.getLargeIntValue();
+
+    if (value == -1 || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return (int) value;
+}
+} // namespace
+
+//==============================================================================
+VqAssistantServer::VqAssistantServer (VqApi& apiToUse,
+                                      const char* productIdText,
+                                      const char* datasetUserIdText,
+                                      const char* schemaJson,
+                                      const char* systemMessageText,
+                                      const char* fallbackSettingsJson,
+                                      FreeStringFunction freeStringFunction,
+                                      AssistantClient* hostClient)
+    : api (apiToUse),
+      apiOwner (apiToUse.shared_from_this()),
+      productId (readHostText (productIdText)),
+      datasetUserId (readHostText (datasetUserIdText)),
+      schema (readSchema (schemaJson)),
+      schemaHash (computeSchemaHash (schema)),
+      systemMessage (readHostText (systemMessageText)),
+      client (hostClient),
+      freeString (freeStringFunction),
+      hostGetSettings (makeHostSettingsReader (clientSlot(), freeStringFunction)),
+      hostApplySettings (makeHostSettingsApplier (clientSlot())),
+      fallbackSettings (parseHostJson (fallbackSettingsJson)),
+      datasetBuilder (DatasetServerSide { api, productId, schema, schemaHash,
+                                          [this] (bool generating) { generatingDataset = generating; },
+                                          [this] (int newPage) { setPage ((Page) newPage); } },
+                      makeHostSettingsReader (clientSlot(), freeStringFunction),
+                      makeHostPresetListReader (clientSlot(), freeStringFunction),
+                      makeHostPresetLoader (clientSlot())),
+      properties (VqDataDirectory::get().getChildFile (".properties"), settingsSaveDelayMs)
+{
+    lastSessionState = api.auth->getSessionState();
+    lastSessionUserName = api.auth->getCurrentUserId();
+}
+
+VqAssistantServer::~VqAssistantServer()
+{
+    api.auth->removeListener (this);
+    listeners.clear();
+    settingsDrainTimer.stop();
+    busy.clear();
+
+    if (selectedConversation != nullptr)
+        selectedConversation->removeListener (this);
+}
+
+HostClientSlot VqAssistantServer::clientSlot()
+{
+    return { clientLock, client };
+}
+
+//==============================================================================
+AssistantServer* VqAssistantServer::create (VqApi* api,
+                                            const char* productId,
+                                            const char* datasetUserId,
+                                            const char* schemaJson,
+                                            const char* systemMessage,
+                                            const char* fallbackSettingsJson,
+                                            FreeStringFunction freeString,
+                                            AssistantClient* client)
+{
+    // Held until the server holds its own.
+    const auto apiOwner = VqApi::findLive (api);
+
+    if (apiOwner == nullptr)
+        return nullptr;
+
+    auto server = std::make_shared<VqAssistantServer> (*api, productId, datasetUserId, schemaJson, systemMessage,
+                                                       fallbackSettingsJson, freeString, client);
+    server->selfReference = server;
+
+    try
+    {
+        server->readSettingsFile();
+
+        // The first conversation, its fallback settings applied on this
+        // thread before the host gets the server.
+        server->startNewConversation (true, {}, {}, true);
+
+        // Auth's listener list belongs to the message thread.
+        marshalToMessageThread (*server, "CreateAssistantServer", [raw = server.get()] { raw->joinAuth(); });
+    }
+    catch (...)
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> guard (server->clientLock);
+            server->client = nullptr;
+        }
+
+        server->selfReference.reset();
+        releaseOnMessageThread (std::move (server));
+        throw;
+    }
+
+    return server.get();
+}
+
+void VqAssistantServer::joinAuth()
+{
+    auto& auth = *api.auth;
+    auth.addListener (this);
+
+    // The state may have moved on since construction; nobody told us then.
+    if (auth.getSessionState() != lastSessionState || auth.getCurrentUserId() != lastSessionUserName)
+    {
+        authSessionChanged();
+    }
+    else if (lastSessionState == Auth::signedInState)
+    {
+        fetchUser();
+        fetchModels();
+    }
+
+    if (auth.getSessionState() == Auth::signedInState)
+        fetchMoreConversations();
+
+    settingsDrainTimer.start (settingsDrainIntervalMs);
+}
+
+void VqAssistantServer::readSettingsFile()
+{
+    const auto storedVerbosity = properties.getValue (verbosityKey);
+
+    if (storedVerbosity == "Verbosity_Low")
+        verbosity = Low;
+    else if (storedVerbosity == "Verbosity_Medium")
+        verbosity = Medium;
+    else
+        verbosity = High;
+
+    backgroundAnimationEnabled = properties.getValue (animationDisabledKey) != "true";
+
+    const auto readModel = [this] (const char* key, std::optional<int>& id)
+    {
+        if (properties.containsKey (key))
+            id = readModelId (properties.getValue (key));
+    };
+
+    readModel (orchestratorModelKey, orchestratorModelId);
+    readModel (workerModelKey, workerModelId);
+    readModel (descriptionModelKey, descriptionModelId);
+}
+
+//==============================================================================
+void VqAssistantServer::authSessionChanged()
+{
+    const auto state = api.auth->getSessionState();
+    const auto userId = api.auth->getCurrentUserId();
+
+    if (state == lastSessionState && userId == lastSessionUserName)
+        return;
+
+    // Noted first: a fetch that ends at once must find them current.
+    lastSessionState = state;
+    lastSessionUserName = userId;
+
+    user.reset();
+    sendUserChanged();
+
+    if (state == Auth::signedInState)
+    {
+        fetchUser();
+        fetchModels();
+    }
+}
+
+void VqAssistantServer::fetchUser()
+{
+    if (user != nullptr)
+        return;
+
+    std::weak_ptr<VqAssistantServer> weak = weak_from_this();
+    const auto requestedFor = api.auth->getCurrentUserId();
+
+    api.getMe ([weak] (std::shared_ptr<User> record)
+               {
+                   const auto self = weak.lock();
+
+                   if (self == nullptr || record == nullptr)
+                       return;
+
+                   // The user may have changed while the request ran.
+                   const auto& auth = *self->api.auth;
+
+                   if (auth.getSessionState() != Auth::signedInState || record->id != auth.getCurrentUserId())
+                       return;
+
+                   self->user = std::move (record);
+                   self->sendUserChanged();
+               },
+               [weak, requestedFor] (std::optional<int>, std::optional<int>, const juce::String& message)
+               {
+                   const auto self = weak.lock();
+
+                   if (self == nullptr || self->api.auth->getCurrentUserId() != requestedFor)
+                       return;
+
+                   self->user.reset();
+                   self->sendUserChanged();
+                   self->error = message;
+                   self->sendErrorChanged();
+               });
+}
+
+void VqAssistantServer::fetchModels()
+{
+    // The API keeps the models in its cache, where rounds find their names.
+    // The service's default ids are not kept: an id the reply lacks reads
+    // as 0, and a round would then ask for model 0.
+    api.listModels (productId, [] (auto&&...) {}, [] (auto&&...) {});
+}
+
+//==============================================================================
+void VqAssistantServer::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void VqAssistantServer::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+void VqAssistantServer::setPage (Page newPage)
+{
+    if (newPage == page)
+        return;
+
+    page = newPage;
+    listeners.call ([] (Listener& l) { l.assistantPageChanged(); });
+}
+
+void VqAssistantServer::sendUserChanged()
+{
+    listeners.call ([] (Listener& l) { l.assistantUserChanged(); });
+}
+
+void VqAssistantServer::sendErrorChanged()
+{
+    listeners.call ([] (Listener& l) { l.assistantErrorChanged(); });
+}
+
+void VqAssistantServer::sendActivityChanged()
+{
+    listeners.call ([] (Listener& l) { l.assistantActivityChanged(); });
+}
+} // namespace vq

@@ -1,0 +1,271 @@
+#pragma once
+
+#include "libvq/assistant/AssistantServer.h"
+#include "libvq/assistant/ClientConversation.h"
+#include "libvq/assistant/SettingsChangeRing.h"
+#include "libvq/assistant/HostBridges.h"
+#include "libvq/dataset/DatasetBuilder.h"
+#include "libvq/signin/Auth.h"
+#include "platform/StrictPropertiesFile.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vq
+{
+class VqApi;
+class VqLookAndFeel;
+struct User;
+
+// The engine behind the AssistantServer a host holds: everything the
+// assistant window shows, the exchange with the host, the dataset builder,
+// the window itself and the assistant's settings file.
+//
+// Threads. The host's calls come on any thread (see AssistantServer.h).
+// Everything else runs on the library's message thread, and so does the
+// destructor: the server owns itself (selfReference) from creation until
+// the host releases it, posted work and service completions hold weak
+// references only, and the last reference is always let go of there, so
+// that the window never dies on another thread or under running work.
+class VqAssistantServer : public AssistantServer,
+                          public Auth::Listener,
+                          public ClientConversation::Listener,
+                          public std::enable_shared_from_this<VqAssistantServer>
+{
+public:
+    // The window's pages.
+    enum Page : int
+    {
+        chatPage = 0,
+        historyPage = 1,
+        datasetBuilderPage = 2
+    };
+
+    // The window and its pages; every call comes on the message thread.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void assistantUserChanged() {}
+        virtual void assistantPageChanged() {}
+        virtual void assistantErrorChanged() {}
+        virtual void assistantConversationsChanged() {}
+        virtual void assistantConversationSelectionChanged() {}
+        virtual void assistantActivityChanged() {}
+        virtual void assistantVisibilityChanged() {}
+    };
+
+    // The window is made above this layer: the window's layer installs the
+    // function that makes it, before the first server is created. The
+    // window takes the look-and-feel and runs onClose when its close button
+    // is pressed.
+    using WindowFactory = std::unique_ptr<juce::DocumentWindow> (*) (VqAssistantServer& server,
+                                                                      std::unique_ptr<VqLookAndFeel> lookAndFeel,
+                                                                      std::function<void()> onClose);
+    static void setWindowFactory (WindowFactory factory);
+
+    // Saved this long after the settings menu changed a key.
+    static constexpr int settingsSaveDelayMs = 3000;
+
+    // How long a release from a host thread waits for the server to go.
+    static constexpr int releaseWaitMs = 10000;
+
+    // The keys of the assistant's settings file.
+    static constexpr const char* verbosityKey = "last_saved_verbosity_level";
+    static constexpr const char* animationDisabledKey = "background_animation_disabled";
+    static constexpr const char* orchestratorModelKey = "orchestrator_model_id";
+    static constexpr const char* workerModelKey = "worker_model_id";
+    static constexpr const char* descriptionModelKey = "description_model_id";
+    static constexpr const char* tutorialKey = "should_run_tutorial";
+
+    // Use create: the server must be owned by a std::shared_ptr.
+    VqAssistantServer (VqApi& api,
+                       const char* productId,
+                       const char* datasetUserId,
+                       const char* schemaJson,
+                       const char* systemMessage,
+                       const char* fallbackSettingsJson,
+                       FreeStringFunction freeString,
+                       AssistantClient* client);
+
+    ~VqAssistantServer() override;
+
+    // CreateAssistantServer: null, making nothing, when `api` is not a live
+    // API object; otherwise the new server, owning itself. Throws when it
+    // cannot be made, after letting go of what was made.
+    static AssistantServer* create (VqApi* api,
+                                    const char* productId,
+                                    const char* datasetUserId,
+                                    const char* schemaJson,
+                                    const char* systemMessage,
+                                    const char* fallbackSettingsJson,
+                                    FreeStringFunction freeString,
+                                    AssistantClient* client);
+
+    // ReleaseAssistantServer.
+    static void release (AssistantServer* server);
+
+    //==============================================================================
+    // AssistantServer
+    void startNewConversation (const char* name) override;
+    void settingsChanged (const char* name) override;
+    bool isVisible() const override;
+    void setVisible (bool visible) override;
+    void setBounds (int x, int y, int width, int height) override;
+
+    // Auth::Listener
+    void authSessionChanged() override;
+
+    //==============================================================================
+    void fetchUser();
+    void fetchModels();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void setPage (Page newPage);
+
+    void sendUserChanged();
+    void sendErrorChanged();
+    void sendActivityChanged();
+
+    // Moves selfReference out: the server's hold on itself ends with it.
+    std::shared_ptr<VqAssistantServer> releaseSelf();
+
+    // Lets go of a reference on the library's message thread: at once when
+    // already there outside any call into the host, otherwise by a posted
+    // DeferredRelease. With waitForIt, a host thread outside any call into
+    // the host waits for it (at most releaseWaitMs).
+    static void releaseOnMessageThread (std::shared_ptr<VqAssistantServer> reference, bool waitForIt = true);
+
+    //==============================================================================
+    // Conversations and the engine's notices (VqAssistantServerConversations.cpp).
+    static const juce::String WelcomeText;
+    static const juce::String WelcomeTextModify;
+    static constexpr int conversationPageSize = 20;
+
+    // A new local conversation with its greeting, first in the list and
+    // selected; with apply its settings go to the host. Does nothing while
+    // a dataset is being generated.
+    void startNewConversation (bool settingsModified, const juce::String& name, const juce::var& settings, bool apply);
+
+    // The conversation that was skipped while a dataset was generated, once
+    // the list is empty.
+    void startNewConversationIfNoneLeft();
+
+    void appendConversation (std::shared_ptr<ClientConversation> conversation, bool flag, bool apply);
+    void setSelectedConversation (std::shared_ptr<ClientConversation> conversation, bool flag, bool apply);
+    void sendConversationsChanged();
+    void fetchMoreConversations();
+    void deleteConversation (std::shared_ptr<ClientConversation> conversation);
+    void clearError();
+
+    // Posting and the round store (VqAssistantServerRounds.cpp).
+    void post (const juce::String& prompt);
+    void postConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                           std::function<void()> continuation);
+    void postEmptyConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                                std::function<void()> continuation);
+    void postNonEmptyConversation (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt,
+                                   std::function<void()> continuation);
+    void redoLastPrompt (std::shared_ptr<ClientConversation> conversation);
+
+    // The stored round of this id, a "loading" placeholder when it is new;
+    // with fetch, read from the service unless known or being read.
+    std::shared_ptr<ClientRound> getRound (const juce::String& id, bool fetch);
+    void fetchRound (std::shared_ptr<ClientRound> round);
+    void storeRound (std::shared_ptr<ClientRound> round);
+
+    // Conversations and rounds with a request in flight; a change is
+    // announced as activity.
+    bool isBusy (const void* object) const;
+    void setBusy (const void* object, bool busy);
+
+    // The settings exchange (VqAssistantServerSettingsExchange.cpp).
+    static constexpr int settingsDrainIntervalMs = 20;
+    void drainSettingsChanges();
+    void settingsChangedExternally();
+    void markSettingsModified (bool modified);
+    void loadSelectedRoundSettings (ClientConversation& conversation, bool newConversation);
+
+    // ClientConversation::Listener: the selected conversation only.
+    void conversationRoundsChanged (ClientConversation&) override {}
+    void conversationSelectedRoundChanged (ClientConversation& conversation) override;
+    void conversationErrorChanged (ClientConversation&) override {}
+
+    void postPrompt (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt);
+
+    //==============================================================================
+    VqApi& api;
+    std::shared_ptr<VqApi> apiOwner;
+    juce::String productId;
+    juce::String datasetUserId;
+    juce::var schema;
+    juce::String schemaHash;
+    juce::String systemMessage;
+    std::recursive_mutex clientLock;
+    AssistantClient* client = nullptr;
+    FreeStringFunction freeString = nullptr;
+    std::function<juce::var()> hostGetSettings;
+    std::function<void (const juce::var&, bool)> hostApplySettings;
+    juce::var fallbackSettings;
+    std::shared_ptr<VqAssistantServer> selfReference;
+    std::unordered_set<const void*> busy;
+    std::vector<std::shared_ptr<ClientConversation>> conversations;
+    std::shared_ptr<ClientConversation> selectedConversation;
+    SettingsChangeRing settingsChangeRing;
+    std::atomic<bool> settingsChangePending { false };
+    FunctionTimer settingsDrainTimer { [this] { drainSettingsChanges(); } };
+    juce::StringArray changedSettingNames;
+    juce::String conversationsLink;
+    bool hasMoreConversations = true;
+    bool fetchingConversations = false;
+    std::unordered_map<juce::String, std::shared_ptr<ClientRound>> roundsById;
+    std::unordered_set<juce::String> fetchingRoundIds;
+    std::unordered_set<juce::String> failedRoundIds;
+    Verbosity verbosity = Medium;
+    bool backgroundAnimationEnabled = true;
+    std::optional<int> orchestratorModelId;
+    std::optional<int> workerModelId;
+    std::optional<int> descriptionModelId;
+    std::atomic<bool> applyingSettings { false };
+    std::atomic<bool> settingsModified { true };
+    std::shared_ptr<User> user;
+    juce::String error;
+    int lastSessionState = 0;
+    juce::String lastSessionUserName;
+    Page page = chatPage;
+    DatasetBuilder datasetBuilder;
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::optional<juce::Rectangle<int>> pendingBounds;
+    std::atomic<bool> visible { false };
+    bool generatingDataset = false;
+    StrictPropertiesFile properties;
+
+private:
+    class DeferredRelease;
+
+    HostClientSlot clientSlot();
+
+    // The steps of creation after construction, on the message thread:
+    // joining Auth's listeners and the first fetches.
+    void joinAuth();
+
+    // Takes the user's choices from the settings file.
+    void readSettingsFile();
+
+    void runSetVisible (bool shouldBeVisible);
+    void runSetBounds (juce::Rectangle<int> bounds);
+
+    JUCE_DECLARE_NON_COPYABLE (VqAssistantServer)
+};
+} // namespace vq

@@ -1,0 +1,20 @@
+# The digest tests compare with a canonical writer of their own in Python.
+if(TARGET libvq_assistant_canonical_schema_test)
+    target_compile_definitions(libvq_assistant_canonical_schema_test PRIVATE
+        "VQ_TEST_CANONICAL_SCHEMA_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/canonical_schema.py\"")
+endif()
+
+# The sign-in tests share the libvq tests' fixtures, which name the session
+# tool.
+if(TARGET libvq_assistant_assistant_signin_service_test)
+    target_compile_definitions(libvq_assistant_assistant_signin_service_test PRIVATE
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()
+
+# So do the engine's tests against the fake service.
+foreach(_test IN ITEMS client_round posting conversations settings_exchange)
+    if(TARGET libvq_assistant_${_test}_service_test)
+        target_compile_definitions(libvq_assistant_${_test}_service_test PRIVATE
+            "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+    endif()
+endforeach()

@@ -422,6 +422,10 @@ TEST_F (RoundViews, TheModelLineReadsEmojiAndNamesAndItsHotSpotCopiesThePlan)
     EXPECT_TRUE (line.isHotSpotActive());
     EXPECT_FALSE (answerOf (v, 1).modelInfoLine.isHotSpotActive()); // no orchestrator shown
 
+    // The tip shows inside the view, as the chat page holds the tooltip
+    // window, not as a window of its own.
+    v.addAndMakeVisible (*line.tooltipWindow);
+
     juce::String copied;
     int copies = 0;
     const auto previous = Clipboard::setSink ([&] (const juce::String& t) { copied = t; ++copies; });
@@ -439,7 +443,9 @@ TEST_F (RoundViews, TheModelLineReadsEmojiAndNamesAndItsHotSpotCopiesThePlan)
     EXPECT_EQ (copies, 1);
     EXPECT_EQ (copied, line.planText);
     EXPECT_EQ (line.getTimerInterval(), 1500);
+    EXPECT_TRUE (line.tooltipWindow->isVisible());
     line.timerCallback();
+    EXPECT_FALSE (line.tooltipWindow->isVisible());
     EXPECT_FALSE (line.isTimerRunning());
 
     auto& other = answerOf (v, 1).modelInfoLine;

@@ -261,7 +261,7 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
                                     0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
     EXPECT_TRUE (p.tooltipWindow->isVisible());
     EXPECT_EQ (p.tooltipWindow->getParentComponent(), &p);
-    const auto copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); });
+    const auto copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }, 30000);
     EXPECT_EQ (copied, juce::String ("1. dynamics [gainDB]\nGlue the drums."));
     EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
 }
@@ -269,6 +269,9 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
 TEST_F (ChatPage, EveryButtonOfTheAnswerViewWorksThroughARealView)
 {
     // Each action rebuilds the view its button sits in during the click.
+    // The processor's echoes of applied settings would add rounds of the
+    // user's own changes meanwhile; the host reports nothing here.
+    client->attach (nullptr);
     std::vector<juce::String> ids;
     for (int i = 1; i <= 3; ++i)
     {

@@ -9,6 +9,7 @@
 //    up to the host's applySettings, which it reaches in the same turn of
 //    the loop (items: replies).
 
+#include "PrivateHome.h"
 #include "libvq/api/ApiConfig.h"
 #include "libvq/api/PlanEntry.h"
 #include "libvq/api/Round.h"
@@ -46,15 +47,6 @@ struct Engine
 {
     Engine()
     {
-        std::string pattern = "/tmp/libvq-bench-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        home = juce::File (pattern);
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-
         juce::MessageManager::getInstance();
         const vq::ApiConfig config { "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "client", "staging" };
         api = vq::VqApi::create (&config, 4);
@@ -75,7 +67,7 @@ struct Engine
         return conversation;
     }
 
-    juce::File home;
+    PrivateHome home;
     CountingHost host;
     vq::VqApi* api = nullptr;
     vq::VqAssistantServer* server = nullptr;

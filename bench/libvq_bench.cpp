@@ -2,38 +2,16 @@
 // way the plug-in loads it. Idle: no requests, no session. Items are
 // create-and-release cycles.
 
+#include "PrivateHome.h"
 #include "processor/VqLibraryBinding.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
-#include <cstdlib>
-#include <string>
-
 namespace
 {
 using CreateFunction = vq::Api* (*) (const void*, int);
 using ReleaseFunction = void (*) (vq::Api*);
-
-// A private HOME: the library looks for its session file there.
-struct PrivateHome
-{
-    PrivateHome()
-    {
-        std::string pattern = "/tmp/libvq-bench-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        folder = juce::File (pattern);
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~PrivateHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 void BM_CreateReleaseApi (benchmark::State& state)
 {

@@ -178,6 +178,11 @@ public:
                                    std::function<void()> continuation);
     void redoLastPrompt (std::shared_ptr<ClientConversation> conversation);
 
+    // The prompt of post and redo: posted at once to a conversation on the
+    // service, after its creation to one that exists only here, with the
+    // user's choices of this moment.
+    void postPrompt (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt);
+
     // The stored round of this id, a "loading" placeholder when it is new;
     // with fetch, read from the service unless known or being read.
     std::shared_ptr<ClientRound> getRound (const juce::String& id, bool fetch);
@@ -200,8 +205,6 @@ public:
     void conversationRoundsChanged (ClientConversation&) override {}
     void conversationSelectedRoundChanged (ClientConversation& conversation) override;
     void conversationErrorChanged (ClientConversation&) override {}
-
-    void postPrompt (std::shared_ptr<ClientConversation> conversation, const juce::String& prompt);
 
     //==============================================================================
     VqApi& api;

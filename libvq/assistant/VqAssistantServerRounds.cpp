@@ -37,6 +37,36 @@ std::function<void()> postLater (std::weak_ptr<ClientConversation> weak, juce::S
             conversation->post (prompt, verbosity, orchestrator, worker, describer);
     };
 }
+
+// A creation that failed leaves its conversation with the error and no
+// longer busy; an empty one tells of the error first, one with a head of
+// the activity first.
+FailureCallback creationFailed (std::weak_ptr<VqAssistantServer> weakEngine, std::weak_ptr<ClientConversation> weakConversation,
+                                bool errorFirst)
+{
+    return [weakEngine, weakConversation, errorFirst] (std::optional<int>, std::optional<int>, const juce::String& message)
+    {
+        const auto engine = weakEngine.lock();
+        const auto local = weakConversation.lock();
+
+        if (engine == nullptr || local == nullptr)
+            return;
+
+        const auto tellError = [&local, &message]
+        {
+            local->error = message;
+            local->sendErrorChanged();
+        };
+
+        if (errorFirst)
+            tellError();
+
+        engine->setBusy (local.get(), false);
+
+        if (! errorFirst)
+            tellError();
+    };
+}
 } // namespace
 
 void VqAssistantServer::post (const juce::String& prompt)
@@ -112,18 +142,7 @@ void VqAssistantServer::postEmptyConversation (std::shared_ptr<ClientConversatio
             local->selectRound (systemRound->id);
             continuation();
         },
-        [weakEngine, weakConversation] (std::optional<int>, std::optional<int>, const juce::String& message)
-        {
-            const auto engine = weakEngine.lock();
-            const auto local = weakConversation.lock();
-
-            if (engine == nullptr || local == nullptr)
-                return;
-
-            local->error = message;
-            local->sendErrorChanged();
-            engine->setBusy (local.get(), false);
-        });
+        creationFailed (weakEngine, weakConversation, true));
 }
 
 void VqAssistantServer::postNonEmptyConversation (std::shared_ptr<ClientConversation> conversation, const juce::String&,
@@ -154,18 +173,7 @@ void VqAssistantServer::postNonEmptyConversation (std::shared_ptr<ClientConversa
             local->sendRoundsChanged();
             continuation();
         },
-        [weakEngine, weakConversation] (std::optional<int>, std::optional<int>, const juce::String& message)
-        {
-            const auto engine = weakEngine.lock();
-            const auto local = weakConversation.lock();
-
-            if (engine == nullptr || local == nullptr)
-                return;
-
-            engine->setBusy (local.get(), false);
-            local->error = message;
-            local->sendErrorChanged();
-        });
+        creationFailed (weakEngine, weakConversation, false));
 }
 
 void VqAssistantServer::redoLastPrompt (std::shared_ptr<ClientConversation> conversation)

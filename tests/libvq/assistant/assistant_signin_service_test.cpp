@@ -82,18 +82,22 @@ TEST_F (AssistantSignIn, CreatedSignedInItFetchesTheUserAndTheModelsOnce)
     EXPECT_EQ (engine (server).lastSessionState, vq::Auth::signedInState);
 
     ASSERT_TRUE (vqtest::pumpUntil ([&] { return engine (server).user != nullptr; }, 20000));
-    waitForRequests (2);
+    waitForRequests (3);
 
+    // Signed in, creation also asks for the first page of past conversations.
     auto paths = requestPaths();
     paths.sort (false);
+    ASSERT_EQ (paths.size(), 3);
+    EXPECT_TRUE (paths[2].startsWith ("/products/P/conversations?digest=")) << paths[2];
+    paths.remove (2);
     EXPECT_EQ (paths, juce::StringArray ({ "/me", "/models?productId=P" }));
     EXPECT_EQ (engine (server).user->id, "ada");
     EXPECT_EQ (recorder->events, juce::StringArray ({ "user:ada" }));
 
     // A user already held is not fetched again.
     engine (server).fetchUser();
-    waitForRequests (2);
-    EXPECT_EQ (service.requests().size(), 2);
+    waitForRequests (3);
+    EXPECT_EQ (service.requests().size(), 3);
 }
 
 TEST_F (AssistantSignIn, CreatedSignedOutItFetchesNothing)

@@ -14,14 +14,17 @@ struct RoundNotices : public vq::ClientRound::Listener
 {
     void roundChanged (vq::ClientRound& round) override
     {
-        states.push_back ({ round.generatingDescription, round.description, round.error });
+        states.push_back ({ round.generatingDescription, round.description, round.error, busy && busy() });
     }
 
     struct State
     {
         bool generating;
         juce::String description, error;
+        bool busy;
     };
+
+    std::function<bool()> busy;
 
     std::vector<State> states;
 };
@@ -40,25 +43,30 @@ protected:
 TEST_F (ClientRounds, TwoRequestsInARowEachSendAndTheFirstReplyEndsTheBusyState)
 {
     createServer();
-    service.setRoute ("PATCH /rounds/r-two", members ({ { "service", "assistant" }, { "delay", 0.3 } }));
     const auto round = roundOnService ("r-two");
     RoundNotices notices;
+    notices.busy = [&] { return server->isBusy (round.get()); };
     round->addListener (&notices);
 
     round->generateDescription (vq::AssistantServer::Medium, std::nullopt);
     round->generateDescription (vq::AssistantServer::High, 3);
     EXPECT_TRUE (server->isBusy (round.get()));
     ASSERT_TRUE (waitForRequests ("PATCH", "/rounds/r-two", 2));
-
-    ASSERT_TRUE (pumpUntil ([&] { return ! round->generatingDescription; }, 20000));
-    EXPECT_FALSE (server->isBusy (round.get())) << "although the second request still runs";
-    const auto noticesAfterFirst = notices.states.size();
-
-    ASSERT_TRUE (pumpUntil ([&] { return notices.states.size() > noticesAfterFirst; }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return notices.states.size() >= 6; }, 20000));
     vqtest::settle();
-    EXPECT_EQ (notices.states.size(), noticesAfterFirst + 1) << "the second reply notifies once";
-    EXPECT_TRUE (round->description.isNotEmpty());
     round->removeListener (&notices);
+
+    // Cleared error, generating, cleared error again; the first reply's
+    // description, then the end of generating and of the busy state; the
+    // second reply's description alone.
+    ASSERT_EQ (notices.states.size(), 6u);
+    EXPECT_TRUE (notices.states[1].generating);
+    EXPECT_TRUE (notices.states[2].busy);
+    EXPECT_TRUE (notices.states[3].generating && notices.states[3].description.isNotEmpty());
+    EXPECT_FALSE (notices.states[4].generating);
+    EXPECT_FALSE (notices.states[5].generating);
+    EXPECT_FALSE (notices.states[5].busy) << "the first reply ended it, although the second request was still running";
+    EXPECT_TRUE (round->description.isNotEmpty());
 
     // The pool may send them in either order.
     juce::StringArray bodies;

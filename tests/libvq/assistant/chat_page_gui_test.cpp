@@ -261,7 +261,17 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
                                     0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
     EXPECT_TRUE (p.tooltipWindow->isVisible());
     EXPECT_EQ (p.tooltipWindow->getParentComponent(), &p);
-    const auto copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }, 30000);
+    // The copy is offered on X by the page's window once its loop has run;
+    // another client then asks for it.
+    juce::String copied;
+    for (int attempt = 0; attempt < 5 && copied.isEmpty(); ++attempt)
+    {
+        if (attempt > 0)
+            line.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 8.0f, 8.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                            0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }, 10000);
+    }
     EXPECT_EQ (copied, juce::String ("1. dynamics [gainDB]\nGlue the drums."));
     EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
 }

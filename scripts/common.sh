@@ -10,7 +10,7 @@ CORVELL_PACKAGES=(
     xvfb xauth libxtst6 python3 openssl
     # the assistant's schema digest is checked against an independent writer
     python3-xxhash
-    fonts-lato fonts-liberation2 fonts-dejavu-core
+    fonts-lato fonts-liberation2 fonts-dejavu-core fonts-symbola
     # groff typesets the user guide; xdg-open opens it, the preset folder
     # and links for the user
     groff xdg-utils

@@ -279,6 +279,7 @@ void MessageComponent::render (const juce::String& markup, const RunSink& sink) 
 
 void MessageComponent::buildAttributedString (const juce::String& markup)
 {
+    layoutStale = true;
     attributedString.clear();
     const auto colour = findColour (VqLookAndFeel::messageTextColourId, true);
 
@@ -333,7 +334,16 @@ void MessageComponent::resized()
 
     if (textEditor == nullptr)
     {
-        textLayout.createLayout (attributedString, (float) w);
+        // Lists lay their blocks out twice per pass (measured at height 0,
+        // then given their height), and a long answer takes a while to
+        // break into lines: the same text at the same width keeps its layout.
+        if (layoutStale || w != laidOutWidth)
+        {
+            textLayout.createLayout (attributedString, (float) w);
+            laidOutWidth = w;
+            layoutStale = false;
+        }
+
         intrinsicHeight = (int) textLayout.getHeight() + 16;
         return;
     }

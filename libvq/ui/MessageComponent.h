@@ -61,6 +61,8 @@ protected:
     juce::String markupText;
     juce::AttributedString attributedString;
     juce::TextLayout textLayout;
+    int laidOutWidth = -1;     // the width textLayout was made for
+    bool layoutStale = true;   // attributedString changed since
     std::unique_ptr<juce::TextEditor> textEditor;
     bool showingEditor = false;
     juce::Font font;

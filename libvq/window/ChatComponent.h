@@ -1,0 +1,97 @@
+#pragma once
+
+#include "libvq/assistant/ClientConversation.h"
+#include "libvq/assistant/VqAssistantServer.h"
+#include "libvq/ui/PostButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vq
+{
+class ConversationComponent;
+
+// Page 0 of the assistant window: the selected conversation above a prompt
+// box that sends on Return or with the post button. While the engine
+// reports an error, a strip with the text and CLOSE takes the page's place.
+// Message thread only.
+class ChatComponent : public juce::Component,
+                      public VqAssistantServer::Listener,
+                      public ClientConversation::Listener,
+                      public juce::Button::Listener,
+                      public juce::TextEditor::Listener
+{
+public:
+    // The error strip: the text centred in the page, CLOSE under it.
+    class ErrorComponent : public juce::Component
+    {
+    public:
+        ErrorComponent();
+        ~ErrorComponent() override;
+
+        void resized() override;
+
+        static constexpr int sideMargin = 40;
+        static constexpr int buttonGap = 12;
+
+        juce::Label label;
+        juce::TextButton closeButton { "CLOSE" };
+
+        JUCE_DECLARE_NON_COPYABLE (ErrorComponent)
+    };
+
+    explicit ChatComponent (VqAssistantServer& engine);
+    ~ChatComponent() override;
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void assistantUserChanged() override;
+    void assistantPageChanged() override {}
+    void assistantErrorChanged() override;
+    void assistantConversationsChanged() override;
+    void assistantConversationSelectionChanged() override;
+    void assistantActivityChanged() override {}
+    void assistantVisibilityChanged() override {}
+
+    void conversationRoundsChanged (ClientConversation&) override;
+    void conversationSelectedRoundChanged (ClientConversation&) override {}
+    void conversationErrorChanged (ClientConversation&) override;
+
+    void buttonClicked (juce::Button*) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+
+    void update();
+    void postMessage();
+    void layoutChildren();
+    void rebuildConversationComponent();
+    void updateConversationListener();
+
+    // Whether a prompt may be sent now.
+    bool canPost() const;
+
+    static constexpr int bottomMargin = 8;
+    static constexpr int maxRowHeight = 100;
+    static constexpr int minRowHeight = 24;
+    static constexpr int rowSideInset = 6;
+    static constexpr int buttonSize = 24;
+    static constexpr int buttonRightMargin = 16;
+    static constexpr int buttonGap = 16;
+    static constexpr int conversationGap = 8;
+
+    juce::TextEditor promptEditor;
+    PostButton postButton { 2 };
+    VqAssistantServer& engine;
+    std::unique_ptr<ConversationComponent> conversationComponent;
+    int lastTextHeight = -1;
+    bool promptWasEmpty = true;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    std::shared_ptr<ClientConversation> listenedConversation;
+    ErrorComponent errorComponent;
+
+    JUCE_DECLARE_NON_COPYABLE (ChatComponent)
+};
+} // namespace vq

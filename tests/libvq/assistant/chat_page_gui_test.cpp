@@ -1,0 +1,437 @@
+#include "libvq/assistant/ChatViewTestSupport.h"
+#include "libvq/window/ChatComponent.h"
+#include "processor/ZestrelProcessor.h"
+#include "support/AssistantTestHost.h"
+#include "tests/ui/XScreen.h"
+#include "tests/ui/XTestInput.h"
+
+// The chat page in a plain window on a private X server, over an engine in
+// this process whose host is the product's processor, talking to the fake
+// assistant service: when prompts may be sent, the prompt row, the error
+// strip, and whole prompts from typing to the described answer, with
+// screenshots for a person to look at.
+namespace
+{
+using namespace vqtest;
+using vq::ChatComponent;
+
+juce::File screenshotFolder()
+{
+    return juce::File (CORVELL_SCREENSHOT_DIR);
+}
+
+const char* const answerId = "rd-50";
+const char* const retriedAnswerId = "rd-60";
+
+// A stored assistant round as the service sends it.
+juce::var answerRecord (const juce::String& id, const juce::String& parent, const juce::String& prompt, double gain,
+                        const juce::String& description)
+{
+    return juce::JSON::parse ("{\"id\": \"" + id + "\", \"parentRoundId\": \"" + parent + "\", \"role\": \"assistant\", \"prompt\": "
+                              + juce::JSON::toString (prompt) + ", \"settings\": {\"gainDB\": " + juce::String (gain)
+                              + "}, \"description\": " + juce::JSON::toString (description)
+                              + ", \"intent\": \"create\", \"orchestratorModelId\": 1, \"workerModelId\": 2, \"descriptionModelId\": 3}");
+}
+
+class ChatPage : public ChatViews
+{
+protected:
+    void SetUp() override
+    {
+        // Before anything opens the display.
+        ASSERT_TRUE (guitest::privateXServer().isRunning());
+        ChatViews::SetUp();
+        guitest::ignoreXErrors();
+        ASSERT_TRUE (screenshotFolder().createDirectory());
+
+        processor = std::make_unique<ZestrelProcessor>();
+        client = std::make_unique<testsupport::ProcessorClient> (*processor);
+        schema = client->makeSchemaJson().toStdString();
+        auto* created = vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.", nullptr,
+                                                       &testsupport::freeHostText, client.get());
+        server = dynamic_cast<vq::VqAssistantServer*> (created);
+        ASSERT_NE (server, nullptr);
+        client->attach (server);
+        settle();
+        ASSERT_TRUE (pumpUntil ([this] { return server->user != nullptr && server->busy.empty(); }, 20000));
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        if (client != nullptr)
+            client->attach (nullptr);
+        ChatViews::TearDown();
+        client.reset();
+        processor.reset();
+    }
+
+    ChatComponent& showPage (int width, int height)
+    {
+        page = std::make_unique<ChatComponent> (*server);
+        page->setOpaque (true);
+        page->setBounds (40, 40, width, height);
+        page->addToDesktop (0);
+        page->setVisible (true);
+        page->sendLookAndFeelChange(); // as the window does for its pages
+        EXPECT_TRUE (guitest::waitFor ([&] { return page->isShowing() && page->getPeer() != nullptr; }));
+        return *page;
+    }
+
+    // Typed into the prompt editor as keys would: the page hears of it
+    // through the editor's own notification.
+    void type (const juce::String& text)
+    {
+        page->promptEditor.grabKeyboardFocus();
+        page->promptEditor.insertTextAtCaret (text);
+        settle();
+    }
+
+    void pressReturn()
+    {
+        page->promptEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+    }
+
+    int roundPosts() const { return requestsTo ("POST", "/conversations/").size(); }
+
+    float gainOfProcessor() const
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor->findParameter ("gainDB"));
+        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : std::nanf ("");
+    }
+
+    vq::RoundComponent::DescriptionComponent* lastAnswer() const
+    {
+        auto* view = page->conversationComponent.get();
+        if (view == nullptr || view->roundComponents.empty())
+            return nullptr;
+        return &view->roundComponents.back()->descriptionComponent;
+    }
+
+    // The window as the X server shows it, once it matches what the page
+    // paints (the animations are held by the stepped clocks meanwhile).
+    void shoot (const juce::String& name)
+    {
+        juce::Image screen;
+        const bool drawn = guitest::waitFor ([&] {
+            const auto painted = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
+            screen = guitest::grabScreen (page->getScreenBounds());
+            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
+                return false;
+            int same = 0;
+            for (int y = 0; y < screen.getHeight(); ++y)
+                for (int x = 0; x < screen.getWidth(); ++x)
+                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
+                        ++same;
+            return same >= screen.getWidth() * screen.getHeight() * 99 / 100;
+        });
+        EXPECT_TRUE (drawn) << name;
+        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-chat-" + name + ".png")));
+    }
+
+    std::unique_ptr<ZestrelProcessor> processor;
+    std::unique_ptr<testsupport::ProcessorClient> client;
+    std::string schema;
+    std::unique_ptr<ChatComponent> page;
+};
+
+TEST_F (ChatPage, PromptsAreSentOnlyWhenTheyCanBe)
+{
+    auto& p = showPage (500, 500);
+    EXPECT_EQ (p.postButton.getBounds(), juce::Rectangle<int> (454, 500 - 8 - 24, 24, 24)); // x = W - 46
+    EXPECT_EQ (p.promptEditor.getBounds(), juce::Rectangle<int> (6, 500 - 8 - 24, 500 - 68, 24));
+    EXPECT_EQ (p.conversationComponent->getBounds(), juce::Rectangle<int> (0, 0, 500, 500 - 8 - 24 - 8));
+    EXPECT_EQ (p.promptEditor.getTextToShowWhenEmpty(), juce::String ("ask V.Q."));
+    EXPECT_GT (p.promptEditor.getAlpha(), 0.0f);
+
+    // Empty: nothing goes, by button or by Return.
+    EXPECT_FALSE (p.postButton.isEnabled());
+    pressReturn();
+    EXPECT_EQ (roundPosts(), 0);
+
+    // The first character switches the button on, deleting it off again.
+    type ("x");
+    EXPECT_TRUE (pumpUntil ([&] { return p.postButton.isEnabled(); }, 5000));
+    EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), 1.0f);
+    p.promptEditor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.postButton.isEnabled(); }, 5000));
+
+    // Signed out: nothing may be sent, whatever the prompt holds.
+    type ("glue");
+    ASSERT_TRUE (pumpUntil ([&] { return p.postButton.isEnabled(); }, 5000));
+    const auto user = server->user;
+    server->user = nullptr;
+    server->sendUserChanged();
+    EXPECT_FALSE (p.postButton.isEnabled());
+    pressReturn();
+    EXPECT_EQ (p.promptEditor.getText(), juce::String ("glue"));
+    server->user = user;
+    server->sendUserChanged();
+    EXPECT_TRUE (p.postButton.isEnabled());
+
+    // While a post runs, neither Return nor the button sends another.
+    service.setRoute ("POST /conversations/cv-2/rounds",
+                      testsupport::FakeService::behaviour ({ { "service", "assistant" }, { "delay", 2.0 } }));
+    pressReturn();
+    EXPECT_TRUE (p.promptEditor.isEmpty());
+    ASSERT_TRUE (pumpUntil ([&] { return roundPosts() == 1; }, 20000));
+    type ("more");
+    EXPECT_FALSE (p.postButton.isEnabled());
+    pressReturn();
+    EXPECT_EQ (p.promptEditor.getText(), juce::String ("more"));
+
+    // The answer arrives: the button is back on for the text waiting.
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && p.postButton.isEnabled(); }, 20000));
+    EXPECT_EQ (roundPosts(), 1);
+}
+
+TEST_F (ChatPage, ThePromptRowGrowsWithItsTextUpTo100Pixels)
+{
+    auto& p = showPage (500, 500);
+    type ("a");
+    const auto rowOf = [&] { return p.promptEditor.getHeight(); };
+    EXPECT_EQ (rowOf(), 24); // one line and its indents stay under 25
+
+    auto previous = rowOf();
+    bool grew = false;
+    for (int i = 0; i < 40; ++i)
+    {
+        type (" more words that wrap");
+        EXPECT_GE (rowOf(), previous);
+        grew = grew || rowOf() > previous;
+        previous = rowOf();
+        EXPECT_EQ (p.promptEditor.getBottom(), 500 - 8);
+        EXPECT_EQ (p.conversationComponent->getHeight(), p.promptEditor.getY() - 8);
+        EXPECT_TRUE (p.promptEditor.hasKeyboardFocus (true));
+    }
+    EXPECT_TRUE (grew);
+    EXPECT_EQ (rowOf(), 100);
+    EXPECT_EQ (p.postButton.getY(), p.promptEditor.getY() + (100 - 24) / 2);
+
+    // And shrinks again.
+    p.promptEditor.selectAll();
+    p.promptEditor.insertTextAtCaret ("b");
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return rowOf() == 24; }, 5000));
+}
+
+TEST_F (ChatPage, TheEnginesErrorReplacesThePageUntilClosed)
+{
+    auto& p = showPage (500, 500);
+    server->error = "The service could not be reached.";
+    server->sendErrorChanged();
+
+    EXPECT_TRUE (p.errorComponent.isVisible());
+    EXPECT_FALSE (p.promptEditor.isVisible());
+    EXPECT_FALSE (p.postButton.isVisible());
+    EXPECT_FALSE (p.conversationComponent->isVisible());
+    EXPECT_EQ (p.errorComponent.label.getText(), juce::String ("ERROR: The service could not be reached."));
+    EXPECT_EQ (p.errorComponent.getBounds(), p.getLocalBounds());
+    const auto label = p.errorComponent.label.getBounds();
+    EXPECT_EQ (label.getX(), 40);
+    EXPECT_EQ (label.getWidth(), 420);
+    EXPECT_NEAR (label.getCentreY(), 250, 1);
+    EXPECT_EQ (p.errorComponent.closeButton.getBounds(), juce::Rectangle<int> (225, label.getBottom() + 12, 50, 20));
+    EXPECT_EQ (p.errorComponent.closeButton.getButtonText(), juce::String ("CLOSE"));
+
+    p.errorComponent.closeButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.errorComponent.isVisible(); }, 5000));
+    EXPECT_TRUE (server->error.isEmpty());
+    EXPECT_TRUE (p.promptEditor.isVisible());
+    EXPECT_TRUE (p.postButton.isVisible());
+    EXPECT_TRUE (p.conversationComponent->isVisible());
+}
+
+TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
+{
+    auto plan = vq::Plan { std::make_shared<vq::PlanEntry> (vq::PlanEntry { "dynamics", "Glue the drums.", { "gainDB" } }) };
+    storedRound ("a1", Role::assistant, "glue", settingsOf (1.0), "Glued.", { "orc", "wrk", "dsc" }, plan);
+    auto c = conversation ("c9", "Drums", Intent::create, { "a1" });
+    server->appendConversation (c, false, false);
+    auto& p = showPage (500, 500);
+    auto* answer = lastAnswer();
+    ASSERT_NE (answer, nullptr);
+    auto& line = answer->modelInfoLine;
+    ASSERT_TRUE (line.isShowing());
+    ASSERT_TRUE (line.isHotSpotActive()) << line.planText << "|" << line.names.orchestratorModelName;
+
+    const auto now = juce::Time::getCurrentTime();
+    line.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 8.0f, 8.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                    0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
+    EXPECT_TRUE (p.tooltipWindow->isVisible());
+    EXPECT_EQ (p.tooltipWindow->getParentComponent(), &p);
+    // The copy is offered on X by the page's window once its loop has run;
+    // another client then asks for it.
+    juce::String copied;
+    for (int attempt = 0; attempt < 5 && copied.isEmpty(); ++attempt)
+    {
+        if (attempt > 0)
+            line.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 8.0f, 8.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                            0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }, 10000);
+    }
+    EXPECT_EQ (copied, juce::String ("1. dynamics [gainDB]\nGlue the drums."));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
+}
+
+TEST_F (ChatPage, EveryButtonOfTheAnswerViewWorksThroughARealView)
+{
+    // Each action rebuilds the view its button sits in during the click.
+    // The processor's echoes of applied settings would add rounds of the
+    // user's own changes meanwhile; the host reports nothing here.
+    client->attach (nullptr);
+    std::vector<juce::String> ids;
+    for (int i = 1; i <= 3; ++i)
+    {
+        ids.push_back ("r" + juce::String (i));
+        storedRound (ids.back(), Role::assistant, "prompt " + juce::String (i), settingsOf (-(double) i), "answer " + juce::String (i),
+                     { "orc", "wrk", "dsc" });
+    }
+    auto userRound = localRound (Role::user, "", settingsOf (-9.0), "gainDB");
+    auto c = conversation ("cv-9", "Drums", Intent::create, ids, { userRound });
+    server->appendConversation (c, false, false);
+    auto& p = showPage (500, 500);
+
+    const auto answerAt = [&] (size_t i) { return &p.conversationComponent->roundComponents.at (i)->descriptionComponent; };
+
+    // select, discard
+    answerAt (0)->selectButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c->selectedRoundId == "r1"; }, 5000));
+    answerAt (3)->discardButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c->localRounds.empty(); }, 5000));
+
+    // retry a failed description, then redo the last prompt
+    server->getRound ("r3", false)->error = "no description";
+    server->getRound ("r3", false)->description = {};
+    server->getRound ("r3", false)->sendChanged();
+    ASSERT_TRUE (answerAt (2)->retryButton.isVisible());
+    answerAt (2)->retryButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("PATCH", "/rounds/r3").size() == 1; }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty(); }, 20000));
+
+    service.setRoute ("POST /conversations/cv-9/rounds", testsupport::FakeService::behaviour ({ { "status", 500 }, { "json", object ({ { "errorMessage", "overloaded" } }) } }));
+    ASSERT_TRUE (answerAt (2)->redoButton.isVisible());
+    answerAt (2)->redoButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c->error.isNotEmpty(); }, 20000));
+
+    // The failed post: cancel, then again and retry.
+    auto* failed = lastAnswer();
+    ASSERT_TRUE (failed->cancelButton.isVisible());
+    failed->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c->error.isEmpty() && c->localRounds.empty(); }, 5000));
+
+    server->post ("again");
+    ASSERT_TRUE (pumpUntil ([&] { return c->error.isNotEmpty(); }, 20000));
+    lastAnswer()->retryButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("POST", "/conversations/cv-9/rounds").size() == 3; }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && c->error.isNotEmpty(); }, 20000));
+
+    // continue
+    lastAnswer()->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c->localRounds.empty(); }, 5000));
+    answerAt (0)->continueButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return server->selectedConversation != c; }, 5000));
+    EXPECT_EQ (server->selectedConversation->roundIds, (std::vector<juce::String> { "r1" }));
+    EXPECT_EQ (p.conversationComponent->conversation, server->selectedConversation);
+}
+
+//==============================================================================
+class ChatPageEndToEnd : public ChatPage,
+                         public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
+
+TEST_P (ChatPageEndToEnd, APromptBecomesADescribedAnswerAndAFailedOneIsRetried)
+{
+    const auto [width, height] = GetParam();
+    const auto size = juce::String (width) + "x" + juce::String (height);
+    vquitest::SteppedClock clock;
+    SteppedAnswerTiming timing;
+    auto& p = showPage (width, height);
+
+    // The new conversation: its greeting only.
+    ASSERT_NE (p.conversationComponent, nullptr);
+    ASSERT_EQ (p.conversationComponent->roundComponents.size(), 1u);
+    EXPECT_FALSE (p.conversationComponent->roundComponents[0]->promptComponent.isVisible());
+    shoot ("empty-" + size);
+
+    // The conversation is made on the service ("cv-2" after its greeting
+    // "rd-1"); the answer is held a while so the tree can be watched.
+    const juce::String prompt = "warm glue for the drum bus";
+    service.setRoute ("POST /conversations/cv-2/rounds",
+                      testsupport::FakeService::behaviour ({ { "status", 201 }, { "delay", 6.0 },
+                                                             { "json", object ({ { "rounds", juce::Array<juce::var> { answerRecord (answerId, "rd-1", prompt, 4.5, "") } },
+                                                                                 { "plan", juce::JSON::parse (R"([{"section": "dynamics", "workerPrompt": "Raise the gain.", "parameters": ["gainDB"]}])") } }) } }));
+    service.setRoute (juce::String ("PATCH /rounds/") + answerId,
+                      testsupport::FakeService::behaviour ({ { "json", object ({ { "round", answerRecord (answerId, "rd-1", prompt, 4.5, "Warm glue: +4.5 dB into the drum bus.") } }) } }));
+
+    type (prompt);
+    pressReturn();
+    ASSERT_TRUE (pumpUntil ([&] { return lastAnswer() != nullptr && lastAnswer()->round->role == Role::assistant; }, 20000));
+    // Made on the service, the conversation's intent is known: a new sound.
+    ASSERT_TRUE (pumpUntil ([&] { return lastAnswer()->getStatusMarkdown() == "generating new sound"; }, 20000));
+    auto* waiting = lastAnswer();
+    EXPECT_TRUE (waiting->busyLogo.isVisible());
+    EXPECT_TRUE (p.conversationComponent->roundComponents.back()->promptComponent.isVisible());
+    EXPECT_FALSE (p.postButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([&] { return p.conversationComponent->viewport.animation.isActive(); }, 20000));
+
+    // Grow the tree for a few cycles of its clock, then hold it still.
+    for (int i = 0; i < 400 && ! server->busy.empty(); ++i)
+    {
+        clock.advance (33);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    if (! server->busy.empty())
+        shoot ("running-" + size);
+
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && lastAnswer() != nullptr
+                                        && lastAnswer()->getStatusMarkdown().startsWith ("Warm glue"); }, 30000));
+    EXPECT_FALSE (p.conversationComponent->viewport.animation.isActive());
+    EXPECT_EQ (server->selectedConversation->selectedRoundId, juce::String (answerId));
+    EXPECT_NEAR (gainOfProcessor(), 4.5f, 0.01f);
+    EXPECT_EQ (requestsTo ("PATCH", juce::String ("/rounds/") + answerId).size(), 1);
+    auto* answered = lastAnswer();
+    EXPECT_TRUE (answered->selectButton.getToggleState());
+    EXPECT_TRUE (answered->redoButton.isVisible());
+    EXPECT_TRUE (answered->modelInfoLine.planText.isNotEmpty());
+    shoot ("answered-" + size);
+
+    // A post that fails: RETRY and CANCEL; posting stays off until one of them.
+    service.setRoute ("POST /conversations/cv-2/rounds",
+                      testsupport::FakeService::behaviour ({ { "status", 503 }, { "json", object ({ { "errorMessage", "busy, try later" } }) } }));
+    type ("and a touch brighter");
+    pressReturn();
+    ASSERT_TRUE (pumpUntil ([&] { return server->selectedConversation->error.isNotEmpty() && server->busy.empty(); }, 20000));
+    auto* failed = lastAnswer();
+    EXPECT_EQ (failed->getStatusMarkdown(), juce::String ("settings generation failed"));
+    EXPECT_TRUE (failed->retryButton.isVisible());
+    EXPECT_TRUE (failed->cancelButton.isVisible());
+    type ("x");
+    EXPECT_FALSE (p.postButton.isEnabled());
+    shoot ("failed-" + size);
+
+    service.setRoute ("POST /conversations/cv-2/rounds",
+                      testsupport::FakeService::behaviour ({ { "status", 201 },
+                                                             { "json", object ({ { "rounds", juce::Array<juce::var> { answerRecord (retriedAnswerId, answerId, "and a touch brighter", 2.0, "") } },
+                                                                                 { "plan", juce::Array<juce::var>() } }) } }));
+    service.setRoute (juce::String ("PATCH /rounds/") + retriedAnswerId,
+                      testsupport::FakeService::behaviour ({ { "json", object ({ { "round", answerRecord (retriedAnswerId, answerId, "and a touch brighter", 2.0, "Brighter.") } }) } }));
+    failed->retryButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && server->selectedConversation->error.isEmpty()
+                                        && lastAnswer() != nullptr && lastAnswer()->getStatusMarkdown() == "Brighter."; }, 30000));
+    EXPECT_NEAR (gainOfProcessor(), 2.0f, 0.01f);
+    EXPECT_TRUE (p.postButton.isEnabled());
+
+    // The engine's own error strip.
+    server->error = "Your session has ended. Sign in again to go on.";
+    server->sendErrorChanged();
+    shoot ("error-" + size);
+    p.errorComponent.closeButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return p.promptEditor.isVisible(); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, ChatPageEndToEnd, ::testing::Values (std::pair (500, 500), std::pair (1000, 800)));
+} // namespace

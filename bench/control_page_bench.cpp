@@ -16,6 +16,7 @@
 #include "tests/ui/XTestInput.h"
 
 #include "processor/MidiMappingHolder.h"
+#include "processor/parameters/CorvellParameter.h"
 #include "processor/ZestrelProcessor.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/GUIContext.h"

@@ -28,6 +28,7 @@
 #include "tests/ui/XTestInput.h"
 
 #include "processor/ZestrelProcessor.h"
+#include "processor/parameters/CorvellParameter.h"
 #include "ui/editor/ZestrelEditor.h"
 #include "ui/editor/ZestrelMainPage.h"
 

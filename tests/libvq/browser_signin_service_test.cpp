@@ -1,3 +1,4 @@
+#include "libvq/BrowserStandIn.h"
 #include "libvq/SignInServiceSupport.h"
 #include "libvq/signin/AuthCallbackServer.h"
 #include "libvq/signin/Pkce.h"
@@ -196,15 +197,8 @@ protected:
         service.setRoute ("GET /login", members ({ { "login_page", members ({}) } }));
 
         // The stand-in browser, where the launcher looks for xdg-open.
-        const auto wrapper = bin.child ("xdg-open");
-        ASSERT_TRUE (wrapper.replaceWithText ("#!/bin/sh\nexec '" CORVELL_TEST_PYTHON3 "' '" VQ_TEST_BROWSER_STANDIN "' --report '"
-                                                  + reportFile().getFullPathName() + "' \"$@\"\n",
-                                              false, false, nullptr));
-        ASSERT_TRUE (wrapper.setExecutePermission (true));
-
-        const char* path = std::getenv ("PATH");
-        previousPath = path != nullptr ? path : "";
-        usePath (bin.get().getFullPathName() + ":" + previousPath);
+        browser = std::make_unique<vqtest::BrowserStandInOnPath> (bin.get(), "--report '" + reportFile().getFullPathName() + "'");
+        ASSERT_TRUE (browser->isReady());
 
         juce::Logger::setCurrentLogger (&log);
     }
@@ -214,11 +208,12 @@ protected:
         SignInService::TearDown();
         juce::Logger::setCurrentLogger (nullptr);
         LinkLauncher::setLauncher ({});
-        usePath (previousPath);
+        browser.reset();
         vq::AuthCallbackServer::setRedirectWaitLimitMs (redirectWaitLimitMs);
         vq::AuthCallbackServer::setIdleConnectionLimitMs (idleConnectionLimitMs);
     }
 
+    // PATH is restored when the stand-in goes, at the end of the test.
     static void usePath (const juce::String& path) { ::setenv ("PATH", path.toRawUTF8(), 1); }
 
     juce::File reportFile() const { return bin.child ("browser-report.json"); }
@@ -312,7 +307,7 @@ protected:
     }
 
     testsupport::TempFolder bin { "signin-browser" };
-    juce::String previousPath;
+    std::unique_ptr<vqtest::BrowserStandInOnPath> browser;
     CapturedLog log;
     std::shared_ptr<LaunchRecorder> launches = std::make_shared<LaunchRecorder>();
     const int redirectWaitLimitMs = vq::AuthCallbackServer::getRedirectWaitLimitMs();

@@ -31,3 +31,17 @@ if(TARGET libvq_browser_signin_service_test)
     target_compile_definitions(libvq_browser_signin_service_test PRIVATE
         "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
 endif()
+
+# The sign-in panel's own tests: the stand-in browser, and a folder for the
+# screenshots of the library's look.
+if(TARGET libvq_vq_login_panel_service_test)
+    target_compile_definitions(libvq_vq_login_panel_service_test PRIVATE
+        "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
+endif()
+if(TARGET libvq_vq_ui_gui_test)
+    find_package(X11 REQUIRED)
+    target_sources(libvq_vq_ui_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(libvq_vq_ui_gui_test PRIVATE X11::X11)
+    target_compile_definitions(libvq_vq_ui_gui_test PRIVATE
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

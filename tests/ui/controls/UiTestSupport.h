@@ -2,6 +2,7 @@
 
 #include "platform/DisplayScale.h"
 #include "processor/parameters/CorvellParameterFloat.h"
+#include "tests/support/ColourAssertions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -100,28 +101,6 @@ inline SubPaths subPathsOf (const juce::Path& path)
     return result;
 }
 
-// Colours compared as ARGB numbers, so a failure prints both.
-inline ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected)
-{
-    if (actual.getARGB() == expected.getARGB())
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << "colour 0x" << actual.toString() << ", expected 0x" << expected.toString();
-}
-
-// Every channel within `tolerance` of the expected one.
-inline ::testing::AssertionResult nearColour (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    const int pairs[][2] = { { actual.getAlpha(), expected.getAlpha() },
-                             { actual.getRed(), expected.getRed() },
-                             { actual.getGreen(), expected.getGreen() },
-                             { actual.getBlue(), expected.getBlue() } };
-
-    for (const auto& pair : pairs)
-        if (std::abs (pair[0] - pair[1]) > tolerance)
-            return ::testing::AssertionFailure() << "colour 0x" << actual.toString() << ", expected 0x"
-                                                 << expected.toString() << " within " << tolerance;
-
-    return ::testing::AssertionSuccess();
-}
+using testsupport::nearColour;
+using testsupport::sameColour;
 } // namespace uitest

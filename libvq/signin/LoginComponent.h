@@ -1,0 +1,80 @@
+#pragma once
+
+#include "libvq/signin/Auth.h"
+#include "libvq/ui/AnimatedLogo.h"
+#include "libvq/ui/HyperlinkLabel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+namespace vq
+{
+// What the assistant window shows while nobody is signed in: a dark panel
+// with the logo, a short introduction and an account line that says what
+// the sign-in is doing and offers the one button that makes sense then.
+// It follows the Auth it is given, which outlives it.
+class LoginComponent : public juce::Component,
+                       public Auth::Listener
+{
+public:
+    // The account line: a status text and one of four buttons.
+    class AccountComponent : public juce::Component,
+                             public juce::Button::Listener
+    {
+    public:
+        explicit AccountComponent (Auth& auth);
+        ~AccountComponent() override;
+
+        // Shows the error (with DISMISS) or the state's text and button.
+        void update();
+
+        void resized() override;
+        void buttonClicked (juce::Button*) override;
+
+        // The bottom edge of the button row at this width.
+        int getContentHeight() const;
+
+        Auth& auth;
+        juce::Label statusLabel;
+        HyperlinkLabel accountLink;
+        juce::TextButton signInButton { "SIGN IN" };
+        juce::TextButton signOutButton { "SIGN OUT" };
+        juce::TextButton cancelButton { "CANCEL" };
+        juce::TextButton dismissButton { "DISMISS" };
+
+    private:
+        int getTextHeight() const;
+
+        JUCE_DECLARE_NON_COPYABLE (AccountComponent)
+    };
+
+    explicit LoginComponent (Auth& auth);
+    ~LoginComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void authSessionChanged() override;
+    void authErrorChanged() override;
+
+    static constexpr const char* introduction =
+        "V.Q. is a human language interface for music production.\n\n"
+        "A tool that allows you to control VST, AU, and AAX plug-ins naturally in the language you already know.\n\n"
+        "Helping people of all skill levels produce music in an engaging way with real, professional, tools.";
+
+    Auth& auth;
+    AccountComponent account;
+    AnimatedLogo backgroundLogo;
+    juce::Label environmentLabel;
+    juce::Rectangle<int> textArea;
+    juce::Rectangle<int> logoArea;
+
+private:
+    // The logo's outline, parsed at the first paint that needs it; the
+    // background logo repaints the panel 30 times a second.
+    std::optional<juce::Path> logoOutline;
+
+    JUCE_DECLARE_NON_COPYABLE (LoginComponent)
+};
+} // namespace vq

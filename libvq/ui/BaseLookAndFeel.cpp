@@ -1,0 +1,7 @@
+#include "libvq/ui/BaseLookAndFeel.h"
+
+namespace vq
+{
+BaseLookAndFeel::BaseLookAndFeel() = default;
+BaseLookAndFeel::~BaseLookAndFeel() = default;
+} // namespace vq

@@ -1,0 +1,412 @@
+#include "libvq/dataset/DatasetStepPages.h"
+
+#include "libvq/dataset/DatasetBuilder.h"
+#include "libvq/dataset/DatasetPageFrame.h"
+#include "libvq/ui/BaseLookAndFeel.h"
+#include "libvq/ui/VqLookAndFeel.h"
+#include "platform/Clipboard.h"
+
+#include <cmath>
+
+namespace vq
+{
+namespace
+{
+void setUpTitle (juce::Component& page, juce::Label& title)
+{
+    page.addAndMakeVisible (title);
+    title.setJustificationType (juce::Justification::centred);
+}
+
+void setUpCounter (juce::Component& page, juce::Label& counter)
+{
+    page.addAndMakeVisible (counter);
+    counter.setJustificationType (juce::Justification::centredRight);
+    counter.setInterceptsMouseClicks (false, false);
+    counter.setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageAmber);
+}
+} // namespace
+
+//==============================================================================
+DatasetInfoPage::DatasetInfoPage (DatasetInfoModel& m) : model (m)
+{
+    setUpTitle (*this, titleLabel);
+    titleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    titleLabel.setText ("[2/4]: Provide dataset info", juce::dontSendNotification);
+
+    addAndMakeVisible (nameLabel);
+    nameLabel.setText ("NAME:", juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+
+    addAndMakeVisible (nameEditor);
+    nameEditor.setMultiLine (false, false);
+    nameEditor.setColour (juce::TextEditor::outlineColourId, VqLookAndFeel::VqDarkTurquoise);
+    nameEditor.addListener (this);
+
+    setUpCounter (*this, nameCounterLabel);
+
+    addAndMakeVisible (descriptionLabel);
+    descriptionLabel.setText ("DESCRIPTION (optional):", juce::dontSendNotification);
+    descriptionLabel.setJustificationType (juce::Justification::centredLeft);
+
+    addAndMakeVisible (descriptionEditor);
+    descriptionEditor.setMultiLine (true, true);
+    descriptionEditor.setColour (juce::TextEditor::outlineColourId, VqLookAndFeel::VqDarkTurquoise);
+    descriptionEditor.addListener (this);
+
+    setUpCounter (*this, descriptionCounterLabel);
+
+    for (auto* button : { &backButton, &exitButton, &nextButton })
+    {
+        addAndMakeVisible (*button);
+        button->addListener (this);
+    }
+
+    setWantsKeyboardFocus (true);
+    update();
+    model.addListener (this);
+}
+
+DatasetInfoPage::~DatasetInfoPage()
+{
+    model.removeListener (this);
+}
+
+void DatasetInfoPage::lookAndFeelChanged()
+{
+    if (auto* vqLookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel()))
+    {
+        const auto font = vqLookAndFeel->getFont().withHeight (12.0f);
+        nameEditor.setFont (font);
+        descriptionEditor.setFont (font);
+    }
+}
+
+void DatasetInfoPage::resized()
+{
+    const DatasetPageFrame frame (getLocalBounds());
+    titleLabel.setBounds (frame.title);
+    exitButton.setBounds (frame.left);
+    nextButton.setBounds (frame.right);
+    backButton.setBounds (frame.beforeRight);
+
+    const int x = (getWidth() - 300) / 2;
+    const int y0 = frame.middle.getY() + (frame.middle.getHeight() - 196) / 2;
+
+    nameLabel.setBounds (x, y0, 300, 20);
+    nameEditor.setBounds (x, y0 + 20, 300, 24);
+    const int nameCounterWidth = std::min (30, nameEditor.getWidth());
+    nameCounterLabel.setBounds (nameEditor.getRight() - nameCounterWidth, nameEditor.getY(), nameCounterWidth, nameEditor.getHeight());
+
+    descriptionLabel.setBounds (x, y0 + 76, 300, 20);
+    descriptionEditor.setBounds (x, y0 + 96, 300, 100);
+    const int counterWidth = std::min (40, descriptionEditor.getWidth());
+    const int counterHeight = std::min (20, descriptionEditor.getHeight());
+    descriptionCounterLabel.setBounds (descriptionEditor.getRight() - counterWidth, descriptionEditor.getBottom() - counterHeight,
+                                       counterWidth, counterHeight);
+}
+
+void DatasetInfoPage::datasetDetailsChanged()
+{
+    update();
+}
+
+void DatasetInfoPage::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (&editor == &nameEditor)
+        model.name = nameEditor.getText().substring (0, maxNameLength);
+    else if (&editor == &descriptionEditor)
+        model.description = descriptionEditor.getText().substring (0, maxDescriptionLength);
+    else
+        return;
+
+    model.sendChanged();
+}
+
+void DatasetInfoPage::update()
+{
+    // Setting the model's text back cuts what went past the limit.
+    if (nameEditor.getText() != model.name)
+        nameEditor.setText (model.name, false);
+
+    if (descriptionEditor.getText() != model.description)
+        descriptionEditor.setText (model.description, false);
+
+    nameCounterLabel.setText (juce::String (maxNameLength - model.name.length()), juce::dontSendNotification);
+    descriptionCounterLabel.setText (juce::String (maxDescriptionLength - model.description.length()), juce::dontSendNotification);
+    nextButton.setEnabled (model.isNextAllowed());
+}
+
+void DatasetInfoPage::buttonClicked (juce::Button* button)
+{
+    if (button == &exitButton)
+        model.builder.exit();
+    else if (button == &backButton)
+        model.builder.back();
+    else if (button == &nextButton)
+        model.next();
+}
+
+//==============================================================================
+DatasetGeneratePage::DatasetGeneratePage (DatasetGenerateModel& m) : model (m)
+{
+    setUpTitle (*this, titleLabel);
+    titleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+
+    addAndMakeVisible (viewport);
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setScrollBarThickness (10);
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::backgroundColourId, VqLookAndFeel::MiddleGrey);
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, VqLookAndFeel::VqVintageGreen);
+    viewport.setViewedComponent (&contentComponent, false);
+
+    addChildComponent (exitButton);
+    addChildComponent (stopButton);
+    addChildComponent (backButton);
+    addAndMakeVisible (uploadButton);
+
+    for (auto* button : { &exitButton, &stopButton, &backButton, &uploadButton })
+        button->addListener (this);
+
+    setWantsKeyboardFocus (true);
+    update();
+    model.addListener (this);
+}
+
+DatasetGeneratePage::~DatasetGeneratePage()
+{
+    model.removeListener (this);
+    contentComponent.removeAllChildren();
+}
+
+void DatasetGeneratePage::resized()
+{
+    const DatasetPageFrame frame (getLocalBounds());
+    titleLabel.setBounds (frame.title);
+    exitButton.setBounds (frame.left);
+    uploadButton.setBounds (frame.right);
+    backButton.setBounds (frame.beforeRight);
+    stopButton.setBounds (frame.beforeRight);
+    viewport.setBounds (frame.middle);
+
+    const int width = viewport.getWidth();
+
+    for (size_t i = 0; i < resultLabels.size(); ++i)
+        resultLabels[i]->setBounds (0, 22 * (int) i, width, 20);
+
+    const int n = (int) resultLabels.size();
+    contentComponent.setBounds (contentComponent.getX(), contentComponent.getY(), width, n == 0 ? 0 : 22 * n - 2);
+}
+
+void DatasetGeneratePage::datasetGenerateChanged()
+{
+    update();
+}
+
+void DatasetGeneratePage::update()
+{
+    if (resultLabels.size() > model.results.size())
+    {
+        contentComponent.removeAllChildren();
+        resultLabels.clear();
+        contentComponent.setSize (contentComponent.getWidth(), 0);
+    }
+
+    for (size_t i = resultLabels.size(); i < model.results.size(); ++i)
+    {
+        const auto& [result, text] = model.results[i];
+        auto line = std::make_unique<juce::Label>();
+        contentComponent.addAndMakeVisible (*line);
+        line->setColour (juce::Label::backgroundColourId, VqLookAndFeel::MiddleGrey);
+
+        switch (result)
+        {
+            case DatasetGenerateModel::success:
+                line->setText (text, juce::dontSendNotification);
+                line->setAlpha (0.7f);
+                break;
+            case DatasetGenerateModel::invalidSettings:
+                line->setText (text + " FAILED!", juce::dontSendNotification);
+                line->setColour (juce::Label::textColourId, VqLookAndFeel::ErrorRed);
+                break;
+            case DatasetGenerateModel::cancelled:
+                line->setText (text, juce::dontSendNotification);
+                line->setColour (juce::Label::textColourId, VqLookAndFeel::ErrorRed);
+                break;
+            case DatasetGenerateModel::finished:
+            default:
+                line->setText (text, juce::dontSendNotification);
+                break;
+        }
+
+        line->sendLookAndFeelChange();
+        const int y = resultLabels.empty() ? 0 : resultLabels.back()->getBottom() + 2;
+        line->setBounds (0, y, contentComponent.getWidth(), 20);
+        contentComponent.setSize (contentComponent.getWidth(), line->getBottom());
+        resultLabels.push_back (std::move (line));
+        viewport.setViewPosition (0, std::max (0, contentComponent.getHeight() - viewport.getHeight()));
+    }
+
+    const int done = model.examples.size();
+    const int total = (int) model.presets.size();
+    const auto progress = (done == total || model.message.isNotEmpty())
+                              ? juce::String()
+                              : "(" + juce::String (done) + " out of " + juce::String (total) + ")";
+    titleLabel.setText ("[3/4]: Generate examples " + progress, juce::dontSendNotification);
+
+    stopButton.setVisible (model.generating);
+    backButton.setVisible (! model.generating);
+    // Before any run there is nothing to upload, though no example is
+    // missing either.
+    uploadButton.setEnabled (model.isNextAllowed() && ! model.presets.empty());
+}
+
+void DatasetGeneratePage::buttonClicked (juce::Button* button)
+{
+    if (button == &backButton)
+        model.builder.back();
+    else if (button == &stopButton)
+    {
+        if (model.generating)
+            model.requestStop();
+    }
+    else if (button == &uploadButton)
+        model.next();
+    else if (button == &exitButton)
+        model.builder.exit();
+}
+
+//==============================================================================
+void DatasetUploadPage::DatasetIdLabel::textWasChanged()
+{
+    if (! showingCopied)
+        savedText = getText();
+}
+
+void DatasetUploadPage::DatasetIdLabel::timerCallback()
+{
+    showingCopied = false;
+    setText (savedText, juce::dontSendNotification);
+    setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageGreen);
+    stopTimer();
+}
+
+void DatasetUploadPage::DatasetIdLabel::showCopied()
+{
+    if (isTimerRunning())
+        return;
+
+    showingCopied = true;
+    setText ("COPIED", juce::dontSendNotification);
+    setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageGreen);
+    startTimer (copiedMilliseconds);
+}
+
+DatasetUploadPage::DatasetUploadPage (DatasetUploadModel& m) : model (m)
+{
+    setUpTitle (*this, titleLabel);
+    titleLabel.setText ("[4/4]: Upload dataset", juce::dontSendNotification);
+
+    addAndMakeVisible (statusLabel);
+    statusLabel.setJustificationType (juce::Justification::centred);
+
+    addChildComponent (datasetIdCaptionLabel);
+    datasetIdCaptionLabel.setText ("Your dataset ID is:", juce::dontSendNotification);
+    datasetIdCaptionLabel.setJustificationType (juce::Justification::centred);
+
+    addChildComponent (datasetIdLabel);
+    datasetIdLabel.setJustificationType (juce::Justification::centred);
+
+    addChildComponent (copyButton);
+    copyButton.setColour (VqLookAndFeel::iconColourId, VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0x80));
+
+    addAndMakeVisible (exitButton);
+    addAndMakeVisible (retryButton);
+    addAndMakeVisible (doneButton);
+
+    for (juce::Button* button : { (juce::Button*) &copyButton, (juce::Button*) &exitButton,
+                                  (juce::Button*) &retryButton, (juce::Button*) &doneButton })
+        button->addListener (this);
+
+    setWantsKeyboardFocus (true);
+    update();
+    model.addListener (this);
+}
+
+DatasetUploadPage::~DatasetUploadPage()
+{
+    model.removeListener (this);
+}
+
+void DatasetUploadPage::resized()
+{
+    const DatasetPageFrame frame (getLocalBounds());
+    titleLabel.setBounds (frame.title);
+    exitButton.setBounds (frame.left);
+    retryButton.setBounds (frame.right);
+    doneButton.setBounds (frame.right);
+
+    const int w = getWidth();
+    const bool hasId = model.datasetId.isNotEmpty();
+    const int block = hasId ? 60 : 20;
+    const int y0 = frame.middle.getY() + (frame.middle.getHeight() - block) / 2;
+
+    statusLabel.setBounds (0, y0, w, 20);
+    datasetIdCaptionLabel.setBounds (0, y0 + 20, w, hasId ? 20 : 0);
+
+    const int idWidth = (int) std::ceil (datasetIdLabel.getFont().getStringWidthFloat (datasetIdLabel.getText()));
+    datasetIdLabel.setBounds ((w - idWidth) / 2, y0 + 40, idWidth, 20);
+    copyButton.setBounds (datasetIdLabel.getRight(), datasetIdLabel.getY(), 20, datasetIdLabel.getHeight());
+}
+
+void DatasetUploadPage::datasetUploadChanged()
+{
+    update();
+}
+
+void DatasetUploadPage::update()
+{
+    const bool failed = model.error.isNotEmpty();
+    const bool hasId = model.datasetId.isNotEmpty();
+
+    juce::String status;
+
+    if (failed)
+        status = "Error:" + model.error;
+    else
+        status = hasId ? "Uploaded successfully." : "Uploading...";
+
+    statusLabel.setText (status, juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, failed ? VqLookAndFeel::ErrorRed : VqLookAndFeel::VqVintageGreen);
+
+    exitButton.setVisible (! hasId);
+    retryButton.setVisible (failed);
+    doneButton.setVisible (hasId && ! failed);
+    datasetIdCaptionLabel.setVisible (hasId);
+    datasetIdLabel.setVisible (hasId);
+    copyButton.setVisible (hasId);
+
+    // While "COPIED" shows, the id waits to come back when the time is up.
+    if (datasetIdLabel.showingCopied)
+        datasetIdLabel.savedText = model.datasetId;
+    else
+        datasetIdLabel.setText (model.datasetId, juce::dontSendNotification);
+
+    resized();
+}
+
+void DatasetUploadPage::buttonClicked (juce::Button* button)
+{
+    if (button == &exitButton)
+        model.builder.exit();
+    else if (button == &retryButton)
+        model.upload();
+    else if (button == &doneButton)
+        model.next();
+    else if (button == &copyButton)
+    {
+        Clipboard::copyText (model.datasetId);
+        datasetIdLabel.showCopied();
+    }
+}
+} // namespace vq

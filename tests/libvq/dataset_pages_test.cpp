@@ -1,0 +1,477 @@
+#include "libvq/DatasetTestSupport.h"
+#include "libvq/VqUiTestSupport.h"
+#include "libvq/dataset/DatasetComponent.h"
+#include "libvq/ui/VqLookAndFeel.h"
+#include "platform/Clipboard.h"
+#include "support/Waiting.h"
+
+#include <memory>
+
+// The dataset builder's pages over a real builder with a host of plain
+// functions, without a window: which page shows, the preset table, the
+// info form, the generation lines and the upload states.
+namespace
+{
+using vq::DatasetComponent;
+using vq::VqLookAndFeel;
+using testsupport::pumpUntil;
+
+struct PagesBench
+{
+    explicit PagesBench (int presets, int width = 600, int height = 400) : fixture (vqtest::presetListOf (presets))
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return (int) fixture.builder->contentModel->presets.size() == presets; }, 10000));
+        component = std::make_unique<DatasetComponent> (*fixture.builder);
+        component->setLookAndFeel (&lookAndFeel);
+        component->setSize (width, height);
+    }
+
+    ~PagesBench()
+    {
+        component->setLookAndFeel (nullptr);
+        component.reset();
+    }
+
+    vq::DatasetBuilder& builder() { return *fixture.builder; }
+    vq::DatasetContentPage& content() { return component->contentPage; }
+
+    VqLookAndFeel lookAndFeel;
+    vqtest::BuilderFixture fixture;
+    std::unique_ptr<DatasetComponent> component;
+};
+
+std::vector<int> sortStates (vq::AdjustableTableHeader& header)
+{
+    std::vector<int> states;
+    for (auto& field : header.sortFields)
+        states.push_back (field->sortState);
+    return states;
+}
+
+TEST (DatasetPages, ShowOnlyTheBuildersStepInsideA16PixelMargin)
+{
+    PagesBench bench (12);
+    auto& c = *bench.component;
+
+    EXPECT_TRUE (c.contentPage.isVisible());
+    EXPECT_FALSE (c.infoPage.isVisible() || c.generatePage.isVisible() || c.uploadPage.isVisible());
+    EXPECT_EQ (c.infoPage.getBounds(), juce::Rectangle<int> (16, 16, 568, 368));
+
+    bench.builder().step = 3;
+    bench.builder().sendChanged();
+    EXPECT_TRUE (c.uploadPage.isVisible());
+    EXPECT_FALSE (c.contentPage.isVisible() || c.infoPage.isVisible() || c.generatePage.isVisible());
+
+    c.setSize (20, 40);
+    EXPECT_EQ (c.contentPage.getBounds(), juce::Rectangle<int> (16, 16, 0, 8));
+    EXPECT_EQ (c.uploadPage.getBounds(), juce::Rectangle<int> (16, 16, 0, 8));
+}
+
+TEST (DatasetContentPages, ShowAnEmptyListAsNothingChosen)
+{
+    PagesBench bench (0);
+    auto& page = bench.content();
+
+    EXPECT_TRUE (page.presetComponents.empty());
+    EXPECT_EQ (page.contentComponent.getHeight(), 0);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (0 selected)");
+    EXPECT_EQ (page.header.selectionState, 0);
+    EXPECT_FALSE (page.nextButton.isEnabled());
+}
+
+TEST (DatasetContentPages, CountTheSelectionAndShowItOnTheHeader)
+{
+    PagesBench bench (12);
+    auto& page = bench.content();
+    auto& model = *bench.builder().contentModel;
+
+    EXPECT_EQ (page.presetComponents.size(), 12u);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (12 selected)");
+    EXPECT_EQ (page.header.selectionState, 2);
+    EXPECT_EQ (page.header.selectorButton.state, 1);
+    EXPECT_TRUE (page.nextButton.isEnabled());
+
+    // A plain click toggles one preset; two fewer than ten disables NEXT.
+    auto& row = *page.presetComponents[4];
+    page.presetComponentClicked (row, {});
+    EXPECT_FALSE (row.preset->selected);
+    EXPECT_EQ (page.header.selectionState, 1);
+    EXPECT_EQ (row.selectorButton.state, 0);
+    page.presetComponentClicked (*page.presetComponents[5], {});
+    page.presetComponentClicked (*page.presetComponents[6], {});
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (9 selected)");
+    EXPECT_FALSE (page.nextButton.isEnabled());
+
+    // NEXT does nothing while the model does not allow it.
+    page.buttonClicked (&page.nextButton);
+    EXPECT_EQ (bench.builder().step, 0);
+
+    // Ctrl-click: the clicked preset alone.
+    page.presetComponentClicked (*page.presetComponents[4], juce::ModifierKeys (juce::ModifierKeys::commandModifier));
+    EXPECT_EQ (model.selectedCount, 1);
+    EXPECT_TRUE (page.presetComponents[4]->preset->selected);
+
+    // Shift-click: a range through the model, from the anchor.
+    page.presetComponentClicked (*page.presetComponents[8], juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (page.presetComponents[(size_t) i]->preset->selected, i >= 4 && i <= 8) << i;
+
+    // The header's dot toggles everything through the model.
+    page.tableHeaderSelectorClicked (page.header);
+    EXPECT_EQ (page.header.selectionState, 2);
+    page.tableHeaderSelectorClicked (page.header);
+    EXPECT_EQ (page.header.selectionState, 0);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (0 selected)");
+}
+
+TEST (DatasetContentPages, SortOnATitleClickAndShowTheTableFromItsTop)
+{
+    PagesBench bench (30, 600, 300);
+    auto& page = bench.content();
+    auto& model = *bench.builder().contentModel;
+
+    // Rows at a 22-pixel pitch, 12 pixels free on the right.
+    for (size_t i = 0; i < page.presetComponents.size(); ++i)
+        EXPECT_EQ (page.presetComponents[i]->getBounds(), juce::Rectangle<int> (0, 22 * (int) i, page.viewport.getWidth() - 12, 20));
+    EXPECT_EQ (page.contentComponent.getHeight(), 22 * 29 + 20);
+    EXPECT_EQ (sortStates (page.header), (std::vector<int> { 1, 0, 0 }));
+
+    page.viewport.setViewPosition (0, 200);
+    ASSERT_GT (page.viewport.getViewPositionY(), 0);
+
+    page.tableHeaderColumnClicked (page.header, 2);
+    EXPECT_EQ (model.sortField, vq::DatasetContentModel::sortByAuthor);
+    EXPECT_EQ (sortStates (page.header), (std::vector<int> { 0, 0, 1 }));
+    EXPECT_EQ (page.viewport.getViewPositionY(), 0);
+    EXPECT_EQ (page.presetComponents[0]->preset, model.presets[0]);
+    EXPECT_EQ (page.presetComponents[0]->authorLabel.getText(), "Author 0");
+
+    page.tableHeaderColumnClicked (page.header, 2);
+    EXPECT_EQ (sortStates (page.header), (std::vector<int> { 0, 0, 2 }));
+    EXPECT_EQ (page.presetComponents[0]->authorLabel.getText(), "Author 2");
+    for (size_t i = 0; i < page.presetComponents.size(); ++i)
+        EXPECT_EQ (page.presetComponents[i]->preset, model.presets[i]);
+}
+
+TEST (DatasetContentPages, FitTheColumnsToTheTextsAndFollowADraggedEdge)
+{
+    PagesBench bench (12, 632, 400);
+    auto& page = bench.content();
+    auto& header = page.header;
+    const int w = page.getWidth();
+    ASSERT_EQ (w, 600);
+
+    // Short texts: every column at its title's minimum except the name,
+    // which takes the rest; the header gives the author what is left after
+    // its own 20-pixel selector.
+    const int minId = header.sortFields[0]->getMinimumWidth();
+    const int minAuthor = header.sortFields[2]->getMinimumWidth();
+    EXPECT_EQ (header.getColumnWidths(), (std::vector<int> { minId, w - minId - minAuthor, minAuthor - 20 }));
+    const auto& row = *page.presetComponents[0];
+    EXPECT_EQ (row.columnWidths[0], minId);
+    EXPECT_EQ (row.nameLabel.getX(), 20 + 1 + minId);
+    EXPECT_EQ (row.authorLabel.getRight(), row.getWidth());
+
+    // A very long name: capped at three quarters of what the id leaves.
+    auto& preset = *bench.builder().contentModel->presets[3];
+    preset.name = juce::String::repeatedString ("Long ", 80);
+    bench.builder().contentModel->sendPresetListChanged();
+    page.setSize (page.getWidth(), page.getHeight() + 1);
+    const int rest = w - minId;
+    EXPECT_EQ (header.columns[1].first, rest - std::min (rest - (3 * rest) / 4, minAuthor));
+
+    // A dragged edge moves the rows at once; the next resize replaces it.
+    const auto autoWidths = header.getColumnWidths();
+    const int border = 20 + autoWidths[0];
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&] (float x, bool dragged) -> juce::MouseEvent
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &header, &header, now, { (float) border, 10.0f }, now, 1, dragged };
+    };
+    header.mouseDown (event ((float) border, false));
+    header.mouseDrag (event ((float) border + 20.0f, true));
+    header.mouseUp (event ((float) border + 20.0f, true));
+    EXPECT_EQ (header.columns[0].first, autoWidths[0] + 20);
+    EXPECT_EQ (page.presetComponents[5]->columnWidths[0], autoWidths[0] + 20);
+    EXPECT_EQ (page.presetComponents[5]->nameLabel.getX(), 20 + 1 + autoWidths[0] + 20);
+
+    page.setSize (page.getWidth(), page.getHeight() - 1);
+    EXPECT_EQ (header.getColumnWidths(), autoWidths);
+    EXPECT_EQ (page.presetComponents[5]->columnWidths[0], autoWidths[0]);
+}
+
+TEST (DatasetContentPages, LeaveTheBuilderOnExitWithoutANoticeOnStepZero)
+{
+    PagesBench bench (12);
+    auto& page = bench.content();
+    vqtest::BuilderNotices notices (bench.builder());
+
+    page.presetComponentClicked (*page.presetComponents[0], {});
+    page.tableHeaderColumnClicked (page.header, 1);
+    page.buttonClicked (&page.exitButton);
+
+    EXPECT_TRUE (notices.steps.empty());
+    EXPECT_EQ (bench.fixture.engine.chatPagesShown, 1);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (12 selected)");
+
+    page.buttonClicked (&page.nextButton);
+    EXPECT_EQ (bench.builder().step, 1);
+    EXPECT_TRUE (bench.component->infoPage.isVisible());
+
+    // From a later step EXIT returns to step 0 with a notice.
+    bench.component->infoPage.buttonClicked (&bench.component->infoPage.exitButton);
+    EXPECT_EQ (notices.steps, (std::vector<int> { 1, 0 }));
+    EXPECT_EQ (bench.fixture.engine.chatPagesShown, 2);
+    EXPECT_TRUE (page.isVisible());
+}
+
+TEST (DatasetInfoPages, CutTheNameAndCountWhatIsLeft)
+{
+    PagesBench bench (12);
+    bench.builder().next();
+    auto& page = bench.component->infoPage;
+    auto& model = *bench.builder().infoModel;
+
+    EXPECT_EQ (page.titleLabel.getText(), "[2/4]: Provide dataset info");
+    EXPECT_EQ (page.nameCounterLabel.getText(), "32");
+    EXPECT_EQ (page.descriptionCounterLabel.getText(), "512");
+    EXPECT_FALSE (page.nextButton.isEnabled());
+
+    const juce::String typed = juce::String::repeatedString ("\xc3\xa9", 33);
+    page.nameEditor.setText (juce::String::fromUTF8 (typed.toRawUTF8()), true);
+    ASSERT_TRUE (pumpUntil ([&] { return model.name.isNotEmpty(); }, 10000));
+    EXPECT_EQ (model.name.length(), 32);
+    ASSERT_TRUE (pumpUntil ([&] { return page.nameEditor.getText().length() == 32; }, 10000));
+    EXPECT_EQ (page.nameCounterLabel.getText(), "0");
+    EXPECT_TRUE (page.nextButton.isEnabled());
+
+    // The description is optional and cut at 512.
+    page.descriptionEditor.setText (juce::String::repeatedString ("x", 600), true);
+    ASSERT_TRUE (pumpUntil ([&] { return page.descriptionEditor.getText().length() == 512; }, 10000));
+    EXPECT_EQ (page.descriptionCounterLabel.getText(), "0");
+
+    // The form: 300 wide and 196 high in the middle.
+    const int middleTop = 36;
+    const int middleHeight = page.getHeight() - 72;
+    EXPECT_EQ (page.nameLabel.getBounds(), juce::Rectangle<int> ((page.getWidth() - 300) / 2, middleTop + (middleHeight - 196) / 2, 300, 20));
+    EXPECT_EQ (page.nameCounterLabel.getRight(), page.nameEditor.getRight());
+    EXPECT_EQ (page.descriptionCounterLabel.getBottom(), page.descriptionEditor.getBottom());
+    EXPECT_EQ (page.backButton.getRight(), page.nextButton.getX() - 16);
+
+    // An empty name disables NEXT again.
+    page.nameEditor.setText ({}, true);
+    ASSERT_TRUE (pumpUntil ([&] { return model.name.isEmpty(); }, 10000));
+    EXPECT_FALSE (page.nextButton.isEnabled());
+
+    // BACK keeps the selection.
+    bench.builder().contentModel->selectPreset (*bench.builder().contentModel->presets[0], false, false);
+    page.buttonClicked (&page.backButton);
+    EXPECT_EQ (bench.builder().step, 0);
+    EXPECT_EQ (bench.builder().contentModel->selectedCount, 11);
+}
+
+struct GenerateBench : public PagesBench
+{
+    GenerateBench() : PagesBench (12)
+    {
+        builder().infoModel->name = "Bus set";
+        builder().next();
+        builder().next();
+    }
+
+    vq::DatasetGeneratePage& page() { return component->generatePage; }
+};
+
+TEST (DatasetGeneratePages, ShowNothingBeforeARun)
+{
+    PagesBench bench (12);
+    auto& page = bench.component->generatePage;
+
+    EXPECT_TRUE (page.resultLabels.empty());
+    EXPECT_TRUE (page.titleLabel.getText().endsWith (": Generate examples "));
+    EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples ");
+    EXPECT_TRUE (page.backButton.isVisible());
+    EXPECT_FALSE (page.stopButton.isVisible());
+    EXPECT_FALSE (page.exitButton.isVisible());
+    EXPECT_FALSE (page.uploadButton.isEnabled());
+}
+
+TEST (DatasetGeneratePages, ShowProgressDimmedLinesAndStopDuringARun)
+{
+    PagesBench bench (12);
+    auto& page = bench.component->generatePage;
+    auto& model = *bench.builder().generateModel;
+
+    // A run in the middle: three of 25 made.
+    model.presets.resize (25, std::make_shared<vq::Preset>());
+    model.generating = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        model.examples.add (juce::var (i));
+        model.results.emplace_back (vq::DatasetGenerateModel::success, "Preset " + juce::String (i));
+    }
+    model.sendChanged();
+
+    EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples (3 out of 25)");
+    EXPECT_TRUE (page.stopButton.isVisible());
+    EXPECT_FALSE (page.backButton.isVisible());
+    EXPECT_EQ (page.stopButton.getBounds(), page.backButton.getBounds());
+    ASSERT_EQ (page.resultLabels.size(), 3u);
+    EXPECT_EQ (page.resultLabels[2]->getText(), "Preset 2");
+    EXPECT_NEAR (page.resultLabels[2]->getAlpha(), 0.7f, 0.01f);
+    EXPECT_EQ (page.resultLabels[1]->getBounds(), juce::Rectangle<int> (0, 22, page.contentComponent.getWidth(), 20));
+
+    // Many more lines: the view follows the newest.
+    auto* first = page.resultLabels[0].get();
+    for (int i = 3; i < 25; ++i)
+        model.results.emplace_back (vq::DatasetGenerateModel::success, "Preset " + juce::String (i));
+    model.sendChanged();
+    EXPECT_EQ (page.resultLabels[0].get(), first);
+    EXPECT_EQ (page.resultLabels.size(), 25u);
+    EXPECT_GT (page.viewport.getViewPositionY(), 0);
+    EXPECT_EQ (page.viewport.getViewPositionY() + page.viewport.getViewHeight(), page.contentComponent.getHeight());
+
+    // Fewer results than lines (a new run): every line goes.
+    model.results.clear();
+    model.sendChanged();
+    EXPECT_TRUE (page.resultLabels.empty());
+    EXPECT_EQ (page.contentComponent.getHeight(), 0);
+    model.generating = false;
+    model.presets.clear();
+    model.examples.clear();
+}
+
+TEST (DatasetGeneratePages, EndACancelledRunInRedKeepingTheProgress)
+{
+    GenerateBench bench;
+    auto& page = bench.page();
+    auto& model = *bench.builder().generateModel;
+    ASSERT_TRUE (page.isVisible());
+    ASSERT_TRUE (model.generating);
+
+    page.buttonClicked (&page.stopButton);
+    ASSERT_TRUE (bench.fixture.waitForRunEnd());
+
+    auto& last = *page.resultLabels.back();
+    EXPECT_EQ (last.getText(), "CANCELLED");
+    EXPECT_EQ (last.findColour (juce::Label::textColourId), VqLookAndFeel::ErrorRed);
+    const juce::String progress = "(" + juce::String (model.examples.size()) + " out of 12)";
+    EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples " + progress);
+    EXPECT_TRUE (page.backButton.isVisible());
+    EXPECT_FALSE (page.uploadButton.isEnabled());
+
+    // STOP while nothing runs does nothing.
+    model.stopRequested = false;
+    page.buttonClicked (&page.stopButton);
+    EXPECT_FALSE (model.stopRequested);
+
+    // BACK, then NEXT, starts again with no old lines.
+    page.buttonClicked (&page.backButton);
+    EXPECT_EQ (bench.builder().step, 1);
+    bench.component->infoPage.buttonClicked (&bench.component->infoPage.nextButton);
+    ASSERT_TRUE (bench.fixture.waitForRunEnd());
+    EXPECT_EQ (page.resultLabels.size(), 13u);
+    EXPECT_EQ (page.resultLabels.back()->getText(), "ALL EXAMPLES GENERATED SUCCESSFULLY");
+    EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples ");
+    EXPECT_TRUE (page.uploadButton.isEnabled());
+}
+
+TEST (DatasetGeneratePages, MarkAFailedPresetInRedWithoutProgress)
+{
+    PagesBench bench (12);
+    bench.fixture.host.settingsFor["3"] = juce::var ("not an object");
+    bench.builder().infoModel->name = "Bus set";
+    bench.builder().next();
+    bench.builder().next();
+    auto& page = bench.component->generatePage;
+    ASSERT_TRUE (bench.fixture.waitForRunEnd());
+
+    auto& last = *page.resultLabels.back();
+    EXPECT_EQ (last.getText(), "Preset 3 FAILED!");
+    EXPECT_EQ (last.findColour (juce::Label::textColourId), VqLookAndFeel::ErrorRed);
+    EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples ");
+    EXPECT_FALSE (page.uploadButton.isEnabled());
+}
+
+struct RecordedCopies
+{
+    RecordedCopies() { previous = Clipboard::setSink ([this] (const juce::String& text) { copies.add (text); }); }
+    ~RecordedCopies() { Clipboard::setSink (previous); }
+    juce::StringArray copies;
+    Clipboard::Sink previous;
+};
+
+TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
+{
+    PagesBench bench (12);
+    auto& page = bench.component->uploadPage;
+    auto& model = *bench.builder().uploadModel;
+
+    struct Case { const char* error; const char* id; const char* status; juce::Colour colour; bool exit, retry, done, idShown; };
+    const Case cases[] = {
+        { "", "", "Uploading...", VqLookAndFeel::VqVintageGreen, true, false, false, false },
+        { "timed out", "", "Error:timed out", VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "", "ds-42", "Uploaded successfully.", VqLookAndFeel::VqVintageGreen, false, false, true, true },
+        { "late", "ds-42", "Error:late", VqLookAndFeel::ErrorRed, false, true, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        model.error = c.error;
+        model.datasetId = c.id;
+        model.sendChanged();
+        EXPECT_EQ (page.titleLabel.getText(), "[4/4]: Upload dataset");
+        EXPECT_EQ (page.statusLabel.getText(), c.status);
+        EXPECT_EQ (page.statusLabel.findColour (juce::Label::textColourId), c.colour) << c.status;
+        EXPECT_EQ (page.exitButton.isVisible(), c.exit) << c.status;
+        EXPECT_EQ (page.retryButton.isVisible(), c.retry) << c.status;
+        EXPECT_EQ (page.doneButton.isVisible(), c.done) << c.status;
+        EXPECT_EQ (page.datasetIdLabel.isVisible(), c.idShown) << c.status;
+        EXPECT_EQ (page.datasetIdCaptionLabel.isVisible(), c.idShown) << c.status;
+        EXPECT_EQ (page.copyButton.isVisible(), c.idShown) << c.status;
+        EXPECT_EQ (page.datasetIdLabel.getText(), c.id);
+
+        const int block = c.idShown ? 60 : 20;
+        EXPECT_EQ (page.statusLabel.getY(), 36 + (page.getHeight() - 72 - block) / 2) << c.status;
+    }
+
+    // The id centred with the copy button right of it.
+    EXPECT_EQ (page.copyButton.getBounds(), juce::Rectangle<int> (page.datasetIdLabel.getRight(), page.datasetIdLabel.getY(), 20, 20));
+    EXPECT_NEAR (page.datasetIdLabel.getBounds().getCentreX(), page.getWidth() / 2, 1);
+    model.error.clear();
+    model.datasetId.clear();
+}
+
+TEST (DatasetUploadPages, CopyTheIdAndShowCopiedForTwoSecondsWithoutRestarting)
+{
+    PagesBench bench (12);
+    RecordedCopies clipboard;
+    auto& page = bench.component->uploadPage;
+    auto& model = *bench.builder().uploadModel;
+    model.datasetId = "ds-7f3a";
+    model.sendChanged();
+
+    const auto start = juce::Time::getMillisecondCounter();
+    page.buttonClicked (&page.copyButton);
+    EXPECT_EQ (clipboard.copies, juce::StringArray ("ds-7f3a"));
+    EXPECT_EQ (page.datasetIdLabel.getText(), "COPIED");
+    EXPECT_EQ (page.datasetIdLabel.findColour (juce::Label::textColourId), VqLookAndFeel::VqVintageGreen);
+
+    // A second copy a second later copies again but keeps the first timer.
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Time::getMillisecondCounter() - start >= 1000; }, 10000));
+    ASSERT_EQ (page.datasetIdLabel.getText(), "COPIED");
+    page.buttonClicked (&page.copyButton);
+    const auto second = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (clipboard.copies, juce::StringArray ({ "ds-7f3a", "ds-7f3a" }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return page.datasetIdLabel.getText() != "COPIED"; }, 10000));
+    const auto end = juce::Time::getMillisecondCounter();
+    EXPECT_GE (end - start, 1990u);
+    // Restarted, it would have lasted 2000 ms from the second copy.
+    EXPECT_LT (end - second, 1900u);
+    EXPECT_EQ (page.datasetIdLabel.getText(), "ds-7f3a");
+    EXPECT_FALSE (page.datasetIdLabel.showingCopied);
+    model.datasetId.clear();
+}
+} // namespace

@@ -211,12 +211,17 @@ TEST (FirstLook, HintMetersAndLabelsReadInEveryScheme)
 
             // The main page.
             showPage (*editor, editor->mainPage.get());
-            const auto main = snapshot (*editor);
-            EXPECT_TRUE (guitest::savePng (main, screenshotFolder().getChildFile ("first-look-main-" + stem + ".png")));
 
+            // The editor's order: a tick reads the levels, then the meters
+            // paint what it read.
             std::vector<TickMeter*> tickMeters;
             collect (*editor->mainPage, tickMeters);
             ASSERT_EQ (tickMeters.size(), 2u);
+            for (auto* meter : tickMeters)
+                meter->managedTimerCallback();
+
+            const auto main = snapshot (*editor);
+            EXPECT_TRUE (guitest::savePng (main, screenshotFolder().getChildFile ("first-look-main-" + stem + ".png")));
 
             for (auto* meter : tickMeters)
             {

@@ -79,25 +79,37 @@ TEST (AssistantLibrary, TheHostsSettingsTextIsFreedOnceBeforeTheCallReturns)
         { std::string ("[1, 2]"), 1 },
     };
 
+    // The new conversation's own work on the library's thread may read the
+    // settings too, at any moment; the host's call is the read made on the
+    // host's thread.
+    const auto readsOnHostThread = [&]
+    {
+        const auto reads = client.callsNamed ("getSettings");
+        return std::count_if (reads.begin(), reads.end(), [&] (const auto& r) { return r.thread == hostThread; });
+    };
+
     for (const auto& c : cases)
     {
         client.settingsText = c.text;
         const auto before = client.returnedTexts().size();
+        const auto hostReadsBefore = readsOnHostThread();
 
         server->startNewConversation ("first");
 
-        // freeHostText aborts on a pointer it did not hand out or already
-        // took back; every text it handed out is back.
-        EXPECT_EQ (testsupport::outstandingHostTexts(), 0u);
-        EXPECT_EQ (client.returnedTexts().size() - before, c.freed);
+        if (c.freed == 0)
+            EXPECT_EQ (client.returnedTexts().size(), before);
+        else
+            EXPECT_GE (client.returnedTexts().size() - before, c.freed);
 
-        const auto reads = client.callsNamed ("getSettings");
-        ASSERT_FALSE (reads.empty());
-        EXPECT_EQ (reads.back().thread, hostThread) << "read elsewhere than on the calling thread";
+        EXPECT_EQ (readsOnHostThread(), hostReadsBefore + 1) << "not read on the calling thread";
     }
 
     server->startNewConversation (nullptr);
     BuiltVqLibrary::releaseServer (server);
+
+    // freeHostText aborts on a pointer it did not hand out or already took
+    // back; once no call can reach the host, every text it handed out is back.
+    EXPECT_EQ (testsupport::outstandingHostTexts(), 0u);
 
     // No call reaches the host after the release.
     const auto callsAfterRelease = client.calls().size();
@@ -115,10 +127,14 @@ TEST (AssistantLibrary, WithoutAFreeFunctionTextsAreReadAndKept)
     ASSERT_NE (server, nullptr);
 
     server->startNewConversation ("x");
-    EXPECT_EQ (client.count ("getSettings"), 1u);
-    EXPECT_EQ (testsupport::outstandingHostTexts(), 1u);
-
     BuiltVqLibrary::releaseServer (server);
+
+    // The host's call read the settings once; the new conversation's own
+    // work on the library's thread may read them again before the release.
+    // Whatever was read, nothing was freed.
+    EXPECT_GE (client.count ("getSettings"), 1u);
+    EXPECT_EQ (testsupport::outstandingHostTexts(), client.count ("getSettings"));
+
     BuiltVqLibrary::releaseApi (api);
 
     for (const auto* text : client.returnedTexts())

@@ -276,6 +276,14 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
     EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
 }
 
+// Delivers a click at once, the way the button hands its own click to the
+// view. triggerClick only posts the click, and a view rebuilt before the loop
+// delivers it takes the posted click down with it.
+static void clickNow (vq::RoundComponent::DescriptionComponent& answer, juce::Button& button)
+{
+    answer.buttonClicked (&button);
+}
+
 TEST_F (ChatPage, EveryButtonOfTheAnswerViewWorksThroughARealView)
 {
     // Each action rebuilds the view its button sits in during the click.
@@ -297,9 +305,9 @@ TEST_F (ChatPage, EveryButtonOfTheAnswerViewWorksThroughARealView)
     const auto answerAt = [&] (size_t i) { return &p.conversationComponent->roundComponents.at (i)->descriptionComponent; };
 
     // select, discard
-    answerAt (0)->selectButton.triggerClick();
+    clickNow (*answerAt (0), answerAt (0)->selectButton);
     ASSERT_TRUE (pumpUntil ([&] { return c->selectedRoundId == "r1"; }, 5000));
-    answerAt (3)->discardButton.triggerClick();
+    clickNow (*answerAt (3), answerAt (3)->discardButton);
     ASSERT_TRUE (pumpUntil ([&] { return c->localRounds.empty(); }, 5000));
 
     // retry a failed description, then redo the last prompt
@@ -307,31 +315,31 @@ TEST_F (ChatPage, EveryButtonOfTheAnswerViewWorksThroughARealView)
     server->getRound ("r3", false)->description = {};
     server->getRound ("r3", false)->sendChanged();
     ASSERT_TRUE (answerAt (2)->retryButton.isVisible());
-    answerAt (2)->retryButton.triggerClick();
+    clickNow (*answerAt (2), answerAt (2)->retryButton);
     ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("PATCH", "/rounds/r3").size() == 1; }, 20000));
     ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty(); }, 20000));
 
     service.setRoute ("POST /conversations/cv-9/rounds", testsupport::FakeService::behaviour ({ { "status", 500 }, { "json", object ({ { "errorMessage", "overloaded" } }) } }));
     ASSERT_TRUE (answerAt (2)->redoButton.isVisible());
-    answerAt (2)->redoButton.triggerClick();
+    clickNow (*answerAt (2), answerAt (2)->redoButton);
     ASSERT_TRUE (pumpUntil ([&] { return c->error.isNotEmpty(); }, 20000));
 
     // The failed post: cancel, then again and retry.
     auto* failed = lastAnswer();
     ASSERT_TRUE (failed->cancelButton.isVisible());
-    failed->cancelButton.triggerClick();
+    clickNow (*failed, failed->cancelButton);
     ASSERT_TRUE (pumpUntil ([&] { return c->error.isEmpty() && c->localRounds.empty(); }, 5000));
 
     server->post ("again");
     ASSERT_TRUE (pumpUntil ([&] { return c->error.isNotEmpty(); }, 20000));
-    lastAnswer()->retryButton.triggerClick();
+    clickNow (*lastAnswer(), lastAnswer()->retryButton);
     ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("POST", "/conversations/cv-9/rounds").size() == 3; }, 20000));
     ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && c->error.isNotEmpty(); }, 20000));
 
     // continue
-    lastAnswer()->cancelButton.triggerClick();
+    clickNow (*lastAnswer(), lastAnswer()->cancelButton);
     ASSERT_TRUE (pumpUntil ([&] { return c->localRounds.empty(); }, 5000));
-    answerAt (0)->continueButton.triggerClick();
+    clickNow (*answerAt (0), answerAt (0)->continueButton);
     ASSERT_TRUE (pumpUntil ([&] { return server->selectedConversation != c; }, 5000));
     EXPECT_EQ (server->selectedConversation->roundIds, (std::vector<juce::String> { "r1" }));
     EXPECT_EQ (p.conversationComponent->conversation, server->selectedConversation);

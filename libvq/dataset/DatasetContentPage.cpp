@@ -16,15 +16,12 @@ DatasetContentPage::DatasetContentPage (DatasetContentModel& m)
     titleLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (header);
     addAndMakeVisible (viewport);
-    addAndMakeVisible (exitButton);
-    addAndMakeVisible (nextButton);
+    DatasetPageFrame::addButtons (*this, *this, { &exitButton, &nextButton }, true);
 
     viewport.setScrollBarsShown (true, false, false, false);
     viewport.setScrollBarThickness (10);
     viewport.setViewedComponent (&contentComponent, false);
 
-    exitButton.addListener (this);
-    nextButton.addListener (this);
     setWantsKeyboardFocus (true);
 
     rebuildPresetComponents();
@@ -58,9 +55,7 @@ void DatasetContentPage::lookAndFeelChanged()
 void DatasetContentPage::resized()
 {
     const DatasetPageFrame frame (getLocalBounds());
-    titleLabel.setBounds (frame.title);
-    exitButton.setBounds (frame.left);
-    nextButton.setBounds (frame.right);
+    frame.place (titleLabel, exitButton, { &nextButton });
 
     auto middle = frame.middle;
     header.setBounds (middle.removeFromTop (20));
@@ -71,9 +66,15 @@ void DatasetContentPage::resized()
     computeAutoColumnWidths();
 }
 
+int DatasetContentPage::rowWidth() const
+{
+    // 10 pixels of scroll bar and a 2-pixel margin on the right.
+    return std::max (0, viewport.getWidth() - 12);
+}
+
 void DatasetContentPage::placeRows()
 {
-    const int width = std::max (0, viewport.getWidth() - 12);
+    const int width = rowWidth();
 
     for (size_t i = 0; i < presetComponents.size(); ++i)
         presetComponents[i]->setBounds (0, rowPitch * (int) i, width, rowHeight);
@@ -210,8 +211,13 @@ void DatasetContentPage::computeAutoColumnWidths()
     if (header.sortFields.size() < 3 || header.columns.size() < 3)
         return;
 
+    // The widths share what a row leaves its columns: the row less its
+    // selector column. Measured from the whole page instead, the author
+    // column would lose the header's selector and the rows' scroll-bar lane
+    // (32 pixels) and cut the authors; the header gives its last column the
+    // lane back, over the scroll bar.
     const int idWidth = std::max (header.sortFields[0]->getMinimumWidth(), widestId);
-    const int rest = getWidth() - idWidth;
+    const int rest = rowWidth() - AdjustableTableHeader::selectorWidth - idWidth;
     const int nameNeed = std::min (std::max (header.sortFields[1]->getMinimumWidth(), widestName), (3 * rest) / 4);
     const int authorNeed = std::max (header.sortFields[2]->getMinimumWidth(), widestAuthor);
     const int authorWidth = std::min (rest - nameNeed, authorNeed);

@@ -55,6 +55,7 @@ public:
     static constexpr int rowPitch = 22;
 
 private:
+    int rowWidth() const;
     void placeRows();
     void applyHeaderWidths();
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
 
 namespace vq
 {
@@ -25,6 +27,30 @@ struct DatasetPageFrame
         right = row.removeFromRight (60);
         row.removeFromRight (16);
         beforeRight = row.removeFromRight (60);
+    }
+
+    // What every page places alike: its title, EXIT at the left end of the
+    // row and the buttons that move on (one shows at a time) at its right.
+    void place (juce::Component& titleLabel, juce::Component& exitButton, std::initializer_list<juce::Component*> forward) const
+    {
+        titleLabel.setBounds (title);
+        exitButton.setBounds (left);
+
+        for (auto* button : forward)
+            button->setBounds (right);
+    }
+
+    // Makes the buttons children of the page, shown or hidden, each with the
+    // page as its listener.
+    static void addButtons (juce::Component& page, juce::Button::Listener& listener,
+                            std::initializer_list<juce::Button*> pageButtons, bool visible)
+    {
+        for (auto* button : pageButtons)
+        {
+            page.addChildComponent (*button);
+            button->setVisible (visible);
+            button->addListener (&listener);
+        }
     }
 
     juce::Rectangle<int> title, buttons, middle, left, right, beforeRight;

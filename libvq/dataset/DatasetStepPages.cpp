@@ -56,11 +56,7 @@ DatasetInfoPage::DatasetInfoPage (DatasetInfoModel& m) : model (m)
 
     setUpCounter (*this, descriptionCounterLabel);
 
-    for (auto* button : { &backButton, &exitButton, &nextButton })
-    {
-        addAndMakeVisible (*button);
-        button->addListener (this);
-    }
+    DatasetPageFrame::addButtons (*this, *this, { &backButton, &exitButton, &nextButton }, true);
 
     setWantsKeyboardFocus (true);
     update();
@@ -85,9 +81,7 @@ void DatasetInfoPage::lookAndFeelChanged()
 void DatasetInfoPage::resized()
 {
     const DatasetPageFrame frame (getLocalBounds());
-    titleLabel.setBounds (frame.title);
-    exitButton.setBounds (frame.left);
-    nextButton.setBounds (frame.right);
+    frame.place (titleLabel, exitButton, { &nextButton });
     backButton.setBounds (frame.beforeRight);
 
     const int x = (getWidth() - 300) / 2;
@@ -160,13 +154,8 @@ DatasetGeneratePage::DatasetGeneratePage (DatasetGenerateModel& m) : model (m)
     viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, VqLookAndFeel::VqVintageGreen);
     viewport.setViewedComponent (&contentComponent, false);
 
-    addChildComponent (exitButton);
-    addChildComponent (stopButton);
-    addChildComponent (backButton);
-    addAndMakeVisible (uploadButton);
-
-    for (auto* button : { &exitButton, &stopButton, &backButton, &uploadButton })
-        button->addListener (this);
+    DatasetPageFrame::addButtons (*this, *this, { &exitButton, &stopButton, &backButton }, false);
+    DatasetPageFrame::addButtons (*this, *this, { &uploadButton }, true);
 
     setWantsKeyboardFocus (true);
     update();
@@ -182,9 +171,7 @@ DatasetGeneratePage::~DatasetGeneratePage()
 void DatasetGeneratePage::resized()
 {
     const DatasetPageFrame frame (getLocalBounds());
-    titleLabel.setBounds (frame.title);
-    exitButton.setBounds (frame.left);
-    uploadButton.setBounds (frame.right);
+    frame.place (titleLabel, exitButton, { &uploadButton });
     backButton.setBounds (frame.beforeRight);
     stopButton.setBounds (frame.beforeRight);
     viewport.setBounds (frame.middle);
@@ -291,13 +278,25 @@ void DatasetUploadPage::DatasetIdLabel::timerCallback()
     stopTimer();
 }
 
+int DatasetUploadPage::DatasetIdLabel::getWholeTextWidth()
+{
+    // Measured in the font the look-and-feel draws with, inside the label's
+    // border, and never narrower than "COPIED": sized to a short id alone,
+    // the label cut both its id and the word that replaces it.
+    auto& lookAndFeel = getLookAndFeel();
+    const auto font = lookAndFeel.getLabelFont (*this);
+    const auto id = showingCopied ? savedText : getText();
+    const auto textWidth = std::max (font.getStringWidthFloat (id), font.getStringWidthFloat (copiedText));
+    return (int) std::ceil (textWidth) + lookAndFeel.getLabelBorderSize (*this).getLeftAndRight();
+}
+
 void DatasetUploadPage::DatasetIdLabel::showCopied()
 {
     if (isTimerRunning())
         return;
 
     showingCopied = true;
-    setText ("COPIED", juce::dontSendNotification);
+    setText (copiedText, juce::dontSendNotification);
     setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageGreen);
     startTimer (copiedMilliseconds);
 }
@@ -317,16 +316,10 @@ DatasetUploadPage::DatasetUploadPage (DatasetUploadModel& m) : model (m)
     addChildComponent (datasetIdLabel);
     datasetIdLabel.setJustificationType (juce::Justification::centred);
 
-    addChildComponent (copyButton);
+    DatasetPageFrame::addButtons (*this, *this, { &copyButton }, false);
     copyButton.setColour (VqLookAndFeel::iconColourId, VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0x80));
 
-    addAndMakeVisible (exitButton);
-    addAndMakeVisible (retryButton);
-    addAndMakeVisible (doneButton);
-
-    for (juce::Button* button : { (juce::Button*) &copyButton, (juce::Button*) &exitButton,
-                                  (juce::Button*) &retryButton, (juce::Button*) &doneButton })
-        button->addListener (this);
+    DatasetPageFrame::addButtons (*this, *this, { &exitButton, &retryButton, &doneButton }, true);
 
     setWantsKeyboardFocus (true);
     update();
@@ -341,10 +334,7 @@ DatasetUploadPage::~DatasetUploadPage()
 void DatasetUploadPage::resized()
 {
     const DatasetPageFrame frame (getLocalBounds());
-    titleLabel.setBounds (frame.title);
-    exitButton.setBounds (frame.left);
-    retryButton.setBounds (frame.right);
-    doneButton.setBounds (frame.right);
+    frame.place (titleLabel, exitButton, { &retryButton, &doneButton });
 
     const int w = getWidth();
     const bool hasId = model.datasetId.isNotEmpty();
@@ -354,7 +344,7 @@ void DatasetUploadPage::resized()
     statusLabel.setBounds (0, y0, w, 20);
     datasetIdCaptionLabel.setBounds (0, y0 + 20, w, hasId ? 20 : 0);
 
-    const int idWidth = (int) std::ceil (datasetIdLabel.getFont().getStringWidthFloat (datasetIdLabel.getText()));
+    const int idWidth = datasetIdLabel.getWholeTextWidth();
     datasetIdLabel.setBounds ((w - idWidth) / 2, y0 + 40, idWidth, 20);
     copyButton.setBounds (datasetIdLabel.getRight(), datasetIdLabel.getY(), 20, datasetIdLabel.getHeight());
 }

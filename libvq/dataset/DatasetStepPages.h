@@ -92,12 +92,15 @@ public:
     {
     public:
         static constexpr int copiedMilliseconds = 2000;
+        static constexpr const char* copiedText = "COPIED";
 
         void textWasChanged() override;
         void timerCallback() override;
         // Nothing while "COPIED" is already showing: a second copy does
         // not make it last longer.
         void showCopied();
+        // The width that shows the id, and "COPIED" in its place, whole.
+        int getWholeTextWidth();
 
         juce::String savedText;
         bool showingCopied = false;

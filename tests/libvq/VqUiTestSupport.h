@@ -58,6 +58,22 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image, const std::func
 
 inline bool hasAlpha (juce::Colour c) { return c.getAlpha() != 0; }
 
+// Whether a label shows its whole text: the text in the font the
+// look-and-feel draws it with is no wider than the label less the border
+// the look-and-feel draws inside (a longer text is cut, never squeezed).
+inline bool showsWholeText (juce::Label& label)
+{
+    auto& lookAndFeel = label.getLookAndFeel();
+    const auto room = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth();
+    return lookAndFeel.getLabelFont (label).getStringWidthFloat (label.getText()) <= (float) room;
+}
+
+// The same for a table title, which draws its text over its whole width.
+inline bool fitsTitle (juce::Label& title)
+{
+    return title.getLookAndFeel().getLabelFont (title).getStringWidthFloat (title.getText()) <= (float) title.getWidth();
+}
+
 inline juce::Rectangle<int> alphaBounds (const juce::Image& image)
 {
     return inkBounds (image, hasAlpha);

@@ -162,11 +162,13 @@ TEST (DatasetContentPages, FitTheColumnsToTheTextsAndFollowADraggedEdge)
     ASSERT_EQ (w, 600);
 
     // Short texts: every column at its title's minimum except the name,
-    // which takes the rest; the header gives the author what is left after
-    // its own 20-pixel selector.
+    // which takes what a row leaves its columns (the row less its 20-pixel
+    // selector and the 12-pixel scroll-bar lane); the header's last column
+    // reaches over the lane.
+    const int columns = w - 32;
     const int minId = header.sortFields[0]->getMinimumWidth();
     const int minAuthor = header.sortFields[2]->getMinimumWidth();
-    EXPECT_EQ (header.getColumnWidths(), (std::vector<int> { minId, w - minId - minAuthor, minAuthor - 20 }));
+    EXPECT_EQ (header.getColumnWidths(), (std::vector<int> { minId, columns - minId - minAuthor, minAuthor + 12 }));
     const auto& row = *page.presetComponents[0];
     EXPECT_EQ (row.columnWidths[0], minId);
     EXPECT_EQ (row.nameLabel.getX(), 20 + 1 + minId);
@@ -177,7 +179,7 @@ TEST (DatasetContentPages, FitTheColumnsToTheTextsAndFollowADraggedEdge)
     preset.name = juce::String::repeatedString ("Long ", 80);
     bench.builder().contentModel->sendPresetListChanged();
     page.setSize (page.getWidth(), page.getHeight() + 1);
-    const int rest = w - minId;
+    const int rest = columns - minId;
     EXPECT_EQ (header.columns[1].first, rest - std::min (rest - (3 * rest) / 4, minAuthor));
 
     // A dragged edge moves the rows at once; the next resize replaces it.
@@ -199,6 +201,46 @@ TEST (DatasetContentPages, FitTheColumnsToTheTextsAndFollowADraggedEdge)
     page.setSize (page.getWidth(), page.getHeight() - 1);
     EXPECT_EQ (header.getColumnWidths(), autoWidths);
     EXPECT_EQ (page.presetComponents[5]->columnWidths[0], autoWidths[0]);
+}
+
+TEST (DatasetContentPages, ShowEveryAuthorAndTitleWholeWithHeaderAndRowsInLine)
+{
+    struct Case { const char* name; int width; juce::String author; };
+    const Case cases[] = {
+        { "short authors, the test window's page", 640, {} },
+        { "a long author", 640, "Kristiina Oksanen-Halvorsen" },
+        { "a long author on a wide page", 1000, "Kristiina Oksanen-Halvorsen" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PagesBench bench (12, c.width, 400);
+        auto& page = bench.content();
+        auto& header = page.header;
+
+        if (c.author.isNotEmpty())
+        {
+            bench.builder().contentModel->presets[7]->author = c.author;
+            bench.builder().contentModel->sendPresetListChanged();
+            page.setSize (page.getWidth(), page.getHeight() + 1);
+        }
+
+        for (auto& field : header.sortFields)
+            EXPECT_TRUE (vquitest::fitsTitle (*field)) << field->getText() << " in " << field->getWidth();
+
+        const auto widths = header.getColumnWidths();
+        const int nameEnd = 20 + widths[0] + widths[1];
+        EXPECT_EQ (nameEnd + widths[2], header.getWidth());
+
+        for (auto& row : page.presetComponents)
+        {
+            EXPECT_TRUE (vquitest::showsWholeText (row->authorLabel)) << row->authorLabel.getText() << " in " << row->authorLabel.getWidth();
+            EXPECT_TRUE (vquitest::showsWholeText (row->idLabel)) << row->idLabel.getText();
+            // The author column starts where the header's does, half a gap in.
+            EXPECT_EQ (row->authorLabel.getX(), nameEnd + 1);
+        }
+    }
 }
 
 TEST (DatasetContentPages, LeaveTheBuilderOnExitWithoutANoticeOnStepZero)
@@ -440,6 +482,36 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
     EXPECT_EQ (page.copyButton.getBounds(), juce::Rectangle<int> (page.datasetIdLabel.getRight(), page.datasetIdLabel.getY(), 20, 20));
     EXPECT_NEAR (page.datasetIdLabel.getBounds().getCentreX(), page.getWidth() / 2, 1);
     model.error.clear();
+    model.datasetId.clear();
+}
+
+TEST (DatasetUploadPages, ShowTheIdAndCopiedWholeWhateverTheIdsLength)
+{
+    PagesBench bench (12);
+    RecordedCopies clipboard;
+    auto& page = bench.component->uploadPage;
+    auto& model = *bench.builder().uploadModel;
+    auto& label = page.datasetIdLabel;
+
+    for (const juce::String id : { "7", "ds-1", "ds-7f3a9c2e-41b0-4d6e-9a55-0c1f2e3d4b5a" })
+    {
+        SCOPED_TRACE (id);
+        model.datasetId = id;
+        model.sendChanged();
+        EXPECT_TRUE (vquitest::showsWholeText (label)) << label.getWidth();
+        const auto bounds = label.getBounds();
+
+        // "COPIED" in the same place, whole, and the id back after it.
+        page.buttonClicked (&page.copyButton);
+        ASSERT_EQ (label.getText(), "COPIED");
+        EXPECT_TRUE (vquitest::showsWholeText (label)) << label.getWidth();
+        EXPECT_EQ (label.getBounds(), bounds);
+        EXPECT_EQ (page.copyButton.getX(), label.getRight());
+
+        label.timerCallback();
+        EXPECT_EQ (label.getText(), id);
+    }
+
     model.datasetId.clear();
 }
 

@@ -1,10 +1,5 @@
-#include "libvq/assistant/AssistantTestSupport.h"
-#include "libvq/assistant/DatasetPluginPresets.h"
-#include "libvq/AuthTestSupport.h"
+#include "libvq/assistant/DatasetEngineFixture.h"
 #include "libvq/DatasetTestSupport.h"
-#include "libvq/ServiceTestSupport.h"
-
-#include "processor/ZestrelProcessor.h"
 
 #include <map>
 #include <thread>
@@ -16,7 +11,7 @@ namespace
 {
 using assistanttest::engine;
 
-constexpr int presetCount = 12;
+constexpr int presetCount = datasettest::PluginEngineTest<testsupport::ProcessorClient>::presetCount;
 
 // The plug-in as the host, with a hook to spoil the settings text it gives
 // after chosen loads, and a count of loads per id.
@@ -45,53 +40,16 @@ public:
     std::string lastLoaded;
 };
 
-class DatasetHost : public ::testing::Test
+class DatasetHost : public datasettest::PluginEngineTest<PluginHost>
 {
 public:
-    static void SetUpTestSuite() { ASSERT_TRUE (datasettest::writePresetTree (presetCount)); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service.isRunning());
-        service.setDefault (vqtest::members ({ { "service", "assistant" } }));
-
-        processor = std::make_unique<ZestrelProcessor>();
-        ASSERT_TRUE (datasettest::waitForPresets (*processor, presetCount));
-        host = std::make_unique<PluginHost> (*processor);
-
-        api = assistanttest::makeApi (service.baseUrl());
-        ASSERT_NE (api, nullptr);
-        vqtest::install (*api->auth, vqtest::sessionJson ("ada", "access-ada", vqtest::nowSeconds()));
-
-        makeServer();
-    }
-
-    // A new engine over the same plug-in, its preset list read.
+    // A new engine over the same plug-in, no loads counted yet.
     void makeServer()
     {
-        host->attach (nullptr);
-        server.reset();
+        PluginEngineTest::makeServer();
         host->loads.clear();
-
-        const auto schema = host->makeSchemaJson().toStdString();
-        server = assistanttest::makeServer (api.get(), host.get(), schema.c_str(), "zstl");
-        host->attach (server.get());
-        ASSERT_TRUE (vqtest::pumpUntil ([this] { return builder().contentModel->presets.size() == (size_t) presetCount; }, 20000));
     }
 
-    void TearDown() override
-    {
-        if (host != nullptr)
-            host->attach (nullptr);
-
-        server.reset();
-        vqtest::settle();
-        api.reset();
-        host.reset();
-        processor.reset();
-    }
-
-    vq::DatasetBuilder& builder() { return engine (server).datasetBuilder; }
     vq::DatasetGenerateModel& generation() { return *builder().generateModel; }
 
     // NEXT with every preset, then only the first `count` rows chosen, a
@@ -123,12 +81,6 @@ public:
     {
         return preset.name.fromFirstOccurrenceOf ("Preset ", false, false).getIntValue();
     }
-
-    testsupport::FakeService service;
-    std::unique_ptr<ZestrelProcessor> processor;
-    std::unique_ptr<PluginHost> host;
-    assistanttest::ApiPointer api;
-    assistanttest::ServerPointer server;
 };
 
 // The keys of each example as Python reads them, in the order sent.

@@ -1,12 +1,8 @@
-#include "libvq/assistant/AssistantTestSupport.h"
-#include "libvq/assistant/DatasetPluginPresets.h"
-#include "libvq/AuthTestSupport.h"
-#include "libvq/DatasetTestSupport.h"
-#include "libvq/ServiceTestSupport.h"
+#include "libvq/assistant/DatasetEngineFixture.h"
+#include "libvq/VqUiTestSupport.h"
 #include "libvq/dataset/DatasetComponent.h"
 #include "libvq/ui/VqLookAndFeel.h"
 
-#include "processor/ZestrelProcessor.h"
 #include "tests/ui/XScreen.h"
 #include "tests/ui/XTestInput.h"
 
@@ -17,10 +13,7 @@
 // step page is saved as a PNG for a person to look at.
 namespace
 {
-using assistanttest::engine;
 using vq::VqLookAndFeel;
-
-constexpr int presetCount = 12;
 
 class Window : public juce::DocumentWindow
 {
@@ -41,47 +34,17 @@ public:
     ~Window() override { setLookAndFeel (nullptr); }
 };
 
-class DatasetPagesGui : public ::testing::Test
+class DatasetPagesGui : public datasettest::PluginEngineTest<testsupport::ProcessorClient>
 {
 public:
-    static void SetUpTestSuite() { ASSERT_TRUE (datasettest::writePresetTree (presetCount)); }
-
     void SetUp() override
     {
         ASSERT_TRUE (guitest::privateXServer().isRunning());
         guitest::ignoreXErrors();
         // Input goes to the private server, so it is opened after it.
         inputDevice = std::make_unique<guitest::XTestInput>();
-        ASSERT_TRUE (service.isRunning());
-        service.setDefault (vqtest::members ({ { "service", "assistant" } }));
-
-        processor = std::make_unique<ZestrelProcessor>();
-        ASSERT_TRUE (datasettest::waitForPresets (*processor, presetCount));
-        host = std::make_unique<testsupport::ProcessorClient> (*processor);
-
-        api = assistanttest::makeApi (service.baseUrl());
-        ASSERT_NE (api, nullptr);
-        vqtest::install (*api->auth, vqtest::sessionJson ("ada", "access-ada", vqtest::nowSeconds()));
-
-        const auto schema = host->makeSchemaJson().toStdString();
-        server = assistanttest::makeServer (api.get(), host.get(), schema.c_str(), "zstl");
-        host->attach (server.get());
-        ASSERT_TRUE (vqtest::pumpUntil ([this] { return builder().contentModel->presets.size() == (size_t) presetCount; }, 20000));
+        PluginEngineTest::SetUp();
     }
-
-    void TearDown() override
-    {
-        if (host != nullptr)
-            host->attach (nullptr);
-
-        server.reset();
-        vqtest::settle();
-        api.reset();
-        host.reset();
-        processor.reset();
-    }
-
-    vq::DatasetBuilder& builder() { return engine (server).datasetBuilder; }
 
     guitest::XTestInput& input() { return *inputDevice; }
 
@@ -118,11 +81,6 @@ public:
         EXPECT_TRUE (guitest::savePng (screen, folder.getChildFile ("dataset-" + name + ".png")));
     }
 
-    testsupport::FakeService service;
-    std::unique_ptr<ZestrelProcessor> processor;
-    std::unique_ptr<testsupport::ProcessorClient> host;
-    assistanttest::ApiPointer api;
-    assistanttest::ServerPointer server;
     std::unique_ptr<guitest::XTestInput> inputDevice;
 };
 
@@ -138,6 +96,8 @@ TEST_F (DatasetPagesGui, ThePluginsPresetsBecomeAnUploadedDatasetWhoseIdIsCopied
     auto& content = pages.contentPage;
     ASSERT_EQ (content.presetComponents.size(), (size_t) presetCount);
     EXPECT_EQ (content.titleLabel.getText(), "[1/4]: Select presets (12 selected)");
+    for (auto& row : content.presetComponents)
+        EXPECT_TRUE (vquitest::showsWholeText (row->authorLabel)) << row->authorLabel.getText();
     shoot (window, "content");
 
     // A real click on the NAME title sorts by name.
@@ -182,6 +142,7 @@ TEST_F (DatasetPagesGui, ThePluginsPresetsBecomeAnUploadedDatasetWhoseIdIsCopied
 
     click (window, upload.copyButton);
     ASSERT_TRUE (guitest::waitFor ([&] { return upload.datasetIdLabel.getText() == "COPIED"; }));
+    EXPECT_TRUE (vquitest::showsWholeText (upload.datasetIdLabel));
     EXPECT_EQ (guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }), id);
     shoot (window, "copied");
 

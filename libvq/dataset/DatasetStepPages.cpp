@@ -25,6 +25,23 @@ void setUpCounter (juce::Component& page, juce::Label& counter)
     counter.setInterceptsMouseClicks (false, false);
     counter.setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageAmber);
 }
+
+// One field of the info form: its caption above, the editor, and the count
+// of characters left inside the editor's right end.
+void setUpField (DatasetInfoPage& page, juce::Label& caption, const juce::String& text, juce::TextEditor& editor, bool multiLine,
+                 juce::Label& counter)
+{
+    page.addAndMakeVisible (caption);
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centredLeft);
+
+    page.addAndMakeVisible (editor);
+    editor.setMultiLine (multiLine, multiLine);
+    editor.setColour (juce::TextEditor::outlineColourId, VqLookAndFeel::VqDarkTurquoise);
+    editor.addListener (&page);
+
+    setUpCounter (page, counter);
+}
 } // namespace
 
 //==============================================================================
@@ -34,27 +51,8 @@ DatasetInfoPage::DatasetInfoPage (DatasetInfoModel& m) : model (m)
     titleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     titleLabel.setText ("[2/4]: Provide dataset info", juce::dontSendNotification);
 
-    addAndMakeVisible (nameLabel);
-    nameLabel.setText ("NAME:", juce::dontSendNotification);
-    nameLabel.setJustificationType (juce::Justification::centredLeft);
-
-    addAndMakeVisible (nameEditor);
-    nameEditor.setMultiLine (false, false);
-    nameEditor.setColour (juce::TextEditor::outlineColourId, VqLookAndFeel::VqDarkTurquoise);
-    nameEditor.addListener (this);
-
-    setUpCounter (*this, nameCounterLabel);
-
-    addAndMakeVisible (descriptionLabel);
-    descriptionLabel.setText ("DESCRIPTION (optional):", juce::dontSendNotification);
-    descriptionLabel.setJustificationType (juce::Justification::centredLeft);
-
-    addAndMakeVisible (descriptionEditor);
-    descriptionEditor.setMultiLine (true, true);
-    descriptionEditor.setColour (juce::TextEditor::outlineColourId, VqLookAndFeel::VqDarkTurquoise);
-    descriptionEditor.addListener (this);
-
-    setUpCounter (*this, descriptionCounterLabel);
+    setUpField (*this, nameLabel, "NAME:", nameEditor, false, nameCounterLabel);
+    setUpField (*this, descriptionLabel, "DESCRIPTION (optional):", descriptionEditor, true, descriptionCounterLabel);
 
     DatasetPageFrame::addButtons (*this, *this, { &backButton, &exitButton, &nextButton }, true);
 

@@ -148,19 +148,8 @@ protected:
     // The page as the X server shows it, once it matches what it paints.
     void shoot (const juce::String& name)
     {
-        juce::Image screen;
-        const bool drawn = guitest::waitFor ([&] {
-            const auto painted = backdrop->createComponentSnapshot (backdrop->getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (backdrop->getScreenBounds());
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-            int same = 0;
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-            return same >= screen.getWidth() * screen.getHeight() * 99 / 100;
-        });
+        bool drawn = false;
+        const auto screen = guitest::grabOnceDrawn (*backdrop, 990, drawn);
         EXPECT_TRUE (drawn) << name;
         EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-history-" + name + ".png")));
     }

@@ -6,7 +6,11 @@
 //    list runs it (items: rounds);
 //  - one paint of the view at 500 x 500 (items: rounds of the conversation);
 //  - one tick of the growing tree with its paint at 500 x 500, 200 nodes
-//    resting (items: ticks).
+//    resting (items: ticks);
+//  - the history page's rebuildEntries with its layout at 500 x 500, over
+//    N past conversations with names of about 40 characters, as every
+//    change of the conversation list and every show of the page runs it
+//    (items: entries).
 
 #include "libvq/api/ApiConfig.h"
 #include "libvq/api/VqApi.h"
@@ -17,6 +21,7 @@
 #include "libvq/ui/LogoClock.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/ConversationComponent.h"
+#include "libvq/window/HistoryComponent.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -173,8 +178,46 @@ void BM_TreeTickAndPaint (benchmark::State& state)
     vq::LogoClock::setSource (previous);
     state.SetItemsProcessed (state.iterations());
 }
+
+void BM_RebuildHistoryEntries (benchmark::State& state)
+{
+    auto& e = engine();
+    const auto count = (int) state.range (0);
+    auto& server = *e.server;
+    const auto kept = server.conversations;
+    const auto keptMore = server.hasMoreConversations;
+
+    // Stored conversations only, none still to come, so that no page is
+    // asked for while the list stands.
+    server.conversations.clear();
+    const auto now = juce::Time::getCurrentTime();
+
+    for (int i = 0; i < count; ++i)
+        server.conversations.push_back (std::make_shared<vq::ClientConversation> (
+            server, "cv-" + juce::String (i), "Tighter drum bus with more glue, take " + juce::String (i),
+            vq::ClientConversation::UserIntent::create, std::vector<juce::String> { "rd-" + juce::String (i) },
+            std::vector<std::shared_ptr<vq::ClientRound>>(), now - juce::RelativeTime::minutes (i)));
+
+    server.hasMoreConversations = false;
+
+    {
+        vq::HistoryComponent page (server);
+        page.setSize (500, 500);
+
+        for (auto _ : state)
+        {
+            page.rebuildEntries();
+            benchmark::DoNotOptimize (page.content.getHeight());
+        }
+    }
+
+    server.conversations = kept;
+    server.hasMoreConversations = keptMore;
+    state.SetItemsProcessed (state.iterations() * count);
+}
 } // namespace
 
 BENCHMARK (BM_RebuildRoundComponents)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PaintConversation)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TreeTickAndPaint)->Arg (200)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RebuildHistoryEntries)->Arg (200)->Arg (1000)->Unit (benchmark::kMillisecond);

@@ -199,25 +199,8 @@ protected:
     // window paints; saved under the name.
     juce::Image shoot (juce::Component& window, const juce::String& name)
     {
-        juce::Image screen;
-
-        const bool drawn = guitest::waitFor ([&]
-        {
-            const auto painted = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (window.getScreenBounds());
-
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-
-            int same = 0;
-
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-
-            return same >= screen.getWidth() * screen.getHeight() * 999 / 1000;
-        });
+        bool drawn = false;
+        const auto screen = guitest::grabOnceDrawn (window, 999, drawn);
 
         EXPECT_TRUE (drawn) << name;
         EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-" + name + ".png")));

@@ -26,6 +26,34 @@ struct TopLevelWindow
     int pid = 0;                 // of the process that made it, 0 when unknown
 };
 
+// The on-screen window of `component` as the X server shows it, once at
+// least `permille` of its pixels match what the component paints (the
+// server may lag behind the last repaint). `drawn` tells whether they did.
+inline juce::Image grabOnceDrawn (juce::Component& component, int permille, bool& drawn)
+{
+    juce::Image screen;
+
+    drawn = waitFor ([&]
+    {
+        const auto painted = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        screen = grabScreen (component.getScreenBounds());
+
+        if (! screen.isValid() || screen.getBounds() != painted.getBounds())
+            return false;
+
+        int same = 0;
+
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+                if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
+                    ++same;
+
+        return same >= screen.getWidth() * screen.getHeight() * permille / 1000;
+    });
+
+    return screen;
+}
+
 // Every child window of the root, in stacking order, bottom first.
 std::vector<TopLevelWindow> topLevelWindows();
 

@@ -113,19 +113,8 @@ protected:
     // paints (the animations are held by the stepped clocks meanwhile).
     void shoot (const juce::String& name)
     {
-        juce::Image screen;
-        const bool drawn = guitest::waitFor ([&] {
-            const auto painted = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (page->getScreenBounds());
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-            int same = 0;
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-            return same >= screen.getWidth() * screen.getHeight() * 99 / 100;
-        });
+        bool drawn = false;
+        const auto screen = guitest::grabOnceDrawn (*page, 990, drawn);
         EXPECT_TRUE (drawn) << name;
         EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-chat-" + name + ".png")));
     }

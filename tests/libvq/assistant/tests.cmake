@@ -11,16 +11,19 @@ if(TARGET libvq_assistant_assistant_signin_service_test)
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
 endif()
 
-# The chat page's window tests read the screen and the clipboard back from
-# their own X server and save screenshots in the build folder.
-if(TARGET libvq_assistant_chat_page_gui_test)
-    find_package(X11 REQUIRED)
-    target_sources(libvq_assistant_chat_page_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
-    target_link_libraries(libvq_assistant_chat_page_gui_test PRIVATE X11::X11)
-    target_compile_definitions(libvq_assistant_chat_page_gui_test PRIVATE
-        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
-        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
-endif()
+# The chat and history pages' window tests read the screen and the
+# clipboard back from their own X server, click through it and save
+# screenshots in the build folder.
+foreach(_test IN ITEMS chat_page history_page)
+    if(TARGET libvq_assistant_${_test}_gui_test)
+        find_package(X11 REQUIRED)
+        target_sources(libvq_assistant_${_test}_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+        target_link_libraries(libvq_assistant_${_test}_gui_test PRIVATE X11::X11)
+        target_compile_definitions(libvq_assistant_${_test}_gui_test PRIVATE
+            "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
+            "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+    endif()
+endforeach()
 if(TARGET libvq_assistant_round_views_service_test)
     target_compile_definitions(libvq_assistant_round_views_service_test PRIVATE
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")

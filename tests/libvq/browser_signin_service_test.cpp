@@ -564,6 +564,17 @@ TEST_F (BrowserSignIn, AProgramOnTheIpv6LoopbackMakesThePortUnsafe)
     if (other < 0)
         GTEST_SKIP() << "no IPv6 loopback here, or the port is taken";
 
+    {
+        // Another program's listener on the IPv4 loopback would be found first.
+        juce::StreamingSocket probe;
+
+        if (! probe.createListener (vq::AuthCallbackServer::firstPort, "127.0.0.1"))
+        {
+            ::close (other);
+            GTEST_SKIP() << "another program has the first port";
+        }
+    }
+
     recordLaunches();
     auth->signIn();
     waitForLaunch();

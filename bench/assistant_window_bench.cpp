@@ -14,14 +14,10 @@
 //    images, the window and its paint again (items: the part made or
 //    painted).
 
-#include "libvq/api/ApiConfig.h"
-#include "libvq/api/VqApi.h"
-#include "libvq/assistant/AssistantServer.h"
-#include "libvq/assistant/VqAssistantServer.h"
+#include "LibvqBenchSupport.h"
 #include "libvq/ui/AssistantImages.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/AssistantWindow.h"
-#include "PrivateHome.h"
 #include "ScreenStrip.h"
 #include "processor/VqLibraryBinding.h"
 
@@ -30,24 +26,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 namespace
 {
-using CreateApiFunction = vq::VqApi* (*) (const void*, int);
-using ReleaseApiFunction = void (*) (vq::VqApi*);
-using CreateServerFunction = decltype (&CreateAssistantServer);
-using ReleaseServerFunction = decltype (&ReleaseAssistantServer);
-
-struct IdleClient : public vq::AssistantClient
-{
-    const char* getSettings() override { return nullptr; }
-    void applySettings (const char*, bool) override {}
-    const char* getPresetList() override { return nullptr; }
-    void loadPreset (const char*) override {}
-    void visibilityChanged() override {}
-};
+using namespace libvqbench;
 
 constexpr const char* schema = R"({"type": "object", "properties": {
     "gainDB": {"type": "number", "minimum": 0, "maximum": 36, "default": 6, "title": "Gain", "units": "dB"}}})";
@@ -216,38 +198,10 @@ void BM_ShowAfterHideThroughTheLibrary (benchmark::State& state)
 
 //==============================================================================
 // The library's code in this process.
-struct QuietHost : public vq::AssistantClient
+SignedOutEngine& engine()
 {
-    const char* getSettings() override { return ::strdup (R"({"gainDB": 6})"); }
-    void applySettings (const char*, bool) override {}
-    const char* getPresetList() override { return nullptr; }
-    void loadPreset (const char*) override {}
-    void visibilityChanged() override {}
-
-    static void freeText (void* text) { ::free (text); }
-};
-
-struct Engine
-{
-    Engine()
-    {
-        home();
-        juce::MessageManager::getInstance();
-        const vq::ApiConfig config { "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "client", "staging" };
-        api = vq::VqApi::create (&config, 4);
-        server = static_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "", schema, "s",
-                                                                                     R"({"gainDB": 6})", &QuietHost::freeText, &host));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    QuietHost host;
-    vq::VqApi* api = nullptr;
-    vq::VqAssistantServer* server = nullptr;
-};
-
-Engine& engine()
-{
-    static Engine instance;
+    ScreenStrip::ignoreXErrors();
+    static SignedOutEngine instance { schema };
     return instance;
 }
 

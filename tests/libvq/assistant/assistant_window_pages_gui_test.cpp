@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 #include "tests/platform/RecordingLauncher.h"
 #include "tests/ui/XScreen.h"
+#include "tests/ui/presets/BrowserGuiSupport.h"
 #include "tests/ui/XTestInput.h"
 #include "XWindowState.h"
 
@@ -121,29 +122,23 @@ protected:
         return show (withTour);
     }
 
-    // The window as the X server shows it, once it matches what the window
-    // paints.
-    void shoot (juce::Component& window, const juce::String& name)
+    // What the X server shows of a component, once it matches what the
+    // component paints.
+    static juce::Image onScreen (juce::Component& c)
     {
         juce::Image screen;
-        const bool drawn = guitest::waitFor ([&]
+        EXPECT_TRUE (guitest::waitFor ([&]
         {
-            const auto painted = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (window.getScreenBounds());
+            screen = guitest::grabScreen (c.getScreenBounds());
+            return browsergui::shareMatching (screen, c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f)) > 0.999;
+        }));
+        return screen;
+    }
 
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-
-            int same = 0;
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-
-            return same >= screen.getWidth() * screen.getHeight() * 999 / 1000;
-        });
-        EXPECT_TRUE (drawn) << name;
-        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("assistant-window-" + name + ".png")));
+    static void shoot (juce::Component& window, const juce::String& name)
+    {
+        const auto screen = onScreen (window);
+        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("assistant-window-" + name + ".png"))) << name;
     }
 
     // The settings file as Python's XML reader sees it once saved: the
@@ -352,18 +347,7 @@ TEST_F (AssistantWindowPages, TheOpenMenuPressesTheSettingsButtonUntilItCloses)
     }));
 
     // The window with the menu over it, as the user sees both.
-    ASSERT_TRUE (guitest::waitFor ([&]
-    {
-        const auto painted = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
-        const auto screen = guitest::grabScreen (menu->getScreenBounds());
-        if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-            return false;
-        int same = 0;
-        for (int y = 0; y < screen.getHeight(); ++y)
-            for (int x = 0; x < screen.getWidth(); ++x)
-                same += screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f) ? 1 : 0;
-        return same >= screen.getWidth() * screen.getHeight() * 99 / 100;
-    }));
+    onScreen (*menu);
     const auto both = window.getScreenBounds().getUnion (menu->getScreenBounds());
     EXPECT_TRUE (guitest::savePng (guitest::grabScreen (both), screenshotFolder().getChildFile ("assistant-window-menu.png")));
 

@@ -313,6 +313,10 @@ void AssistantWindow::updateContent()
     // The pages take their fonts from the window's look-and-feel, which
     // they only now stand under.
     content->sendLookAndFeelChange();
+
+    // A page put in during the tour would otherwise cover its bubble.
+    if (tutorial.overlay != nullptr)
+        tutorial.overlay->toFront (false);
 }
 
 void AssistantWindow::update()
@@ -409,7 +413,9 @@ juce::PopupMenu AssistantWindow::buildSettingsMenu (bool heldSession) const
     {
         menu.addItem (menuItemId (accountGroup, 0), "My Account");
 
-        if (engine.user != nullptr && engine.user->id == engine.datasetUserId)
+        // A host without a dataset user names none: an empty id from a
+        // damaged user record must not match it.
+        if (engine.user != nullptr && engine.datasetUserId.isNotEmpty() && engine.user->id == engine.datasetUserId)
             menu.addItem (menuItemId (datasetsGroup, 0), "Datasets");
 
         menu.addItem (menuItemId (userGuideGroup, 0), "User Guide");

@@ -240,6 +240,11 @@ TEST_F (AssistantWindowPages, OnlyTheDatasetUserIsOfferedDatasets)
 
         releaseServer();
     }
+
+    // A host without a dataset user: a user record without an id is not it.
+    auto& window = signedInWindow ("");
+    server->user = std::make_shared<vq::User>();
+    EXPECT_EQ (findItem (window.buildSettingsMenu (true), "Datasets"), nullptr);
 }
 
 TEST_F (AssistantWindowPages, DetailAndAnimationAreWrittenToTheSettingsFileAndTickedNextTime)
@@ -714,6 +719,12 @@ TEST_F (AssistantWindowTour, OnlyTheBubbleCatchesClicks)
     input.press (guitest::XTestInput::left);
     input.release (guitest::XTestInput::left);
     EXPECT_TRUE (guitest::waitForInput (window, [&] { return server->page == vq::VqAssistantServer::historyPage; }));
+
+    // The page put in goes under the tour's cover, not over it.
+    EXPECT_EQ (window.getContentComponent(), &window.historyComponent);
+    EXPECT_LT (window.getIndexOfChildComponent (&window.historyComponent),
+               window.getIndexOfChildComponent (window.tutorial.overlay.get()));
+    EXPECT_TRUE (window.tutorial.isRunning());
 }
 
 //==============================================================================

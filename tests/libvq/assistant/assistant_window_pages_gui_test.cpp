@@ -123,14 +123,15 @@ protected:
     }
 
     // What the X server shows of a component, once it matches what the
-    // component paints.
-    static juce::Image onScreen (juce::Component& c)
+    // component paints. Nearly every pixel: the title bar's small icons are
+    // a thousandth of the window.
+    static juce::Image onScreen (juce::Component& c, double share = 0.9999)
     {
         juce::Image screen;
         EXPECT_TRUE (guitest::waitFor ([&]
         {
             screen = guitest::grabScreen (c.getScreenBounds());
-            return browsergui::shareMatching (screen, c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f)) > 0.999;
+            return browsergui::shareMatching (screen, c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f)) > share;
         }));
         return screen;
     }
@@ -352,7 +353,7 @@ TEST_F (AssistantWindowPages, TheOpenMenuPressesTheSettingsButtonUntilItCloses)
     }));
 
     // The window with the menu over it, as the user sees both.
-    onScreen (*menu);
+    onScreen (*menu, 0.999);
     const auto both = window.getScreenBounds().getUnion (menu->getScreenBounds());
     EXPECT_TRUE (guitest::savePng (guitest::grabScreen (both), screenshotFolder().getChildFile ("assistant-window-menu.png")));
 

@@ -3,8 +3,7 @@
 // a plug-in would. Signed out: no requests. Items are servers created and
 // released.
 
-#include "libvq/assistant/AssistantServer.h"
-#include "PrivateHome.h"
+#include "LibvqBenchSupport.h"
 #include "processor/VqLibraryBinding.h"
 
 #include <benchmark/benchmark.h>
@@ -12,19 +11,7 @@
 
 namespace
 {
-using CreateApiFunction = vq::VqApi* (*) (const void*, int);
-using ReleaseApiFunction = void (*) (vq::VqApi*);
-using CreateServerFunction = decltype (&CreateAssistantServer);
-using ReleaseServerFunction = decltype (&ReleaseAssistantServer);
-
-struct IdleClient : public vq::AssistantClient
-{
-    const char* getSettings() override { return nullptr; }
-    void applySettings (const char*, bool) override {}
-    const char* getPresetList() override { return nullptr; }
-    void loadPreset (const char*) override {}
-    void visibilityChanged() override {}
-};
+using namespace libvqbench;
 
 constexpr const char* schema = R"({"type": "object", "properties": {
     "gainDB": {"type": "number", "minimum": 0, "maximum": 36, "default": 6, "title": "Gain", "units": "dB"},

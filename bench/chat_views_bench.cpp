@@ -12,8 +12,7 @@
 //    change of the conversation list and every show of the page runs it
 //    (items: entries).
 
-#include "libvq/api/ApiConfig.h"
-#include "libvq/api/VqApi.h"
+#include "LibvqBenchSupport.h"
 #include "libvq/assistant/ClientConversation.h"
 #include "libvq/assistant/ClientRound.h"
 #include "libvq/assistant/VqAssistantServer.h"
@@ -33,39 +32,11 @@
 
 namespace
 {
-struct QuietHost : public vq::AssistantClient
+// One engine for the whole run, signed out, its services nowhere, under
+// the library's look-and-feel.
+struct Engine : public libvqbench::SignedOutEngine
 {
-    const char* getSettings() override { return ::strdup (R"({"gainDB": 6})"); }
-    void applySettings (const char*, bool) override {}
-    const char* getPresetList() override { return nullptr; }
-    void loadPreset (const char*) override {}
-    void visibilityChanged() override {}
-
-    static void freeText (void* text) { ::free (text); }
-};
-
-// One engine for the whole run, signed out, its services nowhere.
-struct Engine
-{
-    Engine()
-    {
-        std::string pattern = "/tmp/libvq-bench-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        home = juce::File (pattern);
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-
-        juce::MessageManager::getInstance();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        const vq::ApiConfig config { "http://127.0.0.1:9", "http://127.0.0.1:9", "http://127.0.0.1:9", "client", "staging" };
-        api = vq::VqApi::create (&config, 4);
-        server = static_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "", R"({"type": "object"})", "s",
-                                                                                     R"({"gainDB": 6})", &QuietHost::freeText, &host));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+    Engine() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
 
     // A stored conversation of `count` rounds, each a prompt and an
     // answer of about 1 KB.
@@ -93,11 +64,7 @@ struct Engine
                                                          std::vector<std::shared_ptr<vq::ClientRound>>(), juce::Time());
     }
 
-    juce::File home;
-    QuietHost host;
     vq::VqLookAndFeel lookAndFeel;
-    vq::VqApi* api = nullptr;
-    vq::VqAssistantServer* server = nullptr;
 };
 
 Engine& engine()

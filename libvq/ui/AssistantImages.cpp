@@ -53,4 +53,22 @@ const juce::Image& minus()
     static const auto image = render (VqBinaryData::minus_svg, VqBinaryData::minus_svgSize, 256, 256);
     return image;
 }
+
+const juce::Image& plus()
+{
+    static const auto image = render (VqBinaryData::plus_svg, VqBinaryData::plus_svgSize, 256, 256);
+    return image;
+}
+
+const juce::Image& history()
+{
+    static const auto image = render (VqBinaryData::history_svg, VqBinaryData::history_svgSize, 306, 256);
+    return image;
+}
+
+const juce::Image& gear()
+{
+    static const auto image = render (VqBinaryData::gear_svg, VqBinaryData::gear_svgSize, 256, 256);
+    return image;
+}
 } // namespace vq::AssistantImages

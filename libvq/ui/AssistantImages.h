@@ -20,5 +20,11 @@ const juce::Image& circularArrow();
 const juce::Image& wasteBin();
 // A minus sign in a ring, 256 x 256.
 const juce::Image& minus();
+// A plus sign in a ring, 256 x 256: the title bar's new conversation.
+const juce::Image& plus();
+// A clock face in an arrow turning counter-clockwise, 306 x 256: history.
+const juce::Image& history();
+// A gear wheel with eight teeth, 256 x 256: the settings menu.
+const juce::Image& gear();
 } // namespace AssistantImages
 } // namespace vq

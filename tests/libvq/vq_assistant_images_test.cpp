@@ -19,7 +19,10 @@ TEST (AssistantImages, EachIsRenderedOnceAtItsSizeWithInkInsideATransparentFrame
                            { "arrow", vq::AssistantImages::arrow, 256, 256 },
                            { "circular arrow", vq::AssistantImages::circularArrow, 306, 256 },
                            { "waste bin", vq::AssistantImages::wasteBin, 512, 512 },
-                           { "minus", vq::AssistantImages::minus, 256, 256 } };
+                           { "minus", vq::AssistantImages::minus, 256, 256 },
+                           { "plus", vq::AssistantImages::plus, 256, 256 },
+                           { "history", vq::AssistantImages::history, 306, 256 },
+                           { "gear", vq::AssistantImages::gear, 256, 256 } };
 
     for (const auto& c : cases)
     {
@@ -47,6 +50,14 @@ TEST (AssistantImages, EachIsRenderedOnceAtItsSizeWithInkInsideATransparentFrame
     EXPECT_EQ (emblem.getPixelAt (434, 890).getAlpha(), 0);
     EXPECT_EQ (emblem.getPixelAt (434, 600).getAlpha(), 255);
     EXPECT_EQ (emblem.getPixelAt (434, 70).getAlpha(), 255);
+
+    // The title bar's icons: the plus crosses its ring's hole, the gear has
+    // a hole in its hub and ink between its teeth only near the hub.
+    EXPECT_EQ (vq::AssistantImages::plus().getPixelAt (128, 128).getAlpha(), 255);
+    EXPECT_EQ (vq::AssistantImages::plus().getPixelAt (80, 80).getAlpha(), 0);
+    EXPECT_EQ (vq::AssistantImages::gear().getPixelAt (128, 128).getAlpha(), 0);
+    EXPECT_EQ (vq::AssistantImages::gear().getPixelAt (128, 76).getAlpha(), 255);
+    EXPECT_EQ (vq::AssistantImages::gear().getPixelAt (229, 170).getAlpha(), 0);
 }
 
 TEST (EmojiFont, TheEmbeddedFaceIsThePlatformsEmojiFaceAndDrawsTheModelLinesEmoji)

@@ -55,3 +55,28 @@ if(TARGET libvq_assistant_dataset_pages_gui_test)
         "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
 endif()
+
+# The window's pages on a private X server: its own X connection reads the
+# windows' hints, the screenshots stay in the build folder.
+if(TARGET libvq_assistant_assistant_window_pages_gui_test)
+    find_package(X11 REQUIRED)
+    target_sources(libvq_assistant_assistant_window_pages_gui_test PRIVATE
+        "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp")
+    target_link_libraries(libvq_assistant_assistant_window_pages_gui_test PRIVATE X11::X11)
+    target_compile_definitions(libvq_assistant_assistant_window_pages_gui_test PRIVATE
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()
+
+# The product's editor (the built VST3) and the assistant's window (the built
+# libvq) in one host process.
+if(TARGET libvq_assistant_assistant_beside_editor_gui_test AND TARGET Zestrel_VST3)
+    find_package(X11 REQUIRED)
+    add_dependencies(libvq_assistant_assistant_beside_editor_gui_test Zestrel_VST3)
+    target_sources(libvq_assistant_assistant_beside_editor_gui_test PRIVATE
+        "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp")
+    target_link_libraries(libvq_assistant_assistant_beside_editor_gui_test PRIVATE X11::X11)
+    target_compile_definitions(libvq_assistant_assistant_beside_editor_gui_test PRIVATE
+        "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+endif()

@@ -276,6 +276,81 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
     EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
 }
 
+// The window gives its pages the library's look-and-feel by adding them and
+// sending one look-and-feel change, in either order with its layout. A page
+// built while another look-and-feel was the default must then look exactly
+// like one built under the library's: prompt font, hint and the stacking of
+// rounds whose height follows their fonts.
+TEST_F (ChatPage, APageTakesItsLookFromTheWindowWithOneChange)
+{
+    juce::String answer;
+    while (answer.length() < 400)
+        answer << "The **glue** comes from a slower release and a gentle ratio. ";
+
+    std::vector<juce::String> ids;
+    for (int i = 1; i <= 3; ++i)
+    {
+        ids.push_back ("lf" + juce::String (i));
+        storedRound (ids.back(), Role::assistant, "prompt " + juce::String (i), settingsOf (-(double) i), answer, { "orc", "wrk", "dsc" });
+    }
+    server->appendConversation (conversation ("cv-lf", "Look", Intent::create, ids), false, false);
+    settle();
+
+    const auto show = [this] (juce::Component& window, ChatComponent& page, bool sizedFirst)
+    {
+        window.setLookAndFeel (&lookAndFeel);
+        window.setSize (500, 500);
+        if (sizedFirst)
+            page.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (page);
+        page.sendLookAndFeelChange();
+        if (! sizedFirst)
+            page.setBounds (window.getLocalBounds());
+    };
+
+    juce::Component referenceWindow;
+    ChatComponent reference (*server);
+    show (referenceWindow, reference, true);
+    ASSERT_NE (reference.conversationComponent, nullptr);
+    const auto expected = vquitest::paintAll (reference);
+
+    for (const bool sizedFirst : { true, false })
+    {
+        SCOPED_TRACE (sizedFirst ? "sized, then given the look" : "given the look, then sized");
+        juce::LookAndFeel_V4 otherDefault;
+        juce::LookAndFeel::setDefaultLookAndFeel (&otherDefault);
+        {
+            juce::Component window;
+            ChatComponent page (*server);
+            show (window, page, sizedFirst);
+
+            EXPECT_EQ (page.promptEditor.getFont(), reference.promptEditor.getFont());
+            EXPECT_EQ (page.promptEditor.getTextToShowWhenEmpty(), juce::String ("ask V.Q."));
+            ASSERT_NE (page.conversationComponent, nullptr);
+            const auto& rounds = page.conversationComponent->roundComponents;
+            ASSERT_EQ (rounds.size(), reference.conversationComponent->roundComponents.size());
+            for (size_t i = 0; i < rounds.size(); ++i)
+            {
+                EXPECT_EQ (rounds[i]->getBounds(), reference.conversationComponent->roundComponents[i]->getBounds()) << i;
+                EXPECT_EQ (rounds[i]->getHeight(), rounds[i]->getIntrinsicHeight()) << i;
+            }
+            const auto painted = vquitest::paintAll (page);
+            int differing = 0;
+            for (int y = 0; y < painted.getHeight(); ++y)
+                for (int x = 0; x < painted.getWidth(); ++x)
+                    differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+
+            window.removeChildComponent (&page);
+            window.setLookAndFeel (nullptr);
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    }
+
+    referenceWindow.removeChildComponent (&reference);
+    referenceWindow.setLookAndFeel (nullptr);
+}
+
 // Delivers a click at once, the way the button hands its own click to the
 // view. triggerClick only posts the click, and a view rebuilt before the loop
 // delivers it takes the posted click down with it.

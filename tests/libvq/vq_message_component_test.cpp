@@ -203,14 +203,7 @@ TEST (MessageBlocks, AfterAnyChangeABlockMatchesOneMadeFresh)
         measure (fresh, c.finalWidth);
 
         EXPECT_EQ (block.getIntrinsicHeight(), fresh.getIntrinsicHeight());
-        const auto drawn = vquitest::paintOwn (block);
-        const auto expected = vquitest::paintOwn (fresh);
-        ASSERT_EQ (drawn.getBounds(), expected.getBounds());
-        int differing = 0;
-        for (int y = 0; y < drawn.getHeight(); ++y)
-            for (int x = 0; x < drawn.getWidth(); ++x)
-                differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (vquitest::differingPixels (vquitest::paintOwn (block), vquitest::paintOwn (fresh)), 0);
 
         parent.removeChildComponent (&block);
         freshParent.removeChildComponent (&fresh);

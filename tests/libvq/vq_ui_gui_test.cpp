@@ -1,5 +1,6 @@
 #include "libvq/AuthTestSupport.h"
 #include "libvq/LoginTestSupport.h"
+#include "libvq/ScreenshotSupport.h"
 #include "libvq/ui/AnimatedLogo.h"
 #include "libvq/ui/CopyButton.h"
 #include "libvq/ui/ExitButton.h"
@@ -195,33 +196,10 @@ protected:
         ASSERT_TRUE (screenshotFolder().createDirectory());
     }
 
-    // The window as the X server shows it, once it matches what the
-    // window paints; saved under the name.
+    // The window as the X server shows it, saved under the name.
     juce::Image shoot (juce::Component& window, const juce::String& name)
     {
-        juce::Image screen;
-
-        const bool drawn = guitest::waitFor ([&]
-        {
-            const auto painted = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (window.getScreenBounds());
-
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-
-            int same = 0;
-
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-
-            return same >= screen.getWidth() * screen.getHeight() * 999 / 1000;
-        });
-
-        EXPECT_TRUE (drawn) << name;
-        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-" + name + ".png")));
-        return screen;
+        return vquitest::shootOnceDrawn (window, "libvq-" + name + ".png");
     }
 };
 

@@ -1,3 +1,4 @@
+#include "libvq/ScreenshotSupport.h"
 #include "libvq/assistant/ChatViewTestSupport.h"
 #include "libvq/window/ChatComponent.h"
 #include "processor/ZestrelProcessor.h"
@@ -109,26 +110,9 @@ protected:
         return &view->roundComponents.back()->descriptionComponent;
     }
 
-    // The window as the X server shows it, once it matches what the page
-    // paints (the animations are held by the stepped clocks meanwhile).
-    void shoot (const juce::String& name)
-    {
-        juce::Image screen;
-        const bool drawn = guitest::waitFor ([&] {
-            const auto painted = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
-            screen = guitest::grabScreen (page->getScreenBounds());
-            if (! screen.isValid() || screen.getBounds() != painted.getBounds())
-                return false;
-            int same = 0;
-            for (int y = 0; y < screen.getHeight(); ++y)
-                for (int x = 0; x < screen.getWidth(); ++x)
-                    if (screen.getPixelAt (x, y).withAlpha (1.0f) == painted.getPixelAt (x, y).withAlpha (1.0f))
-                        ++same;
-            return same >= screen.getWidth() * screen.getHeight() * 99 / 100;
-        });
-        EXPECT_TRUE (drawn) << name;
-        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-chat-" + name + ".png")));
-    }
+    // The window as the X server shows it (the animations are held by the
+    // stepped clocks meanwhile).
+    void shoot (const juce::String& name) { vquitest::shootOnceDrawn (*page, "libvq-chat-" + name + ".png"); }
 
     std::unique_ptr<ZestrelProcessor> processor;
     std::unique_ptr<testsupport::ProcessorClient> client;
@@ -334,12 +318,7 @@ TEST_F (ChatPage, APageTakesItsLookFromTheWindowWithOneChange)
                 EXPECT_EQ (rounds[i]->getBounds(), reference.conversationComponent->roundComponents[i]->getBounds()) << i;
                 EXPECT_EQ (rounds[i]->getHeight(), rounds[i]->getIntrinsicHeight()) << i;
             }
-            const auto painted = vquitest::paintAll (page);
-            int differing = 0;
-            for (int y = 0; y < painted.getHeight(); ++y)
-                for (int x = 0; x < painted.getWidth(); ++x)
-                    differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (vquitest::differingPixels (vquitest::paintAll (page), expected), 0);
 
             window.removeChildComponent (&page);
             window.setLookAndFeel (nullptr);

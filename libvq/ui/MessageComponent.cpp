@@ -279,14 +279,21 @@ void MessageComponent::render (const juce::String& markup, const RunSink& sink) 
 
 void MessageComponent::buildAttributedString (const juce::String& markup)
 {
+    const auto colour = findColour (VqLookAndFeel::messageTextColourId, true);
+
     layoutStale = true;
     attributedString.clear();
-    const auto colour = findColour (VqLookAndFeel::messageTextColourId, true);
 
     render (markup, [this, colour] (const juce::String& text, const juce::Font& runFont)
     {
         attributedString.append (text, runFont, colour);
     });
+
+    renderedMarkup = markup;
+    renderedFont = font;
+    renderedBoldFont = boldFont;
+    renderedColour = colour;
+    rendered = true;
 }
 
 void MessageComponent::populateTextEditor()
@@ -306,18 +313,44 @@ void MessageComponent::populateTextEditor()
     });
 }
 
-void MessageComponent::renderAgain()
+void MessageComponent::renderIfChanged()
 {
-    if (showingEditor && textEditor != nullptr)
-        populateTextEditor();
-    else
-        buildAttributedString (markupText);
+    const auto colour = findColour (VqLookAndFeel::messageTextColourId, true);
+
+    if (rendered && renderedColour == colour && renderedFont == font && renderedBoldFont == boldFont
+        && renderedMarkup == markupText)
+        return;
+
+    buildAttributedString (markupText);
+}
+
+const juce::AttributedString& MessageComponent::getAttributedString()
+{
+    renderIfChanged();
+    return attributedString;
+}
+
+void MessageComponent::takeFontsFromLookAndFeel()
+{
+    if (auto* lookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel()))
+    {
+        font = lookAndFeel->getFont().withPointHeight (11.0f);
+        boldFont = lookAndFeel->getBoldFont().withPointHeight (11.0f);
+    }
 }
 
 void MessageComponent::setMarkdownString (const juce::String& newMarkdown)
 {
-    markupText = convertFromMarkdown (newMarkdown);
-    renderAgain();
+    if (! converted || newMarkdown != convertedMarkdown)
+    {
+        markupText = convertFromMarkdown (newMarkdown);
+        convertedMarkdown = newMarkdown;
+        converted = true;
+    }
+
+    if (showingEditor && textEditor != nullptr)
+        populateTextEditor();
+
     resized();
     repaint();
 }
@@ -334,9 +367,20 @@ void MessageComponent::resized()
 
     if (textEditor == nullptr)
     {
-        // Lists lay their blocks out twice per pass (measured at height 0,
-        // then given their height), and a long answer takes a while to
-        // break into lines: the same text at the same width keeps its layout.
+        // Before the block has a width nothing is measured: its container
+        // sets the width first and reads the height after.
+        if (getWidth() <= 0)
+        {
+            intrinsicHeight = 16;
+            return;
+        }
+
+        // The look-and-feel is read here as well, since a container that
+        // lays its blocks out when its own look-and-feel changes does so
+        // before they hear of the change.
+        takeFontsFromLookAndFeel();
+        renderIfChanged();
+
         if (layoutStale || w != laidOutWidth)
         {
             textLayout.createLayout (attributedString, (float) w);
@@ -378,16 +422,14 @@ void MessageComponent::paint (juce::Graphics& g)
 
 void MessageComponent::lookAndFeelChanged()
 {
-    if (auto* lookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel()))
-    {
-        font = lookAndFeel->getFont().withPointHeight (11.0f);
-        boldFont = lookAndFeel->getBoldFont().withPointHeight (11.0f);
-    }
+    takeFontsFromLookAndFeel();
 
     if (markupText.isEmpty())
         return;
 
-    renderAgain();
+    if (showingEditor && textEditor != nullptr)
+        populateTextEditor();
+
     resized();
     repaint();
 }

@@ -39,9 +39,11 @@ public:
     // The text without "*", "_" and colour tags.
     static juce::String stripMarkup (const juce::String& text);
 
-    // Read by tests and by subclasses that draw around the text.
+    // Read by tests and by subclasses that draw around the text. The runs
+    // are rendered when first asked for after a change of text, fonts or
+    // colour.
     const juce::String& getMarkupText() const { return markupText; }
-    const juce::AttributedString& getAttributedString() const { return attributedString; }
+    const juce::AttributedString& getAttributedString();
     juce::TextEditor* getTextEditor() const { return textEditor.get(); }
     bool isShowingEditor() const { return showingEditor; }
 
@@ -61,8 +63,6 @@ protected:
     juce::String markupText;
     juce::AttributedString attributedString;
     juce::TextLayout textLayout;
-    int laidOutWidth = -1;     // the width textLayout was made for
-    bool layoutStale = true;   // attributedString changed since
     std::unique_ptr<juce::TextEditor> textEditor;
     bool showingEditor = false;
     juce::Font font;
@@ -72,7 +72,28 @@ private:
     // Where rendered runs go: the attributed string or the editor.
     using RunSink = std::function<void (const juce::String& text, const juce::Font& runFont)>;
     void render (const juce::String& markup, const RunSink& sink) const;
-    void renderAgain();
+
+    // The fonts of a VqLookAndFeel at point height 11; with any other
+    // look-and-feel the fonts stay.
+    void takeFontsFromLookAndFeel();
+
+    // Renders attributedString again unless it already holds markupText in
+    // the current fonts and colour.
+    void renderIfChanged();
+
+    // What attributedString and textLayout were last made from. A view is
+    // rebuilt often, and each block is measured several times while it is
+    // built (before it has a width, after its fonts arrive, at its width):
+    // converting, rendering and breaking a long answer into lines is done
+    // once for each thing that really changes.
+    juce::String convertedMarkdown;
+    bool converted = false;
+    juce::String renderedMarkup;
+    juce::Font renderedFont, renderedBoldFont;
+    juce::Colour renderedColour;
+    bool rendered = false;
+    int laidOutWidth = -1;     // the text width textLayout was made for
+    bool layoutStale = true;   // attributedString changed since
 
     JUCE_DECLARE_NON_COPYABLE (MessageComponent)
 };

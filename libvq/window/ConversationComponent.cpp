@@ -43,6 +43,14 @@ void ConversationComponent::resized()
     layoutRoundComponents();
 }
 
+// The rounds' heights follow their fonts, so a new look-and-feel stacks them
+// again. This runs before the round views hear of the change; their blocks
+// read the fonts from the look-and-feel when they are measured.
+void ConversationComponent::lookAndFeelChanged()
+{
+    layoutRoundComponents();
+}
+
 void ConversationComponent::conversationRoundsChanged (ClientConversation&)
 {
     rebuildRoundComponents();

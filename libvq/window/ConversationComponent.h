@@ -27,6 +27,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     void conversationRoundsChanged (ClientConversation&) override;
     void conversationSelectedRoundChanged (ClientConversation&) override {}

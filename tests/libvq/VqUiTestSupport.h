@@ -92,6 +92,23 @@ inline int countPixels (const juce::Image& image, const std::function<bool (juce
     return count;
 }
 
+// How many pixels differ between two images of one size (every pixel when
+// the sizes differ).
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return juce::jmax (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+
+    return count;
+}
+
 inline int maxAlpha (const juce::Image& image)
 {
     int most = 0;

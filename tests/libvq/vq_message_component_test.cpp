@@ -2,6 +2,8 @@
 #include "libvq/ui/MessageComponent.h"
 #include "libvq/ui/VqLookAndFeel.h"
 
+#include <functional>
+
 // Message blocks: the Markdown conversion, the rendered runs (bold or
 // plain), the layout and the switch to a read-only editor.
 namespace
@@ -136,6 +138,77 @@ TEST (MessageBlocks, HeightAndTextBoxFollowTheWidthAndIndent)
         EXPECT_LE (ink.getX(), x + 2);
         EXPECT_LE (ink.getRight(), x + 256);
         EXPECT_GE (ink.getY(), 10);
+    }
+}
+
+// A block measures and draws what it holds now, whatever it went through
+// to get there: each row changes one thing after the block was laid out,
+// and the block must then match one made fresh in that final state.
+TEST (MessageBlocks, AfterAnyChangeABlockMatchesOneMadeFresh)
+{
+    const juce::String shortText = "Short **answer**.";
+    const juce::String longText = "A longer answer that wraps over several lines at the narrower width, **with bold** runs in it.";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MessageComponent&, juce::Component& parent)> change;
+        juce::String finalText;
+        int finalWidth;
+        juce::Colour finalColour;
+    };
+
+    const auto green = VqLookAndFeel::VqVintageGreen;
+    const auto amber = VqLookAndFeel::VqVintageAmber;
+
+    const Case cases[] = {
+        { "longer text", [&] (MessageComponent& m, juce::Component&) { m.setMarkdownString (longText); }, longText, 300, green },
+        { "text and back", [&] (MessageComponent& m, juce::Component&) { m.setMarkdownString (longText); m.setMarkdownString (shortText); },
+          shortText, 300, green },
+        { "narrower", [&] (MessageComponent& m, juce::Component&) { m.setMarkdownString (longText); m.setSize (200, 0); }, longText, 200, green },
+        { "colour from the parent",
+          [&] (MessageComponent& m, juce::Component& parent) { parent.setColour (VqLookAndFeel::messageTextColourId, amber); m.sendLookAndFeelChange(); },
+          shortText, 300, amber },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VqLookAndFeel lookAndFeel;
+        const auto measure = [] (MessageComponent& m, int width)
+        {
+            m.setBounds (0, 0, width, 0);
+            m.setBounds (0, 0, width, m.getIntrinsicHeight());
+        };
+
+        juce::Component parent, freshParent;
+        for (auto* p : { &parent, &freshParent })
+        {
+            p->setLookAndFeel (&lookAndFeel);
+            p->setSize (400, 400);
+        }
+
+        MessageComponent block (shortText, false);
+        parent.addAndMakeVisible (block);
+        block.sendLookAndFeelChange();
+        measure (block, 300);
+
+        c.change (block, parent);
+        measure (block, c.finalWidth);
+
+        freshParent.setColour (VqLookAndFeel::messageTextColourId, c.finalColour);
+        MessageComponent fresh (c.finalText, false);
+        freshParent.addAndMakeVisible (fresh);
+        fresh.sendLookAndFeelChange();
+        measure (fresh, c.finalWidth);
+
+        EXPECT_EQ (block.getIntrinsicHeight(), fresh.getIntrinsicHeight());
+        EXPECT_EQ (vquitest::differingPixels (vquitest::paintOwn (block), vquitest::paintOwn (fresh)), 0);
+
+        parent.removeChildComponent (&block);
+        freshParent.removeChildComponent (&fresh);
+        for (auto* p : { &parent, &freshParent })
+            p->setLookAndFeel (nullptr);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "libvq/AuthTestSupport.h"
 #include "libvq/LoginTestSupport.h"
+#include "libvq/ScreenshotSupport.h"
 #include "libvq/ui/AnimatedLogo.h"
 #include "libvq/ui/CopyButton.h"
 #include "libvq/ui/ExitButton.h"
@@ -195,16 +196,10 @@ protected:
         ASSERT_TRUE (screenshotFolder().createDirectory());
     }
 
-    // The window as the X server shows it, once it matches what the
-    // window paints; saved under the name.
+    // The window as the X server shows it, saved under the name.
     juce::Image shoot (juce::Component& window, const juce::String& name)
     {
-        bool drawn = false;
-        const auto screen = guitest::grabOnceDrawn (window, 999, drawn);
-
-        EXPECT_TRUE (drawn) << name;
-        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-" + name + ".png")));
-        return screen;
+        return vquitest::shootOnceDrawn (window, "libvq-" + name + ".png");
     }
 };
 

@@ -1,3 +1,4 @@
+#include "libvq/ScreenshotSupport.h"
 #include "libvq/assistant/ChatViewTestSupport.h"
 #include "libvq/window/ChatComponent.h"
 #include "processor/ZestrelProcessor.h"
@@ -109,15 +110,9 @@ protected:
         return &view->roundComponents.back()->descriptionComponent;
     }
 
-    // The window as the X server shows it, once it matches what the page
-    // paints (the animations are held by the stepped clocks meanwhile).
-    void shoot (const juce::String& name)
-    {
-        bool drawn = false;
-        const auto screen = guitest::grabOnceDrawn (*page, 990, drawn);
-        EXPECT_TRUE (drawn) << name;
-        EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile ("libvq-chat-" + name + ".png")));
-    }
+    // The window as the X server shows it (the animations are held by the
+    // stepped clocks meanwhile).
+    void shoot (const juce::String& name) { vquitest::shootOnceDrawn (*page, "libvq-chat-" + name + ".png"); }
 
     std::unique_ptr<ZestrelProcessor> processor;
     std::unique_ptr<testsupport::ProcessorClient> client;
@@ -263,6 +258,76 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
     }
     EXPECT_EQ (copied, juce::String ("1. dynamics [gainDB]\nGlue the drums."));
     EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
+}
+
+// The window gives its pages the library's look-and-feel by adding them and
+// sending one look-and-feel change, in either order with its layout. A page
+// built while another look-and-feel was the default must then look exactly
+// like one built under the library's: prompt font, hint and the stacking of
+// rounds whose height follows their fonts.
+TEST_F (ChatPage, APageTakesItsLookFromTheWindowWithOneChange)
+{
+    juce::String answer;
+    while (answer.length() < 400)
+        answer << "The **glue** comes from a slower release and a gentle ratio. ";
+
+    std::vector<juce::String> ids;
+    for (int i = 1; i <= 3; ++i)
+    {
+        ids.push_back ("lf" + juce::String (i));
+        storedRound (ids.back(), Role::assistant, "prompt " + juce::String (i), settingsOf (-(double) i), answer, { "orc", "wrk", "dsc" });
+    }
+    server->appendConversation (conversation ("cv-lf", "Look", Intent::create, ids), false, false);
+    settle();
+
+    const auto show = [this] (juce::Component& window, ChatComponent& page, bool sizedFirst)
+    {
+        window.setLookAndFeel (&lookAndFeel);
+        window.setSize (500, 500);
+        if (sizedFirst)
+            page.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (page);
+        page.sendLookAndFeelChange();
+        if (! sizedFirst)
+            page.setBounds (window.getLocalBounds());
+    };
+
+    juce::Component referenceWindow;
+    ChatComponent reference (*server);
+    show (referenceWindow, reference, true);
+    ASSERT_NE (reference.conversationComponent, nullptr);
+    const auto expected = vquitest::paintAll (reference);
+
+    for (const bool sizedFirst : { true, false })
+    {
+        SCOPED_TRACE (sizedFirst ? "sized, then given the look" : "given the look, then sized");
+        juce::LookAndFeel_V4 otherDefault;
+        juce::LookAndFeel::setDefaultLookAndFeel (&otherDefault);
+        {
+            juce::Component window;
+            ChatComponent page (*server);
+            show (window, page, sizedFirst);
+
+            EXPECT_EQ (page.promptEditor.getFont(), reference.promptEditor.getFont());
+            EXPECT_EQ (page.promptEditor.getTextToShowWhenEmpty(), juce::String ("ask V.Q."));
+            ASSERT_NE (page.conversationComponent, nullptr);
+            const auto& rounds = page.conversationComponent->roundComponents;
+            ASSERT_EQ (rounds.size(), reference.conversationComponent->roundComponents.size());
+            for (size_t i = 0; i < rounds.size(); ++i)
+            {
+                EXPECT_EQ (rounds[i]->getBounds(), reference.conversationComponent->roundComponents[i]->getBounds()) << i;
+                EXPECT_EQ (rounds[i]->getHeight(), rounds[i]->getIntrinsicHeight()) << i;
+            }
+            EXPECT_EQ (vquitest::differingPixels (vquitest::paintAll (page), expected), 0);
+
+            window.removeChildComponent (&page);
+            window.setLookAndFeel (nullptr);
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    }
+
+    referenceWindow.removeChildComponent (&reference);
+    referenceWindow.setLookAndFeel (nullptr);
 }
 
 // Delivers a click at once, the way the button hands its own click to the

@@ -512,6 +512,43 @@ TEST_F (RoundViews, RoundsStackWithTheirMarginsAndAnEmptyConversationIs40High)
     EXPECT_EQ (shortOne.viewport.getViewPositionY(), 0);
 }
 
+// A view made and laid out before it has the library's look-and-feel (made
+// while another one is the default) and then given it by its parent with one
+// change: its rounds, whose heights follow their fonts, stack exactly as in a
+// view made under the library's look-and-feel.
+TEST_F (RoundViews, OneLookAndFeelChangeFromTheParentRestacksTheRounds)
+{
+    std::vector<juce::String> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        ids.push_back ("lf" + juce::String (i));
+        storedRound (ids.back(), Role::assistant, "prompt " + juce::String (i), settingsOf (0.0),
+                     "An answer long enough to wrap over a few lines at this width, and in any face. " + juce::String (i));
+    }
+    auto c = conversation ("c1", "Bass", Intent::create, ids);
+    auto& reference = view (c, 400, 300);
+
+    juce::LookAndFeel_V4 otherDefault;
+    juce::LookAndFeel::setDefaultLookAndFeel (&otherDefault);
+    {
+        vq::ConversationComponent late (*server, c);
+        late.setSize (400, 300);
+        juce::Component parent;
+        parent.setLookAndFeel (&lookAndFeel);
+        parent.addAndMakeVisible (late);
+        late.sendLookAndFeelChange();
+
+        ASSERT_EQ (late.roundComponents.size(), reference.roundComponents.size());
+        for (size_t i = 0; i < late.roundComponents.size(); ++i)
+            EXPECT_EQ (late.roundComponents[i]->getBounds(), reference.roundComponents[i]->getBounds()) << i;
+        EXPECT_EQ (late.content.getHeight(), reference.content.getHeight());
+
+        parent.removeChildComponent (&late);
+        parent.setLookAndFeel (nullptr);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+}
+
 TEST_F (RoundViews, APlaceholderFillsInItsBubbleInPlaceWhenItsRoundArrives)
 {
     auto c = conversation ("c1", "Bass", Intent::create, { "not-yet" });

@@ -284,6 +284,233 @@ std::pair<int, int> WaveformDisplayOGL::takeValues (size_t i)
     return { first, last };
 }
 
+namespace
+{
+// Blends a float rectangle into an ARGB bitmap as a graphics context fills
+// one: a pixel takes its row's colour at the share of its area that the
+// rectangle covers, in the 8-bit coverage steps the framework uses.
+// The display's own pixels are blended exactly as the software renderer
+// blends a fill of a float rectangle, which it does in one of two ways.
+
+// A gradient fill: the rectangle cut to the target's bounds, its edges at
+// 1/256 pixel, a row's level from the part of the row it spans, the
+// partial pixels at the ends of a row weighted by their share, every pixel
+// in its row's colour.
+template <typename RowColour>
+void blendGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> r, RowColour&& rowColour)
+{
+    r = r.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
+
+    if (r.isEmpty())
+        return;
+
+    const int x1 = juce::roundToInt (r.getX() * 256.0f);
+    const int x2 = juce::roundToInt (r.getRight() * 256.0f);
+    const int topRow = juce::roundToInt (r.getY() * 256.0f) / 256;
+    const int y1 = juce::roundToInt (r.getY() * 256.0f) - topRow * 256;
+    const int y2 = juce::roundToInt (r.getBottom() * 256.0f) - topRow * 256;
+
+    if (x2 <= x1 || y2 <= y1)
+        return;
+
+    const int rows = y1 / 256 == y2 / 256 ? 1 : y2 / 256 + 1;
+    const int left = x1 >> 8;
+    const int right = x2 >> 8;
+    // The cut rectangle lies inside the bitmap, so every pixel below is in
+    // it but the right end's, which may lie just past the right edge.
+    const int middleEnd = juce::jmin (right, pixels.width);
+    const int lastRow = juce::jmin (rows, pixels.height - topRow);
+
+    const auto blendAt = [] (juce::PixelARGB* pixel, const juce::PixelARGB& src, int level)
+    {
+        if (level >= 255)
+            pixel->blend (src);
+        else if (level > 0)
+            pixel->blend (src, (juce::uint32) level);
+    };
+
+    auto* line = pixels.getLinePointer (topRow);
+
+    for (int row = 0; row < lastRow; ++row, line += pixels.lineStride)
+    {
+        const int level = rows == 1       ? y2 - y1
+                        : row == 0        ? 255 - (y1 & 255)
+                        : row == rows - 1 ? (y2 & 255)
+                                          : 255;
+
+        if (level <= 0)
+            continue;
+
+        const juce::PixelARGB src = rowColour (topRow + row);
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (line) + left;
+
+        if (left == right)
+        {
+            blendAt (pixel, src, ((x2 - x1) * level) >> 8);
+            continue;
+        }
+
+        blendAt (pixel, src, ((0x100 - (x1 & 255)) * level) >> 8);
+
+        for (int x = left + 1; x < middleEnd; ++x)
+            blendAt (++pixel, src, level);
+
+        if (right < pixels.width)
+            blendAt (reinterpret_cast<juce::PixelARGB*> (line) + right, src, ((x2 & 255) * level) >> 8);
+    }
+}
+
+// A solid colour fill: the rectangle's whole rows and columns at full
+// level, its edge rows and edge columns each at their own level (so a
+// corner pixel takes both its row's and its column's blend), cut to the
+// target's bounds first.
+void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const juce::PixelARGB& src)
+{
+    area = area.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
+
+    int left = juce::roundToInt (256.0f * area.getX());
+    int top = juce::roundToInt (256.0f * area.getY());
+    int right = juce::roundToInt (256.0f * area.getRight());
+    int bottom = juce::roundToInt (256.0f * area.getBottom());
+    int totalTop, totalLeft, totalBottom, totalRight, topAlpha, leftAlpha, bottomAlpha, rightAlpha;
+
+    if ((top >> 8) == (bottom >> 8))
+    {
+        topAlpha = bottom - top;
+        bottomAlpha = 0;
+        totalTop = top >> 8;
+        totalBottom = bottom = top = totalTop + 1;
+    }
+    else
+    {
+        topAlpha = (top & 255) == 0 ? 0 : 255 - (top & 255);
+        totalTop = top >> 8;
+        top = (top & 255) == 0 ? totalTop : totalTop + 1;
+        bottomAlpha = bottom & 255;
+        bottom >>= 8;
+        totalBottom = bottom + (bottomAlpha != 0 ? 1 : 0);
+    }
+
+    if ((left >> 8) == (right >> 8))
+    {
+        leftAlpha = right - left;
+        rightAlpha = 0;
+        totalLeft = left >> 8;
+        totalRight = right = left = totalLeft + 1;
+    }
+    else
+    {
+        leftAlpha = (left & 255) == 0 ? 0 : 255 - (left & 255);
+        totalLeft = left >> 8;
+        left = (left & 255) == 0 ? totalLeft : totalLeft + 1;
+        rightAlpha = right & 255;
+        right >>= 8;
+        totalRight = right + (rightAlpha != 0 ? 1 : 0);
+    }
+
+    const int clipRight = pixels.width;
+    const int clipBottom = pixels.height;
+
+    if (! (totalBottom > 0 && totalTop < clipBottom && totalRight > 0 && totalLeft < clipRight))
+        return;
+
+    // The renderer blends a single pixel at its level, but a run of pixels
+    // with the colour multiplied by the level (one step stronger).
+    const auto pixel = [&] (int x, int y, int level)
+    {
+        if (x >= 0 && x < pixels.width && y >= 0 && y < pixels.height)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (src, (juce::uint32) level);
+    };
+
+    const auto block = [&] (int x, int y, int width, int height, int level)
+    {
+        auto run = src;
+
+        if (level < 255)
+            run.multiplyAlpha (level);
+
+        for (int j = juce::jmax (0, y); j < juce::jmin (pixels.height, y + height); ++j)
+            for (int i = juce::jmax (0, x); i < juce::jmin (pixels.width, x + width); ++i)
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j))->blend (run);
+    };
+
+    const auto row = [&] (int x, int y, int width, int level) { block (x, y, width, 1, level); };
+
+    if (right - left == 1 && leftAlpha + rightAlpha == 0)
+    {
+        if (topAlpha != 0 && totalTop >= 0)
+            pixel (left, totalTop, topAlpha);
+
+        const int y1 = juce::jmax (0, top);
+        const int y2 = juce::jmin (bottom, clipBottom);
+
+        if (y2 > y1)
+            block (left, y1, 1, y2 - y1, 255);
+
+        if (bottomAlpha != 0 && bottom < clipBottom)
+            pixel (left, bottom, bottomAlpha);
+
+        return;
+    }
+
+    const int clippedLeft = juce::jmax (left, 0);
+    const int clippedWidth = juce::jmin (right, clipRight) - clippedLeft;
+    const bool doLeftAlpha = leftAlpha != 0 && totalLeft >= 0;
+    const bool doRightAlpha = rightAlpha != 0 && right < clipRight;
+
+    if (topAlpha != 0 && totalTop >= 0)
+    {
+        if (doLeftAlpha)
+            pixel (totalLeft, totalTop, (topAlpha * leftAlpha) >> 8);
+
+        if (clippedWidth > 0)
+            row (clippedLeft, totalTop, clippedWidth, topAlpha);
+
+        if (doRightAlpha)
+            pixel (right, totalTop, (topAlpha * rightAlpha) >> 8);
+    }
+
+    const int y1 = juce::jmax (0, top);
+    const int y2 = juce::jmin (bottom, clipBottom);
+
+    if (y2 - y1 == 1)
+    {
+        if (doLeftAlpha)
+            pixel (totalLeft, y1, leftAlpha);
+
+        if (clippedWidth > 0)
+            row (clippedLeft, y1, clippedWidth, 255);
+
+        if (doRightAlpha)
+            pixel (right, y1, rightAlpha);
+    }
+    else if (y2 > y1)
+    {
+        if (doLeftAlpha)
+            block (totalLeft, y1, 1, y2 - y1, leftAlpha);
+
+        if (clippedWidth > 0)
+            block (clippedLeft, y1, clippedWidth, y2 - y1, 255);
+
+        if (doRightAlpha)
+            block (right, y1, 1, y2 - y1, rightAlpha);
+    }
+
+    if (bottomAlpha != 0 && bottom < clipBottom)
+    {
+        if (doLeftAlpha)
+            pixel (totalLeft, bottom, (bottomAlpha * leftAlpha) >> 8);
+
+        if (clippedWidth > 0)
+            row (clippedLeft, bottom, clippedWidth, bottomAlpha);
+
+        if (doRightAlpha)
+            pixel (right, bottom, (bottomAlpha * rightAlpha) >> 8);
+    }
+}
+
+} // namespace
+
 void WaveformDisplayOGL::paint (juce::Graphics& g)
 {
     if (! (showTraces && brightnessVisible))
@@ -291,12 +518,142 @@ void WaveformDisplayOGL::paint (juce::Graphics& g)
 
     const auto alpha = alphaOf (brightness);
     const size_t count = juce::jmin (sources.size(), colours.size());
+    const int w = getWidth();
+    const int h = getHeight();
 
-    for (size_t i = 0; i < count; ++i)
-        paintSource (g, i, alpha);
+    if (w < 1 || h < 1)
+        return;
+
+    // A thousand thin strips through the software renderer cost it an edge
+    // table each, and a gradient lookup table each for the areas: most of
+    // what an editor spends while audio plays. Where the target is that
+    // renderer at one pixel per unit, the display blends its strips into
+    // its own pixels as the renderer would and composes them in one copy;
+    // the pixels differ from the renderer's own fills by coverage rounding
+    // at most. A scaled target (a high-density screen) or another kind of
+    // context keeps the context's fills, and so do lines and plain areas,
+    // which the renderer fills fast enough.
+    const bool anyGradient = std::any_of (fillStyles.begin(), fillStyles.begin() + (std::ptrdiff_t) count,
+                                          [] (int style) { return style == 4; });
+
+    auto& target = g.getInternalContext();
+    const bool ownPixels = anyGradient && dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&target) != nullptr
+                        && target.getPhysicalPixelScaleFactor() == 1.0f;
+
+    if (! ownPixels)
+    {
+        struct Direct : StripPainter
+        {
+            juce::Graphics& g;
+            juce::Colour colour;
+            juce::ColourGradient gradient;
+            bool gradientArea = false;
+
+            explicit Direct (juce::Graphics& graphics) : g (graphics) {}
+
+            void area (juce::Rectangle<float> r) override
+            {
+                if (gradientArea)
+                    g.setGradientFill (gradient);
+                else
+                    g.setColour (colour);
+
+                g.fillRect (r);
+            }
+
+            void line (juce::Rectangle<float> r) override
+            {
+                g.setColour (colour);
+                g.fillRect (r);
+            }
+        } direct (g);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            direct.colour = colours[i].withAlpha (alpha);
+            direct.gradientArea = fillStyles[i] == 4;
+
+            if (direct.gradientArea)
+                direct.gradient = dimmed (fillGradients[i], brightness);
+
+            paintSource (direct, i);
+        }
+
+        return;
+    }
+
+    if (layer.getWidth() != w || layer.getHeight() != h)
+        layer = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    else
+        layer.clear (layer.getBounds());
+
+    {
+        const juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readWrite);
+
+        struct Own : StripPainter
+        {
+            const juce::Image::BitmapData& pixels;
+            juce::PixelARGB colour;
+            const std::vector<juce::PixelARGB>* rows = nullptr;
+
+            explicit Own (const juce::Image::BitmapData& bitmap) : pixels (bitmap) {}
+
+            void area (juce::Rectangle<float> r) override
+            {
+                if (rows != nullptr)
+                    blendGradientRectangle (pixels, r, [this] (int y) { return (*rows)[(size_t) y]; });
+                else
+                    blendSolidRectangle (pixels, r, colour);
+            }
+
+            void line (juce::Rectangle<float> r) override { blendSolidRectangle (pixels, r, colour); }
+        } own (pixels);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            own.colour = colours[i].withAlpha (alpha).getPixelARGB();
+            own.rows = fillStyles[i] == 4 ? &areaRows (i) : nullptr;
+            paintSource (own, i);
+        }
+    }
+
+    g.drawImageAt (layer, 0, 0);
 }
 
-void WaveformDisplayOGL::paintSource (juce::Graphics& g, size_t i, juce::uint8 alpha) const
+const std::vector<juce::PixelARGB>& WaveformDisplayOGL::areaRows (size_t index) const
+{
+    if (areaRowCache.size() <= index)
+        areaRowCache.resize (index + 1);
+
+    auto& cache = areaRowCache[index];
+    const auto gradient = dimmed (fillGradients[index], brightness);
+    const int h = getHeight();
+
+    if ((int) cache.rows.size() != h || ! (cache.gradient == gradient))
+    {
+        // The context's own colours for each row: the gradient is
+        // vertical, so a column one pixel wide holds all of them.
+        juce::Image column (juce::Image::ARGB, 1, juce::jmax (1, h), true, juce::SoftwareImageType());
+
+        {
+            juce::Graphics cg (column);
+            cg.setGradientFill (gradient);
+            cg.fillRect (0, 0, 1, h);
+        }
+
+        const juce::Image::BitmapData pixels (column, juce::Image::BitmapData::readOnly);
+        cache.rows.resize ((size_t) h);
+
+        for (int y = 0; y < h; ++y)
+            cache.rows[(size_t) y] = *reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+
+        cache.gradient = gradient;
+    }
+
+    return cache.rows;
+}
+
+void WaveformDisplayOGL::paintSource (StripPainter& painter, size_t i) const
 {
     const auto* source = sources[i];
     const int style = fillStyles[i];
@@ -311,15 +668,11 @@ void WaveformDisplayOGL::paintSource (juce::Graphics& g, size_t i, juce::uint8 a
 
     // What the last tick took from the ring, oldest first.
     const auto& values = shownValues[i];
-    const auto colour = colours[i].withAlpha (alpha);
-    const auto area = style == 4 ? dimmed (fillGradients[i], brightness) : juce::ColourGradient();
 
     const float h = (float) getHeight();
     const float step = (float) getWidth() / (float) n;
     const float span = scaleMaximum - scaleMinimum;
     float yPrev = 0.0f;
-
-    g.setColour (colour);
 
     for (int k = 0; k < n; ++k)
     {
@@ -358,18 +711,14 @@ void WaveformDisplayOGL::paintSource (juce::Graphics& g, size_t i, juce::uint8 a
 
         if (style == 0)
         {
-            g.fillRect (line);
-        }
-        else if (style == 2)
-        {
-            g.fillRect (juce::Rectangle<float> (x, top, 1.25f * step, h - top));
+            painter.line (line);
         }
         else
         {
-            g.setGradientFill (area);
-            g.fillRect (juce::Rectangle<float> (x, top, 1.25f * step, h - top));
-            g.setColour (colour);
-            g.fillRect (line);
+            painter.area (juce::Rectangle<float> (x, top, 1.25f * step, h - top));
+
+            if (style == 4)
+                painter.line (line);
         }
     }
 }

@@ -295,9 +295,11 @@ namespace
 // A gradient fill: the rectangle cut to the target's bounds, its edges at
 // 1/256 pixel, a row's level from the part of the row it spans, the
 // partial pixels at the ends of a row weighted by their share, every pixel
-// in its row's colour.
+// in its row's colour. Where `rowLimits` is given, a column's rows from
+// its limit down are left alone.
 template <typename RowColour>
-void blendGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> r, RowColour&& rowColour)
+void blendGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> r, RowColour&& rowColour,
+                             const int* rowLimits = nullptr)
 {
     r = r.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
 
@@ -319,20 +321,23 @@ void blendGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectan
     // The cut rectangle lies inside the bitmap, so every pixel below is in
     // it but the right end's, which may lie just past the right edge.
     const int middleEnd = juce::jmin (right, pixels.width);
-    const int lastRow = juce::jmin (rows, pixels.height - topRow);
+    int lastRow = juce::jmin (rows, pixels.height - topRow);
 
-    const auto blendAt = [] (juce::PixelARGB* pixel, const juce::PixelARGB& src, int level)
+    if (rowLimits != nullptr)
     {
-        if (level >= 255)
-            pixel->blend (src);
-        else if (level > 0)
-            pixel->blend (src, (juce::uint32) level);
-    };
+        int limit = 0;
+
+        for (int x = left; x <= juce::jmin (right, pixels.width - 1); ++x)
+            limit = juce::jmax (limit, rowLimits[x]);
+
+        lastRow = juce::jmin (lastRow, limit - topRow);
+    }
 
     auto* line = pixels.getLinePointer (topRow);
 
     for (int row = 0; row < lastRow; ++row, line += pixels.lineStride)
     {
+        const int y = topRow + row;
         const int level = rows == 1       ? y2 - y1
                         : row == 0        ? 255 - (y1 & 255)
                         : row == rows - 1 ? (y2 & 255)
@@ -341,30 +346,87 @@ void blendGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectan
         if (level <= 0)
             continue;
 
-        const juce::PixelARGB src = rowColour (topRow + row);
-        auto* pixel = reinterpret_cast<juce::PixelARGB*> (line) + left;
+        const juce::PixelARGB src = rowColour (y);
+        auto* rowPixels = reinterpret_cast<juce::PixelARGB*> (line);
+
+        const auto blendAt = [&] (int x, int pixelLevel)
+        {
+            if (pixelLevel <= 0 || (rowLimits != nullptr && y >= rowLimits[x]))
+                return;
+
+            if (pixelLevel >= 255)
+                rowPixels[x].blend (src);
+            else
+                rowPixels[x].blend (src, (juce::uint32) pixelLevel);
+        };
 
         if (left == right)
         {
-            blendAt (pixel, src, ((x2 - x1) * level) >> 8);
+            blendAt (left, ((x2 - x1) * level) >> 8);
             continue;
         }
 
-        blendAt (pixel, src, ((0x100 - (x1 & 255)) * level) >> 8);
+        blendAt (left, ((0x100 - (x1 & 255)) * level) >> 8);
 
         for (int x = left + 1; x < middleEnd; ++x)
-            blendAt (++pixel, src, level);
+            blendAt (x, level);
 
         if (right < pixels.width)
-            blendAt (reinterpret_cast<juce::PixelARGB*> (line) + right, src, ((x2 & 255) * level) >> 8);
+            blendAt (right, ((x2 & 255) * level) >> 8);
     }
+}
+
+// The levels a gradient rectangle's whole rows give each column it
+// touches, as blendGradientRectangle gives them, and the first whole row;
+// nothing when it has no whole row.
+template <typename Visit>
+bool wholeRowsOfGradientRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> r, int& firstWholeRow,
+                                   int& endOfWholeRows, Visit&& visitColumn)
+{
+    r = r.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
+
+    if (r.isEmpty())
+        return false;
+
+    const int x1 = juce::roundToInt (r.getX() * 256.0f);
+    const int x2 = juce::roundToInt (r.getRight() * 256.0f);
+    const int topRow = juce::roundToInt (r.getY() * 256.0f) / 256;
+    const int y1 = juce::roundToInt (r.getY() * 256.0f) - topRow * 256;
+    const int y2 = juce::roundToInt (r.getBottom() * 256.0f) - topRow * 256;
+
+    if (x2 <= x1 || y2 <= y1 || y1 / 256 == y2 / 256)
+        return false;
+
+    const int rows = y2 / 256 + 1;
+    firstWholeRow = topRow + ((y1 & 255) == 0 ? 0 : 1);
+    endOfWholeRows = juce::jmin (pixels.height, topRow + rows - 1 + ((y2 & 255) == 255 ? 1 : 0));
+
+    const int left = x1 >> 8;
+    const int right = x2 >> 8;
+
+    if (left == right)
+    {
+        visitColumn (left, ((x2 - x1) * 255) >> 8);
+        return true;
+    }
+
+    visitColumn (left, ((0x100 - (x1 & 255)) * 255) >> 8);
+
+    for (int x = left + 1; x < juce::jmin (right, pixels.width); ++x)
+        visitColumn (x, 255);
+
+    if (right < pixels.width)
+        visitColumn (right, ((x2 & 255) * 255) >> 8);
+
+    return true;
 }
 
 // A solid colour fill: the rectangle's whole rows and columns at full
 // level, its edge rows and edge columns each at their own level (so a
 // corner pixel takes both its row's and its column's blend), cut to the
 // target's bounds first.
-void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const juce::PixelARGB& src)
+void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const juce::PixelARGB& src,
+                          const int* rowLimits = nullptr)
 {
     area = area.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
 
@@ -416,9 +478,14 @@ void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle
 
     // The renderer blends a single pixel at its level, but a run of pixels
     // with the colour multiplied by the level (one step stronger).
+    const auto outside = [&] (int x, int y)
+    {
+        return x < 0 || x >= pixels.width || y < 0 || y >= pixels.height || (rowLimits != nullptr && y >= rowLimits[x]);
+    };
+
     const auto pixel = [&] (int x, int y, int level)
     {
-        if (x >= 0 && x < pixels.width && y >= 0 && y < pixels.height)
+        if (! outside (x, y))
             reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (src, (juce::uint32) level);
     };
 
@@ -431,7 +498,8 @@ void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle
 
         for (int j = juce::jmax (0, y); j < juce::jmin (pixels.height, y + height); ++j)
             for (int i = juce::jmax (0, x); i < juce::jmin (pixels.width, x + width); ++i)
-                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j))->blend (run);
+                if (! outside (i, j))
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j))->blend (run);
     };
 
     const auto row = [&] (int x, int y, int width, int level) { block (x, y, width, 1, level); };
@@ -613,11 +681,134 @@ void WaveformDisplayOGL::paint (juce::Graphics& g)
         {
             own.colour = colours[i].withAlpha (alpha).getPixelARGB();
             own.rows = fillStyles[i] == 4 ? &areaRows (i) : nullptr;
-            paintSource (own, i);
+
+            // The first source lands on clear pixels, which lets its
+            // area's depths be filled a column at a time.
+            if (i == 0 && own.rows != nullptr)
+                paintFirstGradientSource (pixels, i, own.colour, *own.rows);
+            else
+                paintSource (own, i);
         }
     }
 
     g.drawImageAt (layer, 0, 0);
+}
+
+void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData& pixels, size_t index,
+                                                   juce::PixelARGB lineColour, const std::vector<juce::PixelARGB>& rows)
+{
+    // Under the trace every pixel of a column is covered by the same run
+    // of area strips, each at the level of its share of the column, and by
+    // nothing else: there a pixel is those strips' blends of its row's
+    // colour into a clear pixel, the same for every column with the same
+    // run of levels. So the strips are drawn only above each column's
+    // depth, and the depths are copied from one column worked out per run.
+    struct Survey : StripPainter
+    {
+        std::vector<std::pair<bool, juce::Rectangle<float>>>& strips;
+        explicit Survey (std::vector<std::pair<bool, juce::Rectangle<float>>>& s) : strips (s) {}
+        void area (juce::Rectangle<float> r) override { strips.emplace_back (true, r); }
+        void line (juce::Rectangle<float> r) override { strips.emplace_back (false, r); }
+    };
+
+    const int w = pixels.width;
+    const int h = pixels.height;
+    surveyedStrips.clear();
+    Survey survey (surveyedStrips);
+    paintSource (survey, index);
+
+    depthStarts.assign ((size_t) w, 0);
+    columnRuns.resize ((size_t) w);
+
+    for (auto& run : columnRuns)
+        run.clear();
+
+    for (const auto& [isArea, r] : surveyedStrips)
+    {
+        const auto cut = r.getIntersection (juce::Rectangle<int> (w, h).toFloat());
+
+        if (cut.isEmpty())
+            continue;
+
+        int firstWhole = 0, endWhole = 0;
+        const bool whole = isArea && wholeRowsOfGradientRectangle (pixels, r, firstWhole, endWhole, [&] (int x, int level)
+        {
+            if (level > 0)
+                columnRuns[(size_t) x].push_back ((juce::uint8) juce::jmin (255, level));
+
+            depthStarts[(size_t) x] = juce::jmax (depthStarts[(size_t) x], endWhole < h ? h : firstWhole);
+        });
+
+        if (! whole)
+        {
+            // A line, or an area without whole rows: nothing at or above
+            // the rows it reaches counts as depth in its columns.
+            const int reach = isArea ? h : juce::jmin (h, (int) std::ceil (cut.getBottom()) + 1);
+
+            for (int x = juce::jmax (0, (int) cut.getX() - 1); x < juce::jmin (w, (int) std::ceil (cut.getRight()) + 1); ++x)
+                depthStarts[(size_t) x] = juce::jmax (depthStarts[(size_t) x], reach);
+        }
+    }
+
+    for (int x = 0; x < w; ++x)
+        if (columnRuns[(size_t) x].empty())
+            depthStarts[(size_t) x] = h;
+
+    for (const auto& [isArea, r] : surveyedStrips)
+    {
+        if (isArea)
+            blendGradientRectangle (pixels, r, [&rows] (int y) { return rows[(size_t) y]; }, depthStarts.data());
+        else
+            blendSolidRectangle (pixels, r, lineColour, depthStarts.data());
+    }
+
+    // One worked-out column per distinct run of levels.
+    depthColumns.clear();
+    size_t columnsUsed = 0;
+
+    for (int x = 0; x < w; ++x)
+    {
+        const int start = depthStarts[(size_t) x];
+
+        if (start >= h)
+            continue;
+
+        const auto& run = columnRuns[(size_t) x];
+        size_t found = 0;
+
+        while (found < columnsUsed && depthColumns[found].first != run)
+            ++found;
+
+        if (found == columnsUsed)
+        {
+            if (depthColumns.size() <= columnsUsed)
+                depthColumns.emplace_back();
+
+            auto& [key, column] = depthColumns[columnsUsed++];
+            key = run;
+            column.resize ((size_t) h);
+
+            for (int y = 0; y < h; ++y)
+            {
+                juce::PixelARGB p (0, 0, 0, 0);
+
+                for (const auto level : run)
+                {
+                    if (level >= 255)
+                        p.blend (rows[(size_t) y]);
+                    else
+                        p.blend (rows[(size_t) y], (juce::uint32) level);
+                }
+
+                column[(size_t) y] = p;
+            }
+        }
+
+        const auto& column = depthColumns[found].second;
+
+        for (int y = start; y < h; ++y)
+            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = column[(size_t) y];
+    }
 }
 
 const std::vector<juce::PixelARGB>& WaveformDisplayOGL::areaRows (size_t index) const

@@ -118,6 +118,15 @@ private:
     };
 
     mutable std::vector<AreaRows> areaRowCache;
+
+    void paintFirstGradientSource (const juce::Image::BitmapData& pixels, size_t index, juce::PixelARGB lineColour,
+                                   const std::vector<juce::PixelARGB>& rows);
+    // Scratch of paintFirstGradientSource, kept so a paint allocates
+    // nothing once the sizes settle.
+    std::vector<std::pair<bool, juce::Rectangle<float>>> surveyedStrips;
+    std::vector<int> depthStarts;
+    std::vector<std::vector<juce::uint8>> columnRuns;
+    std::vector<std::pair<std::vector<juce::uint8>, std::vector<juce::PixelARGB>>> depthColumns;
     // The sources' strips drawn at one pixel per unit, composed onto the
     // target in one copy.
     juce::Image layer;

@@ -322,7 +322,8 @@ TEST_F (WaveformTest, SourcesAndTheirParallelArrays)
 // strips into pixels of its own; the picture must be the one the renderer
 // gives for the same fills. The reference replays the
 // fills a paint hands a graphics context (the page's ring on its narrow
-// display, values that jump, sit on the edges and lie above the scale)
+// display, values that jump, sit on the edges and lie above the scale,
+// a flat trace, and a plain area)
 // through the renderer itself; they must agree pixel for pixel.
 TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
 {
@@ -330,10 +331,12 @@ TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
     {
         int frames, width, height, style;
         float brightness;
+        bool flat = false;
     };
 
     for (const auto& c : { Case { 1024, 256, 86, 4, 100.0f }, Case { 1024, 512, 172, 4, 100.0f },
-                           Case { 64, 300, 86, 4, 37.0f }, Case { 8, 100, 40, 4, 100.0f } })
+                           Case { 64, 300, 86, 4, 37.0f }, Case { 8, 100, 40, 4, 100.0f },
+                           Case { 1024, 256, 86, 4, 100.0f, true }, Case { 100, 333, 90, 2, 100.0f } })
     {
         SCOPED_TRACE (juce::String (c.frames) + " frames on " + juce::String (c.width) + " x " + juce::String (c.height));
         display = std::make_unique<WaveformDisplayOGL> (page.context);
@@ -344,7 +347,7 @@ TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
 
         for (int i = 0; i < c.frames; ++i)
         {
-            const float v = i % 9 == 0 ? 10.0f : (i % 7 == 0 ? -144.0f : random.nextFloat() * 84.0f - 80.0f);
+            const float v = c.flat ? -30.3f : i % 9 == 0 ? 10.0f : (i % 7 == 0 ? -144.0f : random.nextFloat() * 84.0f - 80.0f);
             writeFrame (source, v, v + random.nextFloat() * 3.0f);
         }
 

@@ -430,45 +430,42 @@ void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle
 {
     area = area.getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
 
-    int left = juce::roundToInt (256.0f * area.getX());
-    int top = juce::roundToInt (256.0f * area.getY());
-    int right = juce::roundToInt (256.0f * area.getRight());
-    int bottom = juce::roundToInt (256.0f * area.getBottom());
-    int totalTop, totalLeft, totalBottom, totalRight, topAlpha, leftAlpha, bottomAlpha, rightAlpha;
+    // One axis of the rectangle as the renderer rasterises it: the whole
+    // pixels [inner, innerEnd), the partial ones [outer, outerEnd) with the
+    // levels of its first and last.
+    struct Axis
+    {
+        int inner, innerEnd, outer, outerEnd, startLevel, endLevel;
 
-    if ((top >> 8) == (bottom >> 8))
-    {
-        topAlpha = bottom - top;
-        bottomAlpha = 0;
-        totalTop = top >> 8;
-        totalBottom = bottom = top = totalTop + 1;
-    }
-    else
-    {
-        topAlpha = (top & 255) == 0 ? 0 : 255 - (top & 255);
-        totalTop = top >> 8;
-        top = (top & 255) == 0 ? totalTop : totalTop + 1;
-        bottomAlpha = bottom & 255;
-        bottom >>= 8;
-        totalBottom = bottom + (bottomAlpha != 0 ? 1 : 0);
-    }
+        Axis (float from, float to)
+        {
+            int start = juce::roundToInt (256.0f * from);
+            int end = juce::roundToInt (256.0f * to);
 
-    if ((left >> 8) == (right >> 8))
-    {
-        leftAlpha = right - left;
-        rightAlpha = 0;
-        totalLeft = left >> 8;
-        totalRight = right = left = totalLeft + 1;
-    }
-    else
-    {
-        leftAlpha = (left & 255) == 0 ? 0 : 255 - (left & 255);
-        totalLeft = left >> 8;
-        left = (left & 255) == 0 ? totalLeft : totalLeft + 1;
-        rightAlpha = right & 255;
-        right >>= 8;
-        totalRight = right + (rightAlpha != 0 ? 1 : 0);
-    }
+            if ((start >> 8) == (end >> 8))
+            {
+                startLevel = end - start;
+                endLevel = 0;
+                outer = start >> 8;
+                outerEnd = innerEnd = inner = outer + 1;
+                return;
+            }
+
+            startLevel = (start & 255) == 0 ? 0 : 255 - (start & 255);
+            outer = start >> 8;
+            inner = (start & 255) == 0 ? outer : outer + 1;
+            endLevel = end & 255;
+            innerEnd = end >> 8;
+            outerEnd = innerEnd + (endLevel != 0 ? 1 : 0);
+        }
+    };
+
+    const Axis across (area.getX(), area.getRight());
+    const Axis down (area.getY(), area.getBottom());
+    const int left = across.inner, right = across.innerEnd, totalLeft = across.outer, totalRight = across.outerEnd;
+    const int leftAlpha = across.startLevel, rightAlpha = across.endLevel;
+    const int top = down.inner, bottom = down.innerEnd, totalTop = down.outer, totalBottom = down.outerEnd;
+    const int topAlpha = down.startLevel, bottomAlpha = down.endLevel;
 
     const int clipRight = pixels.width;
     const int clipBottom = pixels.height;

@@ -759,9 +759,26 @@ void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData
             blendSolidRectangle (pixels, r, lineColour, depthStarts.data());
     }
 
-    // One worked-out column per distinct run of levels.
-    depthColumns.clear();
+    // One worked-out column per distinct run of levels. A display whose
+    // strips fall on the pixels in many different ways works out at most
+    // a few dozen and blends the other columns' depths in place.
+    constexpr size_t mostColumns = 32;
     size_t columnsUsed = 0;
+
+    const auto depthPixel = [&rows] (const std::vector<juce::uint8>& run, int y)
+    {
+        juce::PixelARGB p (0, 0, 0, 0);
+
+        for (const auto level : run)
+        {
+            if (level >= 255)
+                p.blend (rows[(size_t) y]);
+            else
+                p.blend (rows[(size_t) y], (juce::uint32) level);
+        }
+
+        return p;
+    };
 
     for (int x = 0; x < w; ++x)
     {
@@ -776,6 +793,14 @@ void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData
         while (found < columnsUsed && depthColumns[found].first != run)
             ++found;
 
+        if (found == columnsUsed && columnsUsed == mostColumns)
+        {
+            for (int y = start; y < h; ++y)
+                *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = depthPixel (run, y);
+
+            continue;
+        }
+
         if (found == columnsUsed)
         {
             if (depthColumns.size() <= columnsUsed)
@@ -786,19 +811,7 @@ void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData
             column.resize ((size_t) h);
 
             for (int y = 0; y < h; ++y)
-            {
-                juce::PixelARGB p (0, 0, 0, 0);
-
-                for (const auto level : run)
-                {
-                    if (level >= 255)
-                        p.blend (rows[(size_t) y]);
-                    else
-                        p.blend (rows[(size_t) y], (juce::uint32) level);
-                }
-
-                column[(size_t) y] = p;
-            }
+                column[(size_t) y] = depthPixel (run, y);
         }
 
         const auto& column = depthColumns[found].second;

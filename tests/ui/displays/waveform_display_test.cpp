@@ -323,7 +323,8 @@ TEST_F (WaveformTest, SourcesAndTheirParallelArrays)
 // gives for the same fills. The reference replays the
 // fills a paint hands a graphics context (the page's ring on its narrow
 // display, values that jump, sit on the edges and lie above the scale,
-// a flat trace, and a plain area)
+// a flat trace, strips that fall on the pixels in hundreds of different
+// ways, and a plain area)
 // through the renderer itself; they must agree pixel for pixel.
 TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
 {
@@ -336,7 +337,8 @@ TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
 
     for (const auto& c : { Case { 1024, 256, 86, 4, 100.0f }, Case { 1024, 512, 172, 4, 100.0f },
                            Case { 64, 300, 86, 4, 37.0f }, Case { 8, 100, 40, 4, 100.0f },
-                           Case { 1024, 256, 86, 4, 100.0f, true }, Case { 100, 333, 90, 2, 100.0f } })
+                           Case { 1024, 256, 86, 4, 100.0f, true }, Case { 1024, 300, 86, 4, 100.0f },
+                           Case { 100, 333, 90, 2, 100.0f } })
     {
         SCOPED_TRACE (juce::String (c.frames) + " frames on " + juce::String (c.width) + " x " + juce::String (c.height));
         display = std::make_unique<WaveformDisplayOGL> (page.context);

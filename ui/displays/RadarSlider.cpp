@@ -126,6 +126,7 @@ void RadarSlider::resized()
     wedge.clear();
     hitZone.clear();
     deadZone.clear();
+    glowMap.valid = false;
 
     dashLengths[0] = dashLengths[1] = 5.0f * s;
     handleDiameter = 15.0f * s;
@@ -249,10 +250,7 @@ void RadarSlider::paint (juce::Graphics& g)
     const float r = (float) radius;
 
     if (glowEnabled && metersShown)
-    {
-        g.setGradientFill (glow);
-        g.fillPath (wedge);
-    }
+        paintGlow (g);
 
     g.setColour (outline);
     g.strokePath (wedge, juce::PathStrokeType (1.0f));
@@ -327,6 +325,144 @@ void RadarSlider::paint (juce::Graphics& g)
     g.fillEllipse (handleArea);
     g.setColour (accent);
     g.drawEllipse (handleArea, 2.0f);
+}
+
+void RadarSlider::paintGlow (juce::Graphics& g)
+{
+    auto& target = g.getInternalContext();
+
+    // The kept pixels are the software renderer's at one pixel per unit;
+    // any other target (OpenGL, a high-density screen) fills the wedge.
+    if (glow.getNumColours() < 2 || dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&target) == nullptr
+        || target.getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.setGradientFill (glow);
+        g.fillPath (wedge);
+        return;
+    }
+
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int entries = glow.createLookupTable ({}, table);
+
+    if (! glowMap.valid || glowMap.from != glow.point1 || glowMap.to != glow.point2 || glowMap.entries != entries)
+        buildGlowMap (entries);
+
+    if (glowMap.area.isEmpty())
+        return;
+
+    if (glowLayer.getBounds() != glowMap.area.withZeroOrigin())
+        glowLayer = juce::Image (juce::Image::ARGB, glowMap.area.getWidth(), glowMap.area.getHeight(), true,
+                                 juce::SoftwareImageType());
+    else
+        glowLayer.clear (glowLayer.getBounds());
+
+    {
+        // The renderer's blends into transparent pixels; the layer is then
+        // laid over the target with the blend the renderer would have
+        // used there, which gives the same pixels.
+        const juce::Image::BitmapData pixels (glowLayer, juce::Image::BitmapData::readWrite);
+        const auto* entry = glowMap.entriesOfPixels.data();
+
+        for (const auto& span : glowMap.spans)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (span.x - glowMap.area.getX(),
+                                                                                      span.y - glowMap.area.getY()));
+
+            if (span.level >= 256)
+                for (int i = 0; i < span.width; ++i)
+                    (pixel++)->blend (table[*entry++]);
+            else
+                for (int i = 0; i < span.width; ++i)
+                    (pixel++)->blend (table[*entry++], (juce::uint32) span.level);
+        }
+    }
+
+    g.drawImageAt (glowLayer, glowMap.area.getX(), glowMap.area.getY());
+}
+
+void RadarSlider::buildGlowMap (int entries)
+{
+    glowMap.from = glow.point1;
+    glowMap.to = glow.point2;
+    glowMap.entries = entries;
+    glowMap.spans.clear();
+    glowMap.entriesOfPixels.clear();
+    glowMap.valid = true;
+    glowMap.area = wedge.getBounds().getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+
+    if (glowMap.area.isEmpty())
+        return;
+
+    // The renderer's radial gradient: its centre half a pixel up and left
+    // of the gradient's first point, a pixel's entry from its distance
+    // (the last entry from the radius on), in the renderer's own number
+    // types.
+    const auto diff = glow.point1 - glow.point2;
+    const double maxDist = diff.x * diff.x + diff.y * diff.y;
+    const int lastEntry = entries - 1;
+    const double invScale = lastEntry / std::sqrt (maxDist);
+    const double gx1 = glow.point1.x - 0.5f;
+    const double gy1 = glow.point1.y - 0.5f;
+
+    // The wedge's coverage as the renderer's edge table gives it, one call
+    // per pixel or run of pixels.
+    struct Collect
+    {
+        GlowMap& map;
+        const double gx1, gy1, maxDist, invScale;
+        const int lastEntry;
+        int y = 0;
+        double dy = 0.0;
+
+        void setEdgeTableYPos (int row) noexcept
+        {
+            y = row;
+            dy = row - gy1;
+            dy *= dy;
+        }
+
+        juce::uint16 entryAt (int px) const noexcept
+        {
+            auto x = px - gx1;
+            x *= x;
+            x += dy;
+            return (juce::uint16) (x >= maxDist ? lastEntry : juce::roundToInt (std::sqrt (x) * invScale));
+        }
+
+        void add (int x, int width, int level)
+        {
+            if (width <= 0 || level <= 0)
+                return;
+
+            map.spans.push_back ({ y, x, width, level });
+
+            for (int i = 0; i < width; ++i)
+                map.entriesOfPixels.push_back (entryAt (x + i));
+        }
+
+        void handleEdgeTablePixel (int x, int level) { add (x, 1, level); }
+        void handleEdgeTablePixelFull (int x) { add (x, 1, 256); }
+        void handleEdgeTableLine (int x, int width, int level) { add (x, width, level < 0xff ? level : 256); }
+        void handleEdgeTableLineFull (int x, int width) { add (x, width, 256); }
+
+        void handleEdgeTableRectangle (int x, int top, int width, int height, int level)
+        {
+            for (int row = top; row < top + height; ++row)
+            {
+                setEdgeTableYPos (row);
+                handleEdgeTableLine (x, width, level);
+            }
+        }
+
+        void handleEdgeTableRectangleFull (int x, int top, int width, int height)
+        {
+            handleEdgeTableRectangle (x, top, width, height, 256);
+        }
+    } collect { glowMap, gx1, gy1, maxDist, invScale, lastEntry };
+
+    juce::EdgeTable table (getLocalBounds(), wedge, {});
+    table.clipToRectangle (glowMap.area);
+    table.iterate (collect);
 }
 
 bool RadarSlider::isMixPress (const juce::ModifierKeys& mods)

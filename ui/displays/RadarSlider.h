@@ -7,6 +7,7 @@
 #include "ui/displays/MeterDisplayBase.h"
 
 #include <optional>
+#include <vector>
 
 class CorvellParameterFloat;
 class GUIContext;
@@ -128,6 +129,39 @@ private:
     };
 
     std::optional<Shown> shown;
+
+    // The glow fills the wedge with a radial gradient: on the software
+    // renderer a square root per pixel and an edge table of the wedge on
+    // every paint, three quarters of the Radar's cost, repeated on every
+    // tick while audio plays because the glow's strength follows the gain
+    // reduction. Its shape changes only when the handle or the layout
+    // moves, so the wedge's pixels are kept with the coverage and the
+    // gradient position the renderer gives each of them, and a paint only
+    // looks up the current colours.
+    struct GlowSpan
+    {
+        int y = 0, x = 0, width = 0;
+        // The renderer's coverage of the span's pixels; 256 for whole.
+        int level = 256;
+    };
+
+    struct GlowMap
+    {
+        juce::Point<float> from, to;
+        int entries = 0;
+        juce::Rectangle<int> area;
+        std::vector<GlowSpan> spans;
+        // Per pixel of the spans, in their order: its entry in the
+        // gradient's lookup table.
+        std::vector<juce::uint16> entriesOfPixels;
+        bool valid = false;
+    };
+
+    void paintGlow (juce::Graphics&);
+    void buildGlowMap (int entries);
+
+    GlowMap glowMap;
+    juce::Image glowLayer;
 
     CorvellParameterFloat* const gainParameter;
 

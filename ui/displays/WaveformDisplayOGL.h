@@ -88,7 +88,20 @@ public:
 private:
     // The area gradient of a source: at the bottom and top edges.
     juce::ColourGradient gradientFor (juce::Colour colour) const;
-    void paintSource (juce::Graphics&, size_t index, juce::uint8 alpha) const;
+    // Where a source's strips go: a graphics context, or the display's own
+    // pixels (see paint).
+    struct StripPainter
+    {
+        virtual ~StripPainter() = default;
+        virtual void area (juce::Rectangle<float>) = 0;
+        virtual void line (juce::Rectangle<float>) = 0;
+    };
+
+    void paintSource (StripPainter&, size_t index) const;
+    // The rows of a source's area gradient at the current brightness, one
+    // colour per pixel row, rebuilt only when the gradient, the brightness
+    // or the height changes.
+    const std::vector<juce::PixelARGB>& areaRows (size_t index) const;
     void clearLocked();
     // Takes source i's values in drawing order into shownValues; the first
     // and last index that changed (first > last when none did).
@@ -98,6 +111,26 @@ private:
     // first, as the picture draws them (below the scale as the scale's
     // bottom; NaN before the first tick).
     std::vector<std::vector<float>> shownValues;
+    struct AreaRows
+    {
+        juce::ColourGradient gradient;
+        std::vector<juce::PixelARGB> rows;
+    };
+
+    mutable std::vector<AreaRows> areaRowCache;
+
+    void paintFirstGradientSource (const juce::Image::BitmapData& pixels, size_t index, juce::PixelARGB lineColour,
+                                   const std::vector<juce::PixelARGB>& rows);
+    // Scratch of paintFirstGradientSource, kept so a paint allocates
+    // nothing once the sizes settle.
+    std::vector<std::pair<bool, juce::Rectangle<float>>> surveyedStrips;
+    std::vector<int> depthStarts;
+    std::vector<std::vector<juce::uint8>> columnRuns;
+    std::vector<std::pair<std::vector<juce::uint8>, std::vector<juce::PixelARGB>>> depthColumns;
+    // The sources' strips drawn at one pixel per unit, composed onto the
+    // target in one copy.
+    juce::Image layer;
+
     bool ticked = false;
     bool shownTraces = true;
 

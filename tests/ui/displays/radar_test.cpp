@@ -9,6 +9,7 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
 #include <cmath>
+#include <tuple>
 
 using slidertest::makeFloat;
 using slidertest::mouseEvent;
@@ -408,6 +409,99 @@ TEST_F (RadarFixture, NoAreaDrawsNothingAndStaysFinite)
             EXPECT_FALSE (uitest::anyInk (uitest::paintImage (juce::jmax (1, w), juce::jmax (1, h),
                                                               [&] (juce::Graphics& g) { radar->paint (g); }),
                                           { 0, 0, juce::jmax (1, w), juce::jmax (1, h) }));
+        }
+    }
+}
+
+namespace
+{
+// Hands every call to the software renderer of an image while not being
+// one itself, so a paint that keeps pixels of its own for that renderer
+// draws through the renderer's own fills instead.
+class PassThroughContext : public juce::LowLevelGraphicsContext
+{
+public:
+    explicit PassThroughContext (juce::Image& image) : inner (image) {}
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int> o) override { inner.setOrigin (o); }
+    void addTransform (const juce::AffineTransform& t) override { inner.addTransform (t); }
+    float getPhysicalPixelScaleFactor() override { return inner.getPhysicalPixelScaleFactor(); }
+    bool clipToRectangle (const juce::Rectangle<int>& r) override { return inner.clipToRectangle (r); }
+    bool clipToRectangleList (const juce::RectangleList<int>& r) override { return inner.clipToRectangleList (r); }
+    void excludeClipRectangle (const juce::Rectangle<int>& r) override { inner.excludeClipRectangle (r); }
+    void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { inner.clipToPath (p, t); }
+    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override { inner.clipToImageAlpha (i, t); }
+    bool clipRegionIntersects (const juce::Rectangle<int>& r) override { return inner.clipRegionIntersects (r); }
+    juce::Rectangle<int> getClipBounds() const override { return inner.getClipBounds(); }
+    bool isClipEmpty() const override { return inner.isClipEmpty(); }
+    void saveState() override { inner.saveState(); }
+    void restoreState() override { inner.restoreState(); }
+    void beginTransparencyLayer (float a) override { inner.beginTransparencyLayer (a); }
+    void endTransparencyLayer() override { inner.endTransparencyLayer(); }
+    void setFill (const juce::FillType& f) override { inner.setFill (f); }
+    void setOpacity (float o) override { inner.setOpacity (o); }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { inner.setInterpolationQuality (q); }
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override { inner.fillRect (r, replace); }
+    void fillRect (const juce::Rectangle<float>& r) override { inner.fillRect (r); }
+    void fillRectList (const juce::RectangleList<float>& l) override { inner.fillRectList (l); }
+    void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { inner.fillPath (p, t); }
+    void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { inner.drawImage (i, t); }
+    void drawLine (const juce::Line<float>& l) override { inner.drawLine (l); }
+    void setFont (const juce::Font& f) override { inner.setFont (f); }
+    const juce::Font& getFont() override { return inner.getFont(); }
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override { inner.drawGlyph (glyph, t); }
+
+private:
+    juce::LowLevelGraphicsSoftwareRenderer inner;
+};
+} // namespace
+
+// The glow keeps the wedge's pixels for the software renderer; the picture
+// must be the renderer's own radial fill of the wedge, pixel for pixel,
+// whatever the glow's strength and wherever the handle stands, at the
+// control page's size and at twice it.
+TEST_F (RadarFixture, KeptGlowPixelsAreTheRenderersOwn)
+{
+    DisplayChannelDB channel (1, 1.0f);
+
+    for (const auto size : { juce::Point<int> (569, 414), juce::Point<int> (1138, 828) })
+    {
+        build (size.x, size.y);
+        radar->addSource (&channel);
+
+        for (const auto& [reductionDb, gainValue, morphValue] : { std::tuple { -18.0f, 0.6f, 0.5f }, std::tuple { -4.5f, 0.6f, 0.5f },
+                                                                  std::tuple { -9.0f, 0.05f, 0.9f }, std::tuple { -1.0f, 1.0f, 0.0f } })
+        {
+            SCOPED_TRACE (juce::String (size.x) + " wide, " + juce::String (reductionDb) + " dB at gain " + juce::String (gainValue));
+            gain->setValue (gainValue);
+            morph->setValue (morphValue);
+
+            for (int i = 0; i < 2 * (channel.samplesPerFrame + 1); ++i)
+                channel.push (juce::Decibels::decibelsToGain (reductionDb));
+
+            tick();
+            tick();
+
+            const auto background = juce::Colour (0xff202830);
+            juce::Image kept (juce::Image::RGB, radar->getWidth(), radar->getHeight(), true);
+            juce::Image renderers (juce::Image::RGB, radar->getWidth(), radar->getHeight(), true);
+
+            {
+                juce::Graphics g (kept);
+                g.fillAll (background);
+                radar->paint (g);
+            }
+
+            {
+                juce::Graphics g (renderers);
+                g.fillAll (background);
+                PassThroughContext context (renderers);
+                juce::Graphics through (context);
+                radar->paint (through);
+            }
+
+            ASSERT_TRUE (uitest::sameImage (kept, renderers));
         }
     }
 }

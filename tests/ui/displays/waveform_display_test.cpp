@@ -317,3 +317,95 @@ TEST_F (WaveformTest, SourcesAndTheirParallelArrays)
     display->setColour (trace); // nothing to colour
     EXPECT_TRUE (recordPaint (*display).empty());
 }
+
+// On the software renderer at one pixel per unit the display blends its
+// strips into pixels of its own; the picture must be the one the renderer
+// gives for the same fills. The reference replays the
+// fills a paint hands a graphics context (the page's ring on its narrow
+// display, values that jump, sit on the edges and lie above the scale,
+// a flat trace, strips that fall on the pixels in hundreds of different
+// ways, and a plain area)
+// through the renderer itself; they must agree pixel for pixel.
+TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
+{
+    struct Case
+    {
+        int frames, width, height, style;
+        float brightness;
+        bool flat = false;
+    };
+
+    for (const auto& c : { Case { 1024, 256, 86, 4, 100.0f }, Case { 1024, 512, 172, 4, 100.0f },
+                           Case { 64, 300, 86, 4, 37.0f }, Case { 8, 100, 40, 4, 100.0f },
+                           Case { 1024, 256, 86, 4, 100.0f, true }, Case { 1024, 300, 86, 4, 100.0f },
+                           Case { 100, 333, 90, 2, 100.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.frames) + " frames on " + juce::String (c.width) + " x " + juce::String (c.height));
+        display = std::make_unique<WaveformDisplayOGL> (page.context);
+        brightness->value = c.brightness;
+
+        auto& source = ring (c.frames, -144.0f);
+        juce::Random random (7);
+
+        for (int i = 0; i < c.frames; ++i)
+        {
+            const float v = c.flat ? -30.3f : i % 9 == 0 ? 10.0f : (i % 7 == 0 ? -144.0f : random.nextFloat() * 84.0f - 80.0f);
+            writeFrame (source, v, v + random.nextFloat() * 3.0f);
+        }
+
+        pageSetup (source, c.width, c.height, c.style);
+        display->setColour (trace);
+        tick();
+
+        juce::Image own (juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g (own);
+            display->paint (g);
+        }
+
+        juce::Image reference (juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g (reference);
+            const auto x = (float) (c.width / 2);
+
+            for (const auto& fill : recordPaint (*display))
+            {
+                if (fill.gradient)
+                    g.setGradientFill ({ fill.firstStop, x, (float) c.height, fill.lastStop, x, 0.0f, false });
+                else
+                    g.setColour (fill.colour);
+
+                g.fillRect (fill.bounds);
+            }
+        }
+
+        // Premultiplied, as the pixels are stored: a faint pixel's colour
+        // taken apart from its alpha would magnify its rounding.
+        const juce::Image::BitmapData ownPixels (own, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData referencePixels (reference, juce::Image::BitmapData::readOnly);
+        int worst = 0;
+        juce::Point<int> where;
+
+        for (int y = 0; y < c.height; ++y)
+        {
+            for (int x = 0; x < c.width; ++x)
+            {
+                const auto a = *reinterpret_cast<const juce::PixelARGB*> (ownPixels.getPixelPointer (x, y));
+                const auto b = *reinterpret_cast<const juce::PixelARGB*> (referencePixels.getPixelPointer (x, y));
+                const int d = juce::jmax (std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                                          std::abs ((int) a.getRed() - (int) b.getRed()),
+                                          std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                          std::abs ((int) a.getBlue() - (int) b.getBlue()));
+
+                if (d > worst)
+                {
+                    worst = d;
+                    where = { x, y };
+                }
+            }
+        }
+
+        EXPECT_LE (worst, 0) << "at " << where.x << ", " << where.y << ": " << own.getPixelAt (where.x, where.y).toString()
+                             << " drawn by the display, " << reference.getPixelAt (where.x, where.y).toString() << " by the renderer";
+    }
+}

@@ -188,10 +188,28 @@ void LoginComponent::resized()
     // The account line's height follows its text at the panel's width.
     account.setBounds (0, account.getY(), w, account.getHeight());
     const auto accountHeight = account.getContentHeight();
-    account.setBounds (0, (h - accountHeight) / 2, w, accountHeight);
+    // Centred, unless that would put it over the introduction (a low panel,
+    // such as the window's default 500 x 468 content): then just below it.
+    account.setBounds (0, juce::jmax ((h - accountHeight) / 2, introductionBottom() + 12), w, accountHeight);
     account.resized();
 
     environmentLabel.setBounds (0, h - 40, w, 40);
+}
+
+// Where the introduction's last line ends, as paint draws it; the top of
+// its area when the look-and-feel draws no text.
+int LoginComponent::introductionBottom() const
+{
+    auto* lookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel());
+
+    if (lookAndFeel == nullptr)
+        return textArea.getY();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (lookAndFeel->getFont().withHeight (12.0f), introduction,
+                          (float) textArea.getX(), (float) textArea.getY(), (float) textArea.getWidth(), (float) textArea.getHeight(),
+                          juce::Justification::centredTop, 10);
+    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getBottom());
 }
 
 void LoginComponent::paint (juce::Graphics& g)

@@ -71,6 +71,8 @@ public:
     juce::Rectangle<int> logoArea;
 
 private:
+    int introductionBottom() const;
+
     // The logo's outline, parsed at the first paint that needs it; the
     // background logo repaints the panel 30 times a second.
     std::optional<juce::Path> logoOutline;

@@ -1,6 +1,9 @@
 #include "libvq/AuthTestSupport.h"
 #include "libvq/LoginTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 // The sign-in panel over a real Auth whose state is set the way its own
 // operations set it: the account line in every state, the layout, the
 // environment strip and the painting.
@@ -77,7 +80,8 @@ TEST_F (LoginPanel, AccountLineFollowsTheStateAndAnErrorWinsWithDismiss)
 TEST_F (LoginPanel, LayoutAtEveryWidth)
 {
     struct Case { int w, h, textWidth; };
-    const Case cases[] = { { 400, 600, 368 }, { 431, 500, 399 }, { 432, 500, 400 }, { 500, 700, 400 }, { 900, 300, 400 } };
+    const Case cases[] = { { 400, 600, 368 }, { 431, 500, 399 }, { 432, 500, 400 }, { 500, 700, 400 }, { 900, 300, 400 },
+                           { 500, 468, 400 }, { 300, 268, 268 } };
 
     for (const auto& c : cases)
     {
@@ -90,11 +94,23 @@ TEST_F (LoginPanel, LayoutAtEveryWidth)
         EXPECT_EQ (component.backgroundLogo.getBounds(), juce::Rectangle<int> ((c.w - 4 * c.w / 5) / 2, 0, 4 * c.w / 5, c.h));
 
         // The account line: the status text's height, 16 px, the 20 px
-        // button row; centred vertically, the button 80 wide in the middle.
+        // button row; centred vertically, the button 80 wide in the middle,
+        // unless centred it would cover the introduction's lines (a low
+        // panel, as in the window at its default size): then 12 px below them.
         auto& account = panel.account();
         const auto textHeight = account.statusLabel.getHeight();
         EXPECT_GT (textHeight, 5);
-        EXPECT_EQ (account.getBounds(), juce::Rectangle<int> (0, (c.h - (textHeight + 36)) / 2, c.w, textHeight + 36));
+
+        juce::GlyphArrangement introduction;
+        introduction.addFittedText (panel.lookAndFeel.getFont().withHeight (12.0f), vq::LoginComponent::introduction,
+                                    (float) component.textArea.getX(), (float) component.textArea.getY(),
+                                    (float) component.textArea.getWidth(), 120.0f, juce::Justification::centredTop, 10);
+        const auto introductionBottom = (int) std::ceil (introduction.getBoundingBox (0, -1, true).getBottom());
+        const auto centred = (c.h - (textHeight + 36)) / 2;
+        const auto top = std::max (centred, introductionBottom + 12);
+
+        EXPECT_EQ (account.getBounds(), juce::Rectangle<int> (0, top, c.w, textHeight + 36));
+        EXPECT_GE (account.getY(), introductionBottom + 12);
         EXPECT_EQ (account.statusLabel.getBounds(), juce::Rectangle<int> (0, 0, c.w, textHeight));
         EXPECT_EQ (account.signInButton.getBounds(), juce::Rectangle<int> ((c.w - 80) / 2, textHeight + 16, 80, 20));
         EXPECT_EQ (account.dismissButton.getBounds(), account.signInButton.getBounds());

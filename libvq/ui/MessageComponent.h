@@ -53,8 +53,12 @@ public:
     static constexpr int horizontalMargin = 44;
 
 protected:
-    int getTextX() const { return indented ? indentedX : plainX; }
-    int getTextWidth() const { return juce::jmax (0, getWidth() - horizontalMargin); }
+    int getTextX() const { return (indented ? indentedX : plainX) + extraIndent; }
+    int getTextWidth() const { return juce::jmax (0, getWidth() - horizontalMargin - extraIndent); }
+
+    // Room a subclass keeps left of the text for controls of its own; set
+    // before the block is first given a width.
+    int extraIndent = 0;
 
     int intrinsicHeight = 0;
     juce::String markdown;

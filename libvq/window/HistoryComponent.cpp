@@ -47,6 +47,7 @@ HistoryComponent::Entry::Entry (VqAssistantServer& e, std::shared_ptr<ClientConv
 
     if (conversation->id.isEmpty())
     {
+        extraIndent = maxSlot;
         addAndMakeVisible (deleteButton);
         deleteButton.addListener (this);
     }
@@ -146,8 +147,8 @@ void HistoryComponent::Entry::resized()
 
     const auto w = getWidth();
     const auto h = getHeight();
-    const auto s = juce::jmin (w, h);
-    const auto slot = juce::jmin (w - s, h);
+    const auto s = juce::jmin (w, h, maxSlot);
+    const auto slot = juce::jmin (w - s, h, maxSlot);
 
     selectedMark.setBounds ((s - buttonSize) / 2, (h - buttonSize) / 2, buttonSize, buttonSize);
     deleteButton.setBounds (s + (slot - buttonSize) / 2, (h - buttonSize) / 2, buttonSize, buttonSize);

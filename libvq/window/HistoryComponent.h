@@ -72,6 +72,11 @@ public:
         // What a conversation without a name shows.
         static constexpr const char* emptyNameMarkdown = "*[empty]*";
         static constexpr int buttonSize = 18;
+        // The mark's and the trash can's square slots are at most this wide,
+        // so that on a tall entry (a name over several lines) they stay left
+        // of the text; the text of an entry with a trash can starts one such
+        // slot further right, clear of it.
+        static constexpr int maxSlot = 32;
         static constexpr int ageWidth = 50;
         static constexpr int ageHeight = 12;
         static constexpr int ageRightMargin = 8;

@@ -272,6 +272,41 @@ TEST_F (HistoryPage, EntriesShowWhereTheirConversationLivesAndHowOldItIs)
     EXPECT_EQ (entries[1]->getAttributedString().getText(), juce::String ("Drum bus"));
 }
 
+// The trash can sits in the slot after the mark, so a local entry's text
+// starts one slot further right; on a tall entry both stay in their first
+// slots, left of the text, instead of moving under it.
+TEST_F (HistoryPage, TheMarkAndTheTrashCanStayClearOfTheText)
+{
+    const auto longName = juce::String ("Parallel crush with a slower release, more air on top and the low end held steady, and then the same again with more glue, a softer knee and a longer hold on the drum bus");
+    listOnly ({ localConversation ("[empty] glue"), localConversation (longName), pastConversation ("c-a", longName, 90 * secondMs) });
+
+    auto& p = showPage (500, 500);
+    const auto entries = entriesOf (p);
+    ASSERT_EQ (entries.size(), 3u);
+    EXPECT_GT (entries[1]->getHeight(), 50); // the long name wraps
+
+    for (auto* e : entries)
+    {
+        const auto isLocal = e->conversation->id.isEmpty();
+        const auto colour = isLocal ? VqLookAndFeel::VqVintageAmber : VqLookAndFeel::VqVintageGreen;
+        const auto controlsRight = isLocal ? e->deleteButton.getRight() : e->selectedMark.getRight();
+        SCOPED_TRACE (e->getHeight());
+
+        // No text pixel left of the controls' right edge, and the text is
+        // drawn at all (the controls hidden: a selected mark is green too).
+        e->selectedMark.setVisible (false);
+        e->deleteButton.setVisible (false);
+        auto painted = vquitest::paintAll (*e);
+        const auto textPixels = [&] (const juce::Image& image)
+        { return vquitest::countPixels (image, [&] (juce::Colour c) { return nearColour (c, colour, 40); }); };
+
+        EXPECT_GT (textPixels (painted), 20);
+        EXPECT_EQ (textPixels (painted.getClippedImage ({ 0, 0, controlsRight + 1, painted.getHeight() })), 0);
+        EXPECT_LE (e->selectedMark.getRight(), 32);
+        EXPECT_LE (controlsRight, isLocal ? 64 : 32);
+    }
+}
+
 TEST_F (HistoryPage, TheSelectionMarkFollowsTheEngineWithoutARebuild)
 {
     const auto first = pastConversation ("c-a", "First", dayMs);

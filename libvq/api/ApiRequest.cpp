@@ -3,7 +3,6 @@
 #include "libvq/api/HttpExchange.h"
 #include "libvq/api/MessageThread.h"
 #include "libvq/api/ServiceJson.h"
-#include "libvq/signin/Auth.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,7 +19,7 @@ const juce::String shuttingDownText ("the library is shutting down");
 struct Request
 {
     std::weak_ptr<RequestScheduler> scheduler;
-    std::weak_ptr<Auth> auth;
+    std::weak_ptr<BearerTokenSource> auth;
     bool hasAuth = false;
     juce::URL baseUrl;
     juce::String path;
@@ -145,7 +144,7 @@ void attempt (const RequestPtr& request, bool isRetry)
 } // namespace
 
 void sendApiRequest (const std::shared_ptr<RequestScheduler>& scheduler,
-                     std::shared_ptr<Auth> auth,
+                     std::shared_ptr<BearerTokenSource> auth,
                      const juce::URL& baseUrl,
                      const juce::String& path,
                      const juce::String& method,

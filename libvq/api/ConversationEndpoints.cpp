@@ -43,7 +43,7 @@ void VqApi::createEmptyConversation (const juce::String& productId,
     body->setProperty ("settings", settings);
     body->setProperty ("welcomeMessage", welcomeMessage);
 
-    sendPostRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl),
+    sendPostRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl),
                                "products/" + pathSegment (productId) + "/conversations", juce::var (body),
                                [onCreated] (std::shared_ptr<Response> response) { onCreated (response->conversation, response->systemRound); },
                                std::move (onFailure));
@@ -62,7 +62,7 @@ void VqApi::createConversationWithHead (const juce::String& headRoundId, const j
     auto* body = new juce::DynamicObject();
     body->setProperty ("name", name);
 
-    sendPostRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl),
+    sendPostRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl),
                                "rounds/" + pathSegment (headRoundId) + "/conversations", juce::var (body),
                                [onCreated] (std::shared_ptr<Response> response) { onCreated (response->conversation); },
                                std::move (onFailure));
@@ -91,7 +91,7 @@ void VqApi::listConversations (const juce::String& productId, const juce::String
     if (link.isNotEmpty())
         path << "&link=" << queryValue (link);
 
-    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), path,
+    sendGetRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl), path,
                               [onPage] (std::shared_ptr<Response> response) { onPage (response->conversations, response->link); },
                               std::move (onFailure));
 }
@@ -105,7 +105,7 @@ void VqApi::getRound (const juce::String& roundId, RoundCallback onRound, Failur
         std::shared_ptr<Round> round;
     };
 
-    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), "rounds/" + pathSegment (roundId),
+    sendGetRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "rounds/" + pathSegment (roundId),
                               [onRound] (std::shared_ptr<Response> response) { onRound (response->round); },
                               std::move (onFailure));
 }
@@ -164,7 +164,7 @@ void VqApi::postRounds (const juce::String& conversationId, const juce::String& 
     if (workerModelId.has_value())
         body->setProperty ("workerModelId", *workerModelId);
 
-    sendPostRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl),
+    sendPostRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl),
                                "conversations/" + pathSegment (conversationId) + "/rounds", juce::var (body),
                                [onPosted] (std::shared_ptr<Response> response) { onPosted (response->rounds, response->plan); },
                                std::move (onFailure));
@@ -190,7 +190,7 @@ void VqApi::requestDescription (const juce::String& roundId, int verbosity, cons
     if (descriptionModelId.has_value())
         body->setProperty ("descriptionModelId", *descriptionModelId);
 
-    sendPatchRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), "rounds/" + pathSegment (roundId),
+    sendPatchRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "rounds/" + pathSegment (roundId),
                                 juce::var (body),
                                 [onRound] (std::shared_ptr<Response> response) { onRound (response->round); },
                                 std::move (onFailure));

@@ -112,7 +112,7 @@ void VqApi::uploadDataset (const juce::String& productId,
             onFailure (std::nullopt, std::nullopt, "Upload cancelled");
     };
 
-    sendPostRequest<Dataset> (scheduler, auth, juce::URL (assistantApiBaseUrl), "products/" + pathSegment (productId) + "/datasets",
+    sendPostRequest<Dataset> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "products/" + pathSegment (productId) + "/datasets",
                               juce::var (body), onRecord,
                               [onFailure] (std::optional<int> status, std::optional<int> code, const juce::String& message)
                               {

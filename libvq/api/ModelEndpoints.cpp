@@ -25,7 +25,7 @@ void VqApi::listModels (const juce::String& productId, ModelsCallback onModels, 
         int descriptionModelId = 0;
     };
 
-    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), "models?productId=" + queryValue (productId),
+    sendGetRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "models?productId=" + queryValue (productId),
                               [cache = std::weak_ptr<ModelCache> (modelCache), onModels] (std::shared_ptr<Response> response)
                               {
                                   if (auto stillThere = cache.lock())
@@ -46,7 +46,7 @@ void VqApi::getModel (int id, ModelCallback onModel, FailureCallback onFailure)
         std::shared_ptr<Model> model;
     };
 
-    sendGetRequest<Response> (scheduler, auth, juce::URL (assistantApiBaseUrl), "models/" + juce::String (id),
+    sendGetRequest<Response> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "models/" + juce::String (id),
                               [cache = std::weak_ptr<ModelCache> (modelCache), onModel] (std::shared_ptr<Response> response)
                               {
                                   if (auto stillThere = cache.lock())

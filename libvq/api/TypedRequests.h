@@ -37,7 +37,7 @@ namespace detail
 {
 template <typename Response>
 void sendTypedRequest (const std::shared_ptr<RequestScheduler>& scheduler,
-                       std::shared_ptr<Auth> auth,
+                       std::shared_ptr<BearerTokenSource> auth,
                        const juce::URL& baseUrl,
                        const juce::String& path,
                        const juce::String& method,
@@ -74,7 +74,7 @@ void sendTypedRequest (const std::shared_ptr<RequestScheduler>& scheduler,
 } // namespace detail
 
 template <typename Response>
-void sendGetRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<Auth> auth, const juce::URL& baseUrl,
+void sendGetRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<BearerTokenSource> auth, const juce::URL& baseUrl,
                      const juce::String& path, std::function<void (std::shared_ptr<Response>)> onSuccess, FailureCallback onFailure)
 {
     detail::sendTypedRequest<Response> (scheduler, std::move (auth), baseUrl, path, "GET", {}, 200,
@@ -82,7 +82,7 @@ void sendGetRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::sh
 }
 
 template <typename Response>
-void sendPostRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<Auth> auth, const juce::URL& baseUrl,
+void sendPostRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<BearerTokenSource> auth, const juce::URL& baseUrl,
                       const juce::String& path, const juce::var& body, std::function<void (std::shared_ptr<Response>)> onSuccess,
                       FailureCallback onFailure)
 {
@@ -91,7 +91,7 @@ void sendPostRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::s
 }
 
 template <typename Response>
-void sendPatchRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<Auth> auth, const juce::URL& baseUrl,
+void sendPatchRequest (const std::shared_ptr<RequestScheduler>& scheduler, std::shared_ptr<BearerTokenSource> auth, const juce::URL& baseUrl,
                        const juce::String& path, const juce::var& body, std::function<void (std::shared_ptr<Response>)> onSuccess,
                        FailureCallback onFailure)
 {

@@ -17,14 +17,14 @@ struct UserResponse
 
 void VqApi::getMe (UserCallback onUser, FailureCallback onFailure)
 {
-    sendGetRequest<UserResponse> (scheduler, auth, juce::URL (accountApiBaseUrl), "me",
+    sendGetRequest<UserResponse> (scheduler, tokens, juce::URL (accountApiBaseUrl), "me",
                                   [onUser] (std::shared_ptr<UserResponse> response) { onUser (response->user); },
                                   std::move (onFailure));
 }
 
 void VqApi::getUser (const juce::String& id, UserCallback onUser, FailureCallback onFailure)
 {
-    sendGetRequest<UserResponse> (scheduler, auth, juce::URL (accountApiBaseUrl), "me/users/" + pathSegment (id),
+    sendGetRequest<UserResponse> (scheduler, tokens, juce::URL (accountApiBaseUrl), "me/users/" + pathSegment (id),
                                   [cache = std::weak_ptr<UserCache> (userCache), onUser] (std::shared_ptr<UserResponse> response)
                                   {
                                       if (auto stillThere = cache.lock())

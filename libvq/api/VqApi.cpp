@@ -2,8 +2,9 @@
 
 #include "libvq/api/ModelCache.h"
 #include "libvq/api/RequestScheduler.h"
+#include "libvq/api/SignInState.h"
 #include "libvq/api/UserCache.h"
-#include "libvq/signin/Auth.h"
+#include "libvq/api/VqDataDirectory.h"
 
 #include <juce_events/juce_events.h>
 
@@ -102,15 +103,17 @@ VqApi* VqApi::create (const ApiConfig* config, int abiVersion)
 
     // The environment names the session file; a name that could lead out of
     // the data folder is refused.
-    if (! Auth::isValidEnvironmentName (settings.environment))
+    if (! VqDataDirectory::isPlainName (settings.environment))
         return nullptr;
 
     auto api = std::make_shared<VqApi> (abiVersion, settings.accountApiBaseUrl, settings.assistantApiBaseUrl);
 
     try
     {
-        api->auth = std::make_shared<Auth> (api->scheduler, juce::URL (settings.loginBaseUrl),
-                                            settings.oauthClientId, settings.environment);
+        auto signIn = makeSignInState (api->scheduler, juce::URL (settings.loginBaseUrl),
+                                       settings.oauthClientId, settings.environment);
+        api->auth = std::move (signIn.auth);
+        api->tokens = std::move (signIn.tokens);
         api->userCache = std::make_shared<UserCache> (*api, cacheMaxAgeSeconds);
         api->modelCache = std::make_shared<ModelCache> (*api, cacheMaxAgeSeconds);
         api->self = api;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libvq/api/ApiConfig.h"
+#include "libvq/api/BearerTokenSource.h"
 #include "libvq/api/RAIIJuceGUI.h"
 #include "libvq/api/TypedRequests.h"
 
@@ -177,6 +178,9 @@ public:
     std::shared_ptr<VqApi> self;
 
 private:
+    // The same object as auth, as the endpoints' requests ask it for tokens.
+    std::shared_ptr<BearerTokenSource> tokens;
+
     JUCE_DECLARE_NON_COPYABLE (VqApi)
 };
 } // namespace vq

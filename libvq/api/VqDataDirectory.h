@@ -11,5 +11,9 @@ class VqDataDirectory
 {
 public:
     static juce::File get();
+
+    // Letters, digits, "_" and "-" only (empty is allowed): a name part of a
+    // file in the folder that cannot lead out of it.
+    static bool isPlainName (const juce::String& name);
 };
 } // namespace vq

@@ -1,6 +1,7 @@
 #include "libvq/signin/Auth.h"
 
 #include "libvq/api/ServiceJson.h"
+#include "libvq/api/SignInState.h"
 #include "libvq/api/VqDataDirectory.h"
 #include "libvq/signin/AuthCallbackServer.h"
 #include "libvq/signin/PrivateFiles.h"
@@ -70,6 +71,15 @@ Auth::Auth (std::shared_ptr<RequestScheduler> schedulerToUse,
     startTimer (filePollIntervalMs);
 }
 
+SignInState makeSignInState (std::shared_ptr<RequestScheduler> scheduler,
+                             const juce::URL& loginBaseUrl,
+                             const juce::String& oauthClientId,
+                             const juce::String& environment)
+{
+    auto auth = std::make_shared<Auth> (std::move (scheduler), loginBaseUrl, oauthClientId, environment);
+    return { auth, auth };
+}
+
 Auth::~Auth()
 {
     stopTimer();
@@ -81,7 +91,7 @@ Auth::~Auth()
 
 bool Auth::isValidEnvironmentName (const juce::String& name)
 {
-    return name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+    return VqDataDirectory::isPlainName (name);
 }
 
 juce::File Auth::sessionFileFor (const juce::String& name)

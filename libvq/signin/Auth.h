@@ -1,5 +1,7 @@
 #pragma once
 
+#include "libvq/api/BearerTokenSource.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -33,7 +35,8 @@ struct SignInTrace;
 // The file holds the user's tokens: it is written owner-only and replaced
 // in one step, and no token ever goes into an error text or a log.
 class Auth : public std::enable_shared_from_this<Auth>,
-             public juce::Timer
+             public juce::Timer,
+             public BearerTokenSource
 {
 public:
     class Listener
@@ -59,8 +62,6 @@ public:
 
     using SessionCallback = std::function<void (std::shared_ptr<Session>)>;
     using ErrorCallback = std::function<void (const juce::String& text, bool fatal)>;
-    using HeaderCallback = std::function<void (const juce::String& headerLine)>;
-    using FailureCallback = std::function<void (const juce::String& message)>;
 
     // A session is renewed once it is older than its lifetime minus this.
     static constexpr int renewalMarginSeconds = 120;
@@ -145,16 +146,16 @@ public:
     // at once and the failure "Logged out" follows a loop turn later.
     // Callbacks run on the message thread, never inside the call, except a
     // renewal failure when the request pool refuses the job.
-    void onceAuthenticated (HeaderCallback onHeader, FailureCallback onFailure);
+    void onceAuthenticated (HeaderCallback onHeader, FailureCallback onFailure) override;
 
     // Renews the session whatever its age, after a server refused its token.
     // "signed out", at once, when no session is held.
-    void reauthenticate (std::function<void()> onDone, FailureCallback onFailure);
+    void reauthenticate (std::function<void()> onDone, FailureCallback onFailure) override;
 
     // Tells every listener why the session ends, then signs out. Nothing
     // happens while no session is held, so one event that several requests
     // report ends the session once.
-    void rejectSession (const juce::String& reason);
+    void rejectSession (const juce::String& reason) override;
 
     // Starts a browser sign-in and returns at once: the state reads
     // signingInState until the outcome arrives on the message thread, where

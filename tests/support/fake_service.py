@@ -24,6 +24,8 @@ behaviour is an object of these keys, all optional:
   content_type  Content-Type of the reply ("application/json")
   headers       more reply headers, an object
   delay         seconds to wait before replying
+  hold          a file's path: the reply waits until the file exists (a
+                minute at most), so that a test decides when it comes
   stall         seconds to read the request and then send nothing; notes
                 when the client goes away
   trickle       seconds to send a status line and headers promising a
@@ -470,6 +472,11 @@ class Handler(BaseHTTPRequestHandler):
 
         if behaviour.get("delay"):
             time.sleep(float(behaviour["delay"]))
+
+        if behaviour.get("hold"):
+            held_until = time.monotonic() + 60.0
+            while not os.path.exists(behaviour["hold"]) and time.monotonic() < held_until:
+                time.sleep(0.01)
 
         state = self.server.login_state
         if behaviour.get("auth") == "issued":

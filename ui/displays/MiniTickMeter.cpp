@@ -46,18 +46,7 @@ int MiniTickMeter::scaleSize() const
 
 void MiniTickMeter::addChannel (Source* channel, int column, int kind, int style)
 {
-    if (channel == nullptr)
-        return;
-
-    if (column >= columnCount)
-        columnCount = column + 1;
-
-    const int index = addSource (channel);
-    sourceCount = index + 1;
-    channels.add (new Channel (*channel, column, 0, kind, style,
-                               Channel::makeValueLabel (*this, valueLookAndFeel, nullptr)));
-
-    if (index == 0)
+    if (addTickMeterChannel (*this, channel, column, 0, kind, style, nullptr) == 0)
         updateTickPositions();
 }
 
@@ -136,14 +125,7 @@ void MiniTickMeter::resized()
     updateTickPositions();
     rebuildImages (juce::jmax (1, columnWidth));
 
-    // The bars at the new ticks, from what was last read; the clip marks
-    // stay as they were.
-    for (auto* channel : channels)
-    {
-        bool clipped = channel->clipped;
-        channel->barPosition = barPositionFor (channel->value, clipped);
-        channel->shownBarEnd = barEndOf (*channel);
-    }
+    placeTickMeterBars (*this, [this] (const Channel& channel) { return barEndOf (channel); });
 }
 
 void MiniTickMeter::lookAndFeelChanged()
@@ -294,15 +276,10 @@ void MiniTickMeter::paintVertical (juce::Graphics& g)
         const auto& below = isLevel (channel.kind) ? lit : unlitImage;
 
         g.setOpacity (1.0f);
-        tickmeter::copyStrip (g, above, { x, 0, columnWidth, y }, { 0, 0, columnWidth, y });
-        tickmeter::copyStrip (g, below, { x, y, columnWidth, h - y }, { 0, y, columnWidth, h - y });
+        tickmeter::copyColumn (g, above, below, x, y, columnWidth, h, 1.0f);
 
         if (channel.clipped)
-        {
-            const float lineY = (float) t[0] - 1.5f;
-            g.setColour (colours.meter4);
-            g.drawLine ((float) x, lineY, (float) (x + columnWidth) + 0.5f, lineY);
-        }
+            tickmeter::drawClipLine (g, colours.meter4, (float) x, x + columnWidth, t[0]);
     }
 }
 
@@ -374,34 +351,18 @@ void MiniTickMeter::refresh()
     readSources();
 
     const bool horizontal = isHorizontal();
-    juce::uint64 dirtyColumns = 0;
-    const int count = juce::jmin ((int) sources.size(), channels.size());
 
-    for (int i = 0; i < count; ++i)
-    {
-        auto& channel = *channels[i];
-        const int end = barEndOf (channel);
+    repaintMovedTickMeterColumns (
+        *this, [this] (const Channel& channel) { return barEndOf (channel); },
         // Only the vertical layout draws a clip line.
-        const bool clipLine = ! horizontal && channel.clipped;
-
-        if (end != channel.shownBarEnd || clipLine != channel.shownClipLine)
+        [horizontal] (const Channel& channel) { return ! horizontal && channel.clipped; },
+        [this, horizontal] (int column)
         {
-            channel.shownBarEnd = end;
-            channel.shownClipLine = clipLine;
-            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
-        }
-    }
-
-    for (int column = 0; column < juce::jmin (64, columnCount); ++column)
-    {
-        if ((dirtyColumns & ((juce::uint64) 1 << column)) == 0)
-            continue;
-
-        // A vertical column with its clip line, which ends half a pixel
-        // past it; horizontally a row below the scale.
-        if (horizontal)
-            repaint (0, column * columnWidth + labelHeight, getWidth(), columnWidth);
-        else
-            repaint (column * columnWidth, 0, columnWidth + 2, getHeight());
-    }
+            // A vertical column with its clip line, which ends half a pixel
+            // past it; horizontally a row below the scale.
+            if (horizontal)
+                repaint (0, column * columnWidth + labelHeight, getWidth(), columnWidth);
+            else
+                repaint (column * columnWidth, 0, columnWidth + 2, getHeight());
+        });
 }

@@ -46,15 +46,7 @@ float TickMeter::u() const
 
 void TickMeter::addChannel (Source* channel, int column, int isAverage, int kind, int style)
 {
-    if (channel == nullptr)
-        return;
-
-    if (column >= columnCount)
-        columnCount = column + 1;
-
-    sourceCount = addSource (channel) + 1;
-    channels.add (new Channel (*channel, column, isAverage, kind, style,
-                               Channel::makeValueLabel (*this, valueLookAndFeel, uiScale)));
+    addTickMeterChannel (*this, channel, column, isAverage, kind, style, uiScale);
 }
 
 void TickMeter::updateTickPositions()
@@ -124,14 +116,7 @@ void TickMeter::resized()
     updateTickPositions();
     rebuildImages (imageColumnSize());
 
-    // The bars at the new ticks, from what was last read; the clip marks
-    // stay as they were.
-    for (auto* channel : channels)
-    {
-        bool clipped = channel->clipped;
-        channel->barPosition = barPositionFor (channel->value, clipped);
-        channel->shownBarEnd = barEndOf (*channel);
-    }
+    placeTickMeterBars (*this, [this] (const Channel& channel) { return barEndOf (channel); });
 }
 
 void TickMeter::lookAndFeelChanged()
@@ -301,19 +286,10 @@ void TickMeter::paint (juce::Graphics& g)
             const auto& lit = litImageFor (channel.style);
             const auto& above = channel.kind == 0 ? unlitImage : lit;
             const auto& below = channel.kind == 0 ? lit : unlitImage;
-            const int x = (int) xf;
-            const int sourceWidth = tickmeter::nearest ((float) columnWidth * s);
-
-            tickmeter::copyStrip (g, above, { x, 0, columnWidth, y }, { 0, 0, sourceWidth, tickmeter::nearest ((float) y * s) });
-            tickmeter::copyStrip (g, below, { x, y, columnWidth, h - y },
-                                  { 0, tickmeter::nearest ((float) y * s), sourceWidth, tickmeter::nearest ((float) (h - y) * s) });
+            tickmeter::copyColumn (g, above, below, (int) xf, y, columnWidth, h, s);
 
             if (channel.clipped)
-            {
-                const float lineY = (float) t[0] - 1.5f;
-                g.setColour (colours.meter4);
-                g.drawLine (xf, lineY, (float) (int) (xf + (float) columnWidth) + 0.5f, lineY);
-            }
+                tickmeter::drawClipLine (g, colours.meter4, xf, (int) (xf + (float) columnWidth), t[0]);
         }
         else
         {
@@ -367,37 +343,26 @@ void TickMeter::refresh()
 {
     readSources();
 
-    // Columns are few (one per channel and the reduction), so a bit each.
-    juce::uint64 dirtyColumns = 0;
+    repaintMovedTickMeterColumns (
+        *this, [this] (const Channel& channel) { return barEndOf (channel); },
+        [] (const Channel& channel) { return channel.isAverage == 0 && channel.clipped; },
+        [this] (int column)
+        {
+            // The column and the clip line, which ends half a pixel past it.
+            const int x = (int) columnLeft (column);
+            repaint (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
+        });
+
+    // A label repaints itself, and only when its text or colour moved.
     const int count = juce::jmin ((int) sources.size(), channels.size());
 
     for (int i = 0; i < count; ++i)
     {
         auto& channel = *channels[i];
-        const int y = barEndOf (channel);
-        const bool clipLine = channel.isAverage == 0 && channel.clipped;
 
-        if (y != channel.shownBarEnd || clipLine != channel.shownClipLine)
-        {
-            channel.shownBarEnd = y;
-            channel.shownClipLine = clipLine;
-            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
-        }
-
-        // A label repaints itself, and only when its text or colour moved.
         if (channel.isAverage == 0)
             channel.showReadOut (peakText (channel.held), channel.held >= 0.0f ? colours.meter4 : colours.foreground);
         else
             channel.showReadOut (averageText (channel.value), channel.value >= 0.0f ? colours.meter4 : colours.foreground);
-    }
-
-    for (int column = 0; column < juce::jmin (64, columnCount); ++column)
-    {
-        if ((dirtyColumns & ((juce::uint64) 1 << column)) == 0)
-            continue;
-
-        // The column and the clip line, which ends half a pixel past it.
-        const int x = (int) columnLeft (column);
-        repaint (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
     }
 }

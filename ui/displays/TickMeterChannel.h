@@ -100,3 +100,69 @@ void readTickMeterSources (Meter& meter, FollowsMaximum&& followsMaximum)
         channel.barPosition = meter.barPositionFor (v, channel.clipped);
     }
 }
+
+// Adds a source to a tick meter as a channel drawn in `column`, with a
+// read-out label in the meter's value look-and-feel (sized by `labelScale`,
+// none meaning 1). Returns the source's index; -1 for a null source, which
+// is refused.
+template <typename Meter>
+int addTickMeterChannel (Meter& meter, typename Meter::Source* source, int column, int isAverage, int kind, int style,
+                         CorvellParameterFloat* labelScale)
+{
+    if (source == nullptr)
+        return -1;
+
+    if (column >= meter.columnCount)
+        meter.columnCount = column + 1;
+
+    const int index = meter.addSource (source);
+    meter.sourceCount = index + 1;
+    meter.channels.add (new TickMeterChannel (*source, column, isAverage, kind, style,
+                                              TickMeterChannel::makeValueLabel (meter, meter.valueLookAndFeel, labelScale)));
+    return index;
+}
+
+// After the ticks moved: every channel's bar placed again from what was
+// last read (the clip marks stay as they were), and remembered as shown at
+// `barEndOf` of it.
+template <typename Meter, typename BarEndOf>
+void placeTickMeterBars (Meter& meter, BarEndOf&& barEndOf)
+{
+    for (auto* channel : meter.channels)
+    {
+        bool clipped = channel->clipped;
+        channel->barPosition = meter.barPositionFor (channel->value, clipped);
+        channel->shownBarEnd = barEndOf (*channel);
+    }
+}
+
+// Asks for the columns whose picture moved since they were last shown (the
+// bar's end, `barEndOf`, or whether the clip line shows, `showsClipLine`)
+// to be painted again, each through `repaintColumn (column)`; a meter at
+// rest asks for nothing. Columns are few (one per channel and the
+// reduction), so a bit each.
+template <typename Meter, typename BarEndOf, typename ShowsClipLine, typename RepaintColumn>
+void repaintMovedTickMeterColumns (Meter& meter, BarEndOf&& barEndOf, ShowsClipLine&& showsClipLine,
+                                   RepaintColumn&& repaintColumn)
+{
+    juce::uint64 dirtyColumns = 0;
+    const int count = juce::jmin ((int) meter.sources.size(), meter.channels.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& channel = *meter.channels[i];
+        const int end = barEndOf (channel);
+        const bool clipLine = showsClipLine (channel);
+
+        if (end != channel.shownBarEnd || clipLine != channel.shownClipLine)
+        {
+            channel.shownBarEnd = end;
+            channel.shownClipLine = clipLine;
+            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
+        }
+    }
+
+    for (int column = 0; column < juce::jmin (64, meter.columnCount); ++column)
+        if ((dirtyColumns & ((juce::uint64) 1 << column)) != 0)
+            repaintColumn (column);
+}

@@ -147,6 +147,23 @@ void copyStrip (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int
                  source.getX(), source.getY(), source.getWidth(), source.getHeight());
 }
 
+void copyColumn (juce::Graphics& g, const juce::Image& above, const juce::Image& below, int x, int y, int columnWidth,
+                 int height, float imageScale)
+{
+    const int sourceWidth = nearest ((float) columnWidth * imageScale);
+    const int sourceY = nearest ((float) y * imageScale);
+
+    copyStrip (g, above, { x, 0, columnWidth, y }, { 0, 0, sourceWidth, sourceY });
+    copyStrip (g, below, { x, y, columnWidth, height - y }, { 0, sourceY, sourceWidth, nearest ((float) (height - y) * imageScale) });
+}
+
+void drawClipLine (juce::Graphics& g, juce::Colour colour, float left, int right, int zeroDbTick)
+{
+    const float lineY = (float) zeroDbTick - 1.5f;
+    g.setColour (colour);
+    g.drawLine (left, lineY, (float) right + 0.5f, lineY);
+}
+
 int nearest (float x) noexcept
 {
     // The default rounding mode rounds halves to even.

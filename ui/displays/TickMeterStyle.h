@@ -96,6 +96,16 @@ juce::Image makeImage (int width, int height);
 // either is empty.
 void copyStrip (juce::Graphics&, const juce::Image&, juce::Rectangle<int> destination, juce::Rectangle<int> source);
 
+// A vertical column of a bar that ends at y: the strip above it copied out
+// of `above`, the rest out of `below`, from images `imageScale` image
+// pixels per component pixel.
+void copyColumn (juce::Graphics&, const juce::Image& above, const juce::Image& below, int x, int y, int columnWidth,
+                 int height, float imageScale);
+
+// The clip line of a column, a pixel and a half above the 0 dB tick, from
+// `left` to half a pixel past `right`.
+void drawClipLine (juce::Graphics&, juce::Colour, float left, int right, int zeroDbTick);
+
 // Nearest integer, ties to even.
 int nearest (float) noexcept;
 

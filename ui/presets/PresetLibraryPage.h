@@ -12,6 +12,7 @@
 #include "ui/controls/FilledToggleButton.h"
 #include "ui/presets/CorvellPresetComponent.h"
 #include "ui/presets/PresetSearchBar.h"
+#include "ui/presets/PreviewSummary.h"
 #include "ui/presets/TagBag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,7 +104,7 @@ public:
     // The upper panel's preview: a scaled copy of the main page on the left,
     // the current preset's name, description, category, author with link,
     // tags and bank on the right.
-    class PreviewSection : public juce::Component
+    class PreviewSection : public PreviewSummary::Panel
     {
     public:
         PreviewSection (std::unique_ptr<juce::Component> preview, CorvellParameterFloat* uiScale);
@@ -112,13 +113,8 @@ public:
         // Fits the tags into the tags row: as many as fit, then "+ N more".
         void updateTagsLine();
 
-        void paint (juce::Graphics&) override;
         void resized() override;
 
-        std::unique_ptr<juce::Component> preview;
-        CorvellParameterFloat* const uiScale;
-        juce::Viewport viewport;
-        juce::Component content;
         CorvellOpenPathButton presetIcon;
         CorvellLabel nameLabel;
         CorvellTextEditor descriptionEditor;

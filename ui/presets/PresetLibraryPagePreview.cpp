@@ -2,7 +2,6 @@
 
 #include "presets/Preset.h"
 #include "processor/CorvellAudioProcessor.h"
-#include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
 #include "ui/presets/ComponentAlpha.h"
 #include "ui/presets/PresetBrowserIcons.h"
@@ -15,8 +14,7 @@ using PreviewSummary::showValue;
 //==============================================================================
 PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
                                                    CorvellParameterFloat* uiScaleParameter)
-    : preview (std::move (previewToShow)),
-      uiScale (uiScaleParameter),
+    : Panel (std::move (previewToShow), uiScaleParameter),
       presetIcon (createSlidersIcon(), 4, uiScaleParameter),
       nameLabel ("PRESET", "PRESET", uiScaleParameter),
       descriptionEditor (uiScaleParameter),
@@ -30,16 +28,8 @@ PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Compone
       bankIcon (createBankIcon(), 4, uiScaleParameter),
       bankLabel ("BANK", "BANK", uiScaleParameter)
 {
-    PreviewSummary::adoptCopy (*this, preview.get());
-
-    viewport.setScrollBarsShown (true, false, false, false);
-    viewport.setScrollBarThickness (4);
-    viewport.setViewedComponent (&content, false);
-    addAndMakeVisible (viewport);
-
     presetIcon.setInterceptsMouseClicks (false, false);
-    nameLabel.setJustificationType (juce::Justification::centred);
-    nameLabel.setFontHeight (18.0f);
+    PreviewSummary::setUpNameLabel (nameLabel);
 
     PreviewSummary::setUpDescription (descriptionEditor);
 
@@ -49,9 +39,7 @@ PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Compone
     for (auto* label : { &categoryLabel, &authorLabel, &tagsLabel, &bankLabel })
         PreviewSummary::setUpDetailLabel (*label);
 
-    authorLink.setJustificationType (juce::Justification::centred);
-    authorLink.setFontHeight (16.0f);
-    authorLink.setAlpha (0.8f);
+    PreviewSummary::setUpLink (authorLink);
 
     juce::Component* parts[] = { &presetIcon, &nameLabel, &descriptionEditor, &categoryIcon, &categoryLabel,
                                  &authorIcon, &authorLabel, &authorLink, &tagsIcon, &tagsLabel, &bankIcon, &bankLabel };
@@ -61,11 +49,6 @@ PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Compone
 }
 
 PresetLibraryPage::PreviewSection::~PreviewSection() = default;
-
-void PresetLibraryPage::PreviewSection::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
-}
 
 void PresetLibraryPage::PreviewSection::updateTagsLine()
 {
@@ -100,20 +83,7 @@ void PresetLibraryPage::PreviewSection::resized()
     };
 
     row (presetIcon, nameLabel, 0);
-    int y = E;
-
-    if (descriptionEditor.isVisible() && descriptionEditor.getText().isNotEmpty())
-    {
-        descriptionEditor.setBounds (0, E + 2 * G, K, E);
-        descriptionEditor.setBounds (0, E + 2 * G, K, descriptionEditor.getTextHeight() + 4);
-        y = descriptionEditor.getBottom();
-    }
-    else
-    {
-        descriptionEditor.setBounds (0, E + 2 * G, K, 0);
-    }
-
-    y += R;
+    int y = PreviewSummary::placeDescription (descriptionEditor, descriptionEditor.isVisible(), K, E, G) + R;
 
     if (categoryLabel.isVisible() && categoryLabel.getText().isNotEmpty())
     {

@@ -11,6 +11,7 @@
 #include "ui/controls/FilledButton.h"
 #include "ui/controls/FilledToggleButton.h"
 #include "ui/controls/WarningBox.h"
+#include "ui/presets/PreviewSummary.h"
 #include "ui/presets/TagBag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,7 +88,7 @@ public:
 
     // The middle band: a scaled copy of the main page on the left and, on
     // the right, what a save would write.
-    class PreviewSection : public juce::Component
+    class PreviewSection : public PreviewSummary::Panel
     {
     public:
         PreviewSection (std::unique_ptr<juce::Component> preview, CorvellParameterFloat* uiScale);
@@ -99,13 +100,8 @@ public:
         // The page's size, which the copy is drawn at; lays out again.
         void setPageSize (int width, int height);
 
-        void paint (juce::Graphics&) override;
         void resized() override;
 
-        std::unique_ptr<juce::Component> preview;
-        CorvellParameterFloat* const uiScale;
-        juce::Viewport viewport;
-        juce::Component content;
         CorvellOpenPathButton nameIcon;
         CorvellLabel nameLabel;
         CorvellTextEditor descriptionDisplay;

@@ -1,14 +1,12 @@
 #include "ui/presets/PresetSavePage.h"
 
-#include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
 #include "ui/presets/PresetBrowserIcons.h"
 #include "ui/presets/PreviewSummary.h"
 
 PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
                                                 CorvellParameterFloat* uiScaleParameter)
-    : preview (std::move (previewToShow)),
-      uiScale (uiScaleParameter),
+    : Panel (std::move (previewToShow), uiScaleParameter),
       nameIcon (createSlidersIcon(), 4, uiScaleParameter),
       nameLabel ("PRESET", "PRESET", uiScaleParameter),
       descriptionDisplay (uiScaleParameter),
@@ -20,15 +18,7 @@ PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component>
       tagsIcon (createTagIcon(), 3, uiScaleParameter),
       tagsLabel ({}, {}, uiScaleParameter)
 {
-    PreviewSummary::adoptCopy (*this, preview.get());
-
-    viewport.setScrollBarsShown (true, false, false, false);
-    viewport.setScrollBarThickness (4);
-    viewport.setViewedComponent (&content, false);
-    addAndMakeVisible (viewport);
-
-    nameLabel.setJustificationType (juce::Justification::centred);
-    nameLabel.setFontHeight (18.0f);
+    PreviewSummary::setUpNameLabel (nameLabel);
 
     PreviewSummary::setUpDescription (descriptionDisplay);
 
@@ -38,9 +28,7 @@ PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component>
     for (auto* label : { &categoryLabel, &authorLabel, &tagsLabel })
         PreviewSummary::setUpDetailLabel (*label);
 
-    websiteLink.setJustificationType (juce::Justification::centred);
-    websiteLink.setFontHeight (16.0f);
-    websiteLink.setAlpha (0.8f);
+    PreviewSummary::setUpLink (websiteLink);
 
     juce::Component* parts[] = { &nameIcon, &nameLabel, &descriptionDisplay, &categoryIcon, &categoryLabel,
                                  &authorIcon, &authorLabel, &websiteLink, &tagsIcon, &tagsLabel };
@@ -50,11 +38,6 @@ PresetSavePage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component>
 }
 
 PresetSavePage::PreviewSection::~PreviewSection() = default;
-
-void PresetSavePage::PreviewSection::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
-}
 
 void PresetSavePage::PreviewSection::updateTagsLine()
 {
@@ -95,19 +78,7 @@ void PresetSavePage::PreviewSection::resized()
     };
 
     row (nameIcon, nameLabel, 0);
-    int y = rh;
-
-    if (descriptionDisplay.getText().isNotEmpty())
-    {
-        // Given the whole column first, so that its text wraps at that width.
-        descriptionDisplay.setBounds (0, 2 * gap + rh, cw, rh);
-        descriptionDisplay.setBounds (0, 2 * gap + rh, cw, descriptionDisplay.getTextHeight() + 4);
-        y = descriptionDisplay.getBottom();
-    }
-    else
-    {
-        descriptionDisplay.setBounds (0, 2 * gap + rh, cw, 0);
-    }
+    int y = PreviewSummary::placeDescription (descriptionDisplay, true, cw, rh, gap);
 
     row (categoryIcon, categoryLabel, y + spacing);
     y = categoryLabel.getBottom() + spacing;

@@ -1,6 +1,7 @@
 #include "ui/presets/PreviewSummary.h"
 
 #include "ui/controls/CorvellLabel.h"
+#include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/presets/ComponentAlpha.h"
 
 #include <cmath>
@@ -15,6 +16,38 @@ void adoptCopy (juce::Component& section, juce::Component* copy)
     section.addAndMakeVisible (*copy);
     // A picture of the plug-in, not a second set of controls.
     copy->setInterceptsMouseClicks (false, false);
+}
+
+Panel::Panel (std::unique_ptr<juce::Component> previewToShow, CorvellParameterFloat* uiScaleParameter)
+    : preview (std::move (previewToShow)),
+      uiScale (uiScaleParameter)
+{
+    adoptCopy (*this, preview.get());
+
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setScrollBarThickness (4);
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+}
+
+Panel::~Panel() = default;
+
+void Panel::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (CorvellLookAndFeel::panelColourId));
+}
+
+void setUpNameLabel (CorvellLabel& label)
+{
+    label.setJustificationType (juce::Justification::centred);
+    label.setFontHeight (18.0f);
+}
+
+void setUpLink (CorvellLabel& link)
+{
+    link.setJustificationType (juce::Justification::centred);
+    link.setFontHeight (16.0f);
+    link.setAlpha (0.8f);
 }
 
 void setUpDescription (juce::TextEditor& display)
@@ -55,6 +88,22 @@ int placeCopy (juce::Component* copy, juce::Point<int> pageSize, int width, int 
     }
 
     return (int) (A * k + x);
+}
+
+int placeDescription (juce::TextEditor& display, bool shown, int width, int rowHeight, int gap)
+{
+    const int top = rowHeight + 2 * gap;
+
+    if (! shown || display.getText().isEmpty())
+    {
+        display.setBounds (0, top, width, 0);
+        return rowHeight;
+    }
+
+    // Given the whole column first, so that its text wraps at that width.
+    display.setBounds (0, top, width, rowHeight);
+    display.setBounds (0, top, width, display.getTextHeight() + 4);
+    return display.getBottom();
 }
 
 void placeRow (juce::Component& icon, CorvellLabel& label, int y, int columnWidth, int rowHeight, int gap, float scale)

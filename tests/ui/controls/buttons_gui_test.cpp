@@ -244,6 +244,14 @@ juce::File screenshotFolder()
     return juce::File (CORVELL_SCREENSHOT_DIR);
 }
 
+// Waits for what a click or a key should bring about. Events from the X
+// server reach a window late on a loaded machine, so the deadline is a
+// generous one; it is reached only when the event was lost.
+bool eventually (const std::function<bool()>& condition)
+{
+    return controltest::pumpUntil (condition, 60000);
+}
+
 // A full click on a component: move there, press, release, and let the
 // window see each step.
 void click (XTestInput& input, juce::Component& component, juce::Point<float> local, XTestInput::Button button = XTestInput::left)
@@ -287,55 +295,54 @@ std::vector<juce::Component*> menuItems (juce::Component& menu)
 
 void interact (Showcase& showcase, XTestInput& input, controltest::TestProcessor& processor)
 {
-    using controltest::pumpUntil;
 
     // Push buttons: a click calls the owner; the exit button too.
     const int saves = showcase.saveClicks;
     clickCentre (input, showcase.save);
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.saveClicks == saves + 1; }));
+    EXPECT_TRUE (eventually ([&] { return showcase.saveClicks == saves + 1; }));
 
     const int exits = showcase.exitClicks;
     clickCentre (input, showcase.exit);
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.exitClicks == exits + 1; }));
+    EXPECT_TRUE (eventually ([&] { return showcase.exitClicks == exits + 1; }));
 
     // Toggles write their parameters; without MIDI learn a right click is a
     // click like any other.
     const bool clipWas = bool01 (*processor.clip);
     clickCentre (input, showcase.clip);
-    EXPECT_TRUE (pumpUntil ([&] { return bool01 (*processor.clip) != clipWas; }));
+    EXPECT_TRUE (eventually ([&] { return bool01 (*processor.clip) != clipWas; }));
 
     const bool openGlWas = bool01 (*showcase.useOpenGL);
     clickCentre (input, showcase.plainToggle, XTestInput::right);
-    EXPECT_TRUE (pumpUntil ([&] { return bool01 (*showcase.useOpenGL) != openGlWas; }));
+    EXPECT_TRUE (eventually ([&] { return bool01 (*showcase.useOpenGL) != openGlWas; }));
 
     const bool metersWere = bool01 (*showcase.showMeters);
     clickCentre (input, showcase.metersToggle);
-    EXPECT_TRUE (pumpUntil ([&] { return bool01 (*showcase.showMeters) != metersWere; }));
+    EXPECT_TRUE (eventually ([&] { return bool01 (*showcase.showMeters) != metersWere; }));
 
     // The other toggle of the clip parameter follows within a tick.
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.dimToggle.getToggleState() == bool01 (*processor.clip); }));
+    EXPECT_TRUE (eventually ([&] { return showcase.dimToggle.getToggleState() == bool01 (*processor.clip); }));
 
     // Radio buttons: the highest band, then the lowest.
     for (const int index : { 2, 0 })
     {
         clickCentre (input, *showcase.radios[(size_t) index]);
-        EXPECT_TRUE (pumpUntil ([&] { return juce::roundToInt (processor.oversampling->index.load()) == index; }));
+        EXPECT_TRUE (eventually ([&] { return juce::roundToInt (processor.oversampling->index.load()) == index; }));
     }
 
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.radios[0]->getToggleState() && ! showcase.radios[2]->getToggleState(); }));
+    EXPECT_TRUE (eventually ([&] { return showcase.radios[0]->getToggleState() && ! showcase.radios[2]->getToggleState(); }));
 
     // The combo box: open its menu and pick the next scheme.
     const int target = (juce::roundToInt (showcase.colourScheme->index.load()) + 1) % 3;
     clickCentre (input, showcase.scheme);
 
-    const bool menuOpened = pumpUntil ([] { return popupMenu() != nullptr; });
+    const bool menuOpened = eventually ([] { return popupMenu() != nullptr; });
     EXPECT_TRUE (menuOpened);
 
     if (menuOpened)
     {
         // A menu ignores releases in its first quarter second.
         const auto opened = juce::Time::getMillisecondCounter();
-        pumpUntil ([&] { return juce::Time::getMillisecondCounter() > opened + 300; });
+        controltest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > opened + 300; });
 
         const auto items = menuItems (*popupMenu());
         EXPECT_EQ (items.size(), 3u);
@@ -343,52 +350,52 @@ void interact (Showcase& showcase, XTestInput& input, controltest::TestProcessor
         if (items.size() == 3)
         {
             clickCentre (input, *items[(size_t) target]);
-            EXPECT_TRUE (pumpUntil ([&] { return juce::roundToInt (showcase.colourScheme->index.load()) == target; }));
-            EXPECT_TRUE (pumpUntil ([&] { return showcase.scheme.getSelectedId() == target + 1; }));
+            EXPECT_TRUE (eventually ([&] { return juce::roundToInt (showcase.colourScheme->index.load()) == target; }));
+            EXPECT_TRUE (eventually ([&] { return showcase.scheme.getSelectedId() == target + 1; }));
         }
 
-        pumpUntil ([] { return popupMenu() == nullptr; });
+        eventually ([] { return popupMenu() == nullptr; });
     }
 
     // Path buttons: the owner turns the heart on.
     const bool heartWas = showcase.favourite.highlighted;
     clickCentre (input, showcase.favourite);
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.favourite.highlighted != heartWas; }));
+    EXPECT_TRUE (eventually ([&] { return showcase.favourite.highlighted != heartWas; }));
 
     // The text field takes typed keys, after its text.
     showcase.name.setText ("Warm Bus Glue", false);
     click (input, showcase.name, { (float) showcase.name.getWidth() - 5.0f, (float) showcase.name.getHeight() / 2.0f });
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.name.hasKeyboardFocus (true); }));
+    EXPECT_TRUE (eventually ([&] { return showcase.name.hasKeyboardFocus (true); }));
     input.type (" plus");
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.name.getText() == "Warm Bus Glue plus"; })) << showcase.name.getText();
+    EXPECT_TRUE (eventually ([&] { return showcase.name.getText() == "Warm Bus Glue plus"; })) << showcase.name.getText();
 
     // The table header: a click on a title, one on its icon, and the border
     // after NAME dragged 30 design units to the left.
     auto& header = showcase.header;
     const int clicks = showcase.headerClicks.clicked.size();
     click (input, header, showcase.at (100.0f, 12.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.headerClicks.clicked.size() == clicks + 1; }));
+    EXPECT_TRUE (eventually ([&] { return showcase.headerClicks.clicked.size() == clicks + 1; }));
     EXPECT_EQ (showcase.headerClicks.clicked.getLast(), 1);
 
     const int icons = showcase.headerClicks.iconClicked.size();
     click (input, header, showcase.at (36.0f, 12.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.headerClicks.iconClicked.size() == icons + 1; }));
+    EXPECT_TRUE (eventually ([&] { return showcase.headerClicks.iconClicked.size() == icons + 1; }));
 
     const int nameWidth = header.columns[1].width;
     const float border = (float) (header.columns[0].width + header.columns[1].width);
     input.moveTo (header, showcase.at (border, 12.0f));
-    pumpUntil ([] { return false; }, 30);
+    controltest::pumpUntil ([] { return false; }, 30);
     input.press (XTestInput::left);
-    pumpUntil ([] { return false; }, 30);
+    controltest::pumpUntil ([] { return false; }, 30);
 
     for (int step = 1; step <= 3; ++step)
     {
         input.moveTo (header, showcase.at (border - 10.0f * (float) step, 12.0f));
-        pumpUntil ([] { return false; }, 30);
+        controltest::pumpUntil ([] { return false; }, 30);
     }
 
     input.release (XTestInput::left);
-    EXPECT_TRUE (pumpUntil ([&] { return header.columns[1].width == nameWidth - 30; })) << header.columns[1].width;
+    EXPECT_TRUE (eventually ([&] { return header.columns[1].width == nameWidth - 30; })) << header.columns[1].width;
     EXPECT_GT (showcase.headerClicks.widthChanges, 0);
 }
 
@@ -396,23 +403,22 @@ void interact (Showcase& showcase, XTestInput& input, controltest::TestProcessor
 // arming's end a second after the release.
 void learnWithTheRightButton (Showcase& showcase, XTestInput& input, controltest::TestProcessor& processor)
 {
-    using controltest::pumpUntil;
     auto& toggle = showcase.activeToggle;
     auto& learn = processor.midiMappings->learn;
     const bool stateBefore = toggle.getToggleState();
 
     input.moveTo (toggle, toggle.getLocalBounds().getCentre().toFloat());
-    pumpUntil ([] { return false; }, 30);
+    controltest::pumpUntil ([] { return false; }, 30);
     input.press (XTestInput::right);
-    ASSERT_TRUE (pumpUntil ([&] { return learn.armedParameter.load() == showcase.active; }));
+    ASSERT_TRUE (eventually ([&] { return learn.armedParameter.load() == showcase.active; }));
     EXPECT_TRUE (toggle.learnHighlight);
 
     input.release (XTestInput::right);
     processortest::sendControllers (processor, { { 31, 0 }, { 31, 100 } });
-    EXPECT_TRUE (pumpUntil ([&] { return showcase.active->midiCC.load() == 31; }));
-    EXPECT_TRUE (pumpUntil ([&] { return toggle.getTooltip() == "Processing on or off [CC# 31]"; })) << toggle.getTooltip();
+    EXPECT_TRUE (eventually ([&] { return showcase.active->midiCC.load() == 31; }));
+    EXPECT_TRUE (eventually ([&] { return toggle.getTooltip() == "Processing on or off [CC# 31]"; })) << toggle.getTooltip();
 
-    EXPECT_TRUE (pumpUntil ([&] { return learn.armedParameter.load() == nullptr; }));
+    EXPECT_TRUE (eventually ([&] { return learn.armedParameter.load() == nullptr; }));
     EXPECT_FALSE (toggle.learnHighlight);
     EXPECT_EQ (toggle.getToggleState(), stateBefore);
 }
@@ -458,12 +464,12 @@ TEST (ButtonsGui, EveryControlClickedInEachSchemeAndScale)
         input.moveTo (showcase.save, showcase.save.getLocalBounds().getCentre().toFloat());
         controltest::pumpUntil ([] { return false; }, 30);
         input.press (XTestInput::left);
-        ASSERT_TRUE (controltest::pumpUntil ([&] { return showcase.save.isDown(); }));
+        ASSERT_TRUE (eventually ([&] { return showcase.save.isDown(); }));
 
         const auto image = showcase.createComponentSnapshot (showcase.getLocalBounds(), true, 1.0f);
 
         input.release (XTestInput::left);
-        controltest::pumpUntil ([&] { return ! showcase.save.isDown(); });
+        eventually ([&] { return ! showcase.save.isDown(); });
 
         // Pressed SAVE looks like lit LIBRARY: both filled with the accent.
         const auto accent = lnf.findColour (juce::ToggleButton::tickColourId);

@@ -83,7 +83,7 @@ public:
             const double frequency = 40.0 * std::pow (100.0, sweep);
             phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
 
-            const float levelDb = (float) (-42.0 + 43.5 * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 3.0)));
+            const float levelDb = levelDbAt (t);
             const float amplitude = std::pow (10.0f, levelDb / 20.0f);
             const float in[2] = { amplitude * (float) std::sin (phase), 0.7f * amplitude * (float) std::sin (phase + 0.3) };
 
@@ -116,7 +116,16 @@ public:
         }
     }
 
+    // The input's level as the next sample will have it, in dB: it rises
+    // from -42 to 1.5 and falls back every 3 s.
+    float inputLevelDb() const { return levelDbAt ((double) sample / sampleRate); }
+
 private:
+    static float levelDbAt (double seconds)
+    {
+        return (float) (-42.0 + 43.5 * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * seconds / 3.0)));
+    }
+
     crv::Zestrel::DspMeters<2>& meters;
     const double sampleRate;
     long long sample = 0;

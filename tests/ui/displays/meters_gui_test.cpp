@@ -123,20 +123,32 @@ TEST (MetersGui, InARealWindowThroughOpenGL)
     ASSERT_NE (window.context, nullptr);
     EXPECT_TRUE (window.context->isAttached());
 
-    // The audio thread writes while the editor's 50 ms tick repaints.
-    std::atomic<bool> stop { false };
+    // The audio thread writes while the editor's 50 ms tick repaints, and
+    // stops by itself once the level has risen to the middle of the scale:
+    // however the writer and the ticks fall behind on a loaded machine, the
+    // input's bar then ends where the checks below see both sides of its
+    // end, below the top tick and above the floor.
+    std::atomic<bool> written { false };
     std::thread writer ([&]
     {
         metertest::SweepWriter sweep (meters);
         auto next = std::chrono::steady_clock::now();
 
-        while (! stop.load())
+        while (sweep.inputLevelDb() < -20.0f)
         {
             sweep.write (480);
             next += std::chrono::milliseconds (10);
             std::this_thread::sleep_until (next);
         }
+
+        written = true;
     });
+
+    struct Joiner
+    {
+        std::thread& thread;
+        ~Joiner() { thread.join(); }
+    } joiner { writer };
 
     auto& input = harness.input;
     const auto grab = [&]
@@ -145,21 +157,17 @@ TEST (MetersGui, InARealWindowThroughOpenGL)
         return guitest::grabScreen (displays.logicalToPhysical (window.getScreenBounds()));
     };
 
-    // The held peak read-out has risen above the floor on screen's tick, and
-    // the input's bar ends where the checks below can see both sides of its
-    // end: below the top tick and above the floor, with a margin for the
-    // tick that may still come before the writer stops. The sweep's level
-    // rises and falls every 3 s; on a loaded machine the writer catches up
-    // in bursts, so the bar may stand anywhere on the first look.
+    // The input's peak bar stands still once a tick has read all that was
+    // written: from then on every tick reads the last frame again.
     ASSERT_TRUE (guitest::waitFor ([&]
     {
-        const int barEnd = input.channels[0]->barPosition;
-        return input.channels[0]->held > -40.0f
-            && barEnd > input.tickPositions[0] + 12
-            && barEnd < input.getHeight() - 10;
+        const auto& ring = meters.inputPeak[0];
+        const auto& channel = *input.channels[0];
+        const int end = ring.getWritePosition();
+        const int last = (end - 1) & (ring.getFrameCount() - 1);
+        return written.load() && channel.readPosition == end && channel.value == ring.getFrameHigh (last);
     }));
-    stop = true;
-    writer.join();
+    EXPECT_GT (input.channels[0]->held, -40.0f);
 
     // With the writer stopped the picture stands still. Wait until the
     // whole of it has reached the screen: the window's pixels match the

@@ -7,6 +7,7 @@
 
 #include "processor/CorvellVersionChecker.h"
 #include "support/FakeService.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ juce::var updateReply (bool alert, const juce::String& offered, const juce::Stri
 juce::var answering (const juce::var& reply, double delaySeconds = 0.0)
 {
     return FakeService::behaviour ({ { "json", reply }, { "delay", delaySeconds } });
+}
+
+// The reply, held back until `gate` exists: the test opens it once it has
+// seen what the row shows while the check is in flight. (A fixed delay
+// would race the checker's own time limit on a loaded machine.)
+juce::var answeringOnceOpened (const juce::var& reply, const juce::File& gate)
+{
+    return FakeService::behaviour ({ { "json", reply }, { "hold", gate.getFullPathName() } });
 }
 
 constexpr int vst3 = 2;
@@ -63,6 +72,8 @@ protected:
     }
 
     FakeService service;
+    testsupport::TempFolder folder { "update-row" };
+    const juce::File gate = folder.child ("answer");
     BuiltEditor built;
     CorvellVersionChecker checker { "Zestrel", "1.5.6", vst3, service.url ("/pluginVersion.php"),
                                     juce::URL (FakeService::refusedBaseUrl() + "/pluginVersion.php") };
@@ -121,15 +132,17 @@ TEST_F (UpdateRow, ShowsEachOutcomeOfTheCheck)
 
 TEST_F (UpdateRow, WhileTheServiceIsSlowTheRowSaysItIsChecking)
 {
-    service.reset (answering (updateReply (true, "1.6.0", "https://corvell.example/zestrel"), 2.0));
+    service.reset (answeringOnceOpened (updateReply (true, "1.6.0", "https://corvell.example/zestrel"), gate));
     checker.startCheck();
     ASSERT_TRUE (service.waitForEvents ("request", 1, 10000));
 
-    // The request is out and its answer two seconds away.
-    ASSERT_TRUE (controltest::pumpUntil ([&] { return status().getText() == checkingText; }));
+    // The request is out and its answer held back.
+    const bool sawChecking = controltest::pumpUntil ([&] { return status().getText() == checkingText; }, 60000);
+    EXPECT_TRUE (sawChecking) << status().getText();
     EXPECT_EQ (status().getJustificationType(), juce::Justification (juce::Justification::centred));
     EXPECT_NEAR (status().getAlpha(), 0.75f, 0.5f / 255.0f);
     EXPECT_FALSE (button().isVisible());
+    ASSERT_TRUE (gate.create());
 
     EXPECT_TRUE (controltest::pumpUntil ([&] { return button().isVisible(); }, 15000));
     EXPECT_EQ (button().getButtonText(), "UPDATE");
@@ -145,11 +158,12 @@ TEST_F (UpdateRow, RetryChecksAgainOnTheCheckersThread)
     // The service is back, but slow. RETRY returns at once; the row shows
     // the check in flight while the message loop keeps running, then the
     // answer.
-    service.reset (answering (updateReply (true, "1.6.0", "https://corvell.example/zestrel"), 1.5));
+    service.reset (answeringOnceOpened (updateReply (true, "1.6.0", "https://corvell.example/zestrel"), gate));
     ASSERT_EQ (button().getButtonText(), "RETRY");
     page().buttonClicked (&button());
 
-    EXPECT_TRUE (controltest::pumpUntil ([&] { return status().getText() == checkingText && ! button().isVisible(); }));
+    EXPECT_TRUE (controltest::pumpUntil ([&] { return status().getText() == checkingText && ! button().isVisible(); }, 60000));
+    ASSERT_TRUE (gate.create());
     EXPECT_TRUE (controltest::pumpUntil ([&] { return status().getText() == "Newer version (v1.6.0) is available for download:"; }, 15000));
     EXPECT_EQ (button().getButtonText(), "UPDATE");
     EXPECT_EQ (service.requests().size(), requestsBefore + 1);

@@ -94,25 +94,38 @@ inline CorvellPresetManager::PresetList largeLibrary (const juce::File& root, in
     return presets;
 }
 
-// A processor over a preset folder of its own, its start-up scan over.
-class Store
+// A processor of the given type over a preset folder of its own, its
+// start-up scan over.
+template <typename Processor>
+class StoreOf
 {
 public:
     // `fill` writes files into the empty root before the processor starts.
-    explicit Store (const std::function<void (const juce::File&)>& fill = writeFixtureTree)
+    explicit StoreOf (const std::function<void (const juce::File&)>& fill = writeFixtureTree)
     {
+        (void) homeReady;
+
         if (fill)
             fill (root());
 
-        processor = std::make_unique<presettest::StoreProcessor> (root());
+        processor = std::make_unique<Processor> (root());
         pumpUntil ([this] { return ! store().isScanning(); }, 20000);
         presettest::settle();
     }
 
-    ~Store() { processor.reset(); }
+    ~StoreOf() { processor.reset(); }
 
     juce::File root() const { return folder.child ("Presets"); }
     CorvellPresetManager& store() { return processor->store(); }
+
+    testsupport::TempFolder folder { "corvell-browser" };
+    std::unique_ptr<Processor> processor;
+};
+
+class Store : public StoreOf<presettest::StoreProcessor>
+{
+public:
+    using StoreOf::StoreOf;
 
     // Installs records as the scan would, and shows every one of them.
     void install (const CorvellPresetManager::PresetList& presets)
@@ -140,34 +153,33 @@ public:
 
         return {};
     }
-
-    testsupport::TempFolder folder { "corvell-browser" };
-    std::unique_ptr<presettest::StoreProcessor> processor;
 };
 
-// The library page on a store, sized and drawn with the editor's
-// look-and-feel in a colour scheme at a UI scale.
-class PageHarness
+// A page sized and drawn with the editor's look-and-feel in a colour
+// scheme, at a fixed display scale.
+template <typename Page>
+class LookedPage
 {
 public:
-    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900,
-                          std::unique_ptr<juce::Component> preview = {}, CorvellParameterBool* active = nullptr)
-        : store (storeToUse),
-          uiScale (uitest::makeUiScale (scale)),
-          lookAndFeel (uiScale.get())
+    LookedPage (CorvellParameterFloat* uiScale, int scheme)
+        : lookAndFeel (uiScale)
     {
         lookAndFeel.setColourScheme (scheme);
-        page = std::make_unique<PresetLibraryPage> (*store.processor, std::move (preview), active, uiScale.get(), nullptr);
-        page->setLookAndFeel (&lookAndFeel);
-        page->setSize (width, height);
     }
 
-    ~PageHarness()
+    ~LookedPage()
     {
         if (page != nullptr)
             page->setLookAndFeel (nullptr);
 
         page.reset();
+    }
+
+    void show (std::unique_ptr<Page> built, int width, int height)
+    {
+        page = std::move (built);
+        page->setLookAndFeel (&lookAndFeel);
+        page->setSize (width, height);
     }
 
     void setScheme (int scheme)
@@ -179,6 +191,43 @@ public:
     // The page and its children as they would show.
     juce::Image snapshot() { return page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f); }
 
+    static TagBag::TagComponent* chip (TagBag& bag, const juce::String& name)
+    {
+        for (auto& chip : bag.tagComponents)
+            if (chip->name == name)
+                return chip.get();
+
+        return nullptr;
+    }
+
+    uitest::FixedDisplayScale displayScale;
+    CorvellLookAndFeel lookAndFeel;
+    std::unique_ptr<Page> page;
+};
+
+// The UI scale a harness makes for its page, made before the page's
+// look-and-feel, which reads it.
+struct OwnUiScale
+{
+    std::unique_ptr<CorvellParameterFloat> uiScale;
+};
+
+// The library page on a store, sized and drawn with the editor's
+// look-and-feel in a colour scheme at a UI scale.
+class PageHarness : public OwnUiScale,
+                    public LookedPage<PresetLibraryPage>
+{
+public:
+    explicit PageHarness (Store& storeToUse, float scale = 1.0f, int scheme = 0, int width = 767, int height = 900,
+                          std::unique_ptr<juce::Component> preview = {}, CorvellParameterBool* active = nullptr)
+        : OwnUiScale { uitest::makeUiScale (scale) },
+          LookedPage (uiScale.get(), scheme),
+          store (storeToUse)
+    {
+        show (std::make_unique<PresetLibraryPage> (*store.processor, std::move (preview), active, uiScale.get(), nullptr),
+              width, height);
+    }
+
     PresetLibraryPage::ResultsSection& results() { return page->resultsSection; }
     PresetLibraryPage::FiltersSection& filters() { return page->filtersSection; }
     PresetLibraryPage::BanksSection& banks() { return page->banksSection; }
@@ -189,15 +238,6 @@ public:
         for (auto& tile : banks().bankComponents)
             if (tile->nameLabel.getText() == name)
                 return tile.get();
-
-        return nullptr;
-    }
-
-    TagBag::TagComponent* chip (TagBag& bag, const juce::String& name)
-    {
-        for (auto& chip : bag.tagComponents)
-            if (chip->name == name)
-                return chip.get();
 
         return nullptr;
     }
@@ -220,9 +260,5 @@ public:
     }
 
     Store& store;
-    uitest::FixedDisplayScale displayScale;
-    std::unique_ptr<CorvellParameterFloat> uiScale;
-    CorvellLookAndFeel lookAndFeel;
-    std::unique_ptr<PresetLibraryPage> page;
 };
 } // namespace browsertest

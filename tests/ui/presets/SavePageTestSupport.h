@@ -40,27 +40,16 @@ public:
     bool dropPluginId = false;
 };
 
-// A processor over a preset folder of its own, its start-up scan over.
-class SaveStore
+// A processor over a preset folder of its own, its start-up scan over, and
+// no author remembered from an earlier save.
+class SaveStore : public browsertest::StoreOf<SaveProcessor>
 {
 public:
     explicit SaveStore (const std::function<void (const juce::File&)>& fill = browsertest::writeFixtureTree)
+        : StoreOf (fill)
     {
-        (void) browsertest::homeReady;
-
-        if (fill)
-            fill (root());
-
-        processor = std::make_unique<SaveProcessor> (root());
-        pumpUntil ([this] { return ! store().isScanning(); }, 20000);
-        presettest::settle();
         processor->settings.removeValue (PresetSavePage::lastAuthorKey);
     }
-
-    ~SaveStore() { processor.reset(); }
-
-    juce::File root() const { return folder.child ("Presets"); }
-    CorvellPresetManager& store() { return processor->store(); }
 
     std::shared_ptr<Preset> current()
     {
@@ -84,9 +73,6 @@ public:
 
         return count;
     }
-
-    testsupport::TempFolder folder { "corvell-save" };
-    std::unique_ptr<SaveProcessor> processor;
 };
 
 // The full-name lookup answers `name` while it lives.
@@ -107,40 +93,22 @@ private:
 // The save page on a store, sized and drawn with the editor's
 // look-and-feel in a colour scheme. The dialog is replaced: it records
 // where it was asked to start and keeps its answer for the test to give.
-class SaveHarness
+class SaveHarness : public browsertest::LookedPage<PresetSavePage>
 {
 public:
     explicit SaveHarness (SaveStore& storeToUse, int scheme = 0, int width = 767, int height = 920,
                           std::unique_ptr<juce::Component> preview = {})
-        : store (storeToUse),
-          lookAndFeel (storeToUse.processor->uiScaleParameter)
+        : LookedPage (storeToUse.processor->uiScaleParameter, scheme),
+          store (storeToUse)
     {
-        lookAndFeel.setColourScheme (scheme);
-        page = std::make_unique<PresetSavePage> (*store.processor, std::move (preview), nullptr, nullptr);
-        page->chooseSaveFile = [this] (const juce::File& initialFile, std::function<void (const juce::File&)> done)
+        auto built = std::make_unique<PresetSavePage> (*store.processor, std::move (preview), nullptr, nullptr);
+        built->chooseSaveFile = [this] (const juce::File& initialFile, std::function<void (const juce::File&)> done)
         {
             dialogStart = initialFile;
             dialogAnswer = std::move (done);
         };
-        page->setLookAndFeel (&lookAndFeel);
-        page->setSize (width, height);
+        show (std::move (built), width, height);
     }
-
-    ~SaveHarness()
-    {
-        if (page != nullptr)
-            page->setLookAndFeel (nullptr);
-
-        page.reset();
-    }
-
-    void setScheme (int scheme)
-    {
-        lookAndFeel.setColourScheme (scheme);
-        page->sendLookAndFeelChange();
-    }
-
-    juce::Image snapshot() { return page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f); }
 
     PresetSavePage::SaveAsSection& saveAs() { return page->saveAsSection; }
     PresetSavePage::DetailsSection& details() { return page->detailsSection; }
@@ -168,15 +136,6 @@ public:
             page->buttonClicked (&button);
     }
 
-    TagBag::TagComponent* chip (TagBag& bag, const juce::String& name)
-    {
-        for (auto& chip : bag.tagComponents)
-            if (chip->name == name)
-                return chip.get();
-
-        return nullptr;
-    }
-
     juce::StringArray chipNames (TagBag& bag)
     {
         juce::StringArray names;
@@ -189,9 +148,6 @@ public:
 
     SaveStore& store;
     FixedFullName fullName { "Test User" };
-    uitest::FixedDisplayScale displayScale;
-    CorvellLookAndFeel lookAndFeel;
-    std::unique_ptr<PresetSavePage> page;
     juce::File dialogStart;
     std::function<void (const juce::File&)> dialogAnswer;
 };

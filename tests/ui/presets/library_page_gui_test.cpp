@@ -1,7 +1,5 @@
-#include "BrowserGuiSupport.h"
-#include "BrowserTestSupport.h"
+#include "PageGuiSupport.h"
 
-#include "tests/ui/editor/EditorGuiSupport.h"
 #include "ui/controls/CorvellLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +14,21 @@ namespace
 {
 using namespace editortest;
 using namespace editorgui;
-using browsergui::shareMatching;
-
-const char* const schemeNames[] = { "corvell", "modern", "tandem-glow" };
+using pagegui::schemeNames;
 
 // A small library in the processor's own preset folder, scanned.
 void fillLibrary (ZestrelProcessor& processor)
 {
     auto& store = *processor.presetManager;
-    const auto root = store.presetRoot;
     const char* banks[] = { "Factory", "User", "Mix Bus", "Drums" };
-    const char* categories[] = { "Drums", "Bass", "Master", "Vocals", "Keys" };
     const char* authors[] = { "Ana Lima", "Bo Chen", "Cy Park" };
-    const char* tags[] = { "Warm", "Punchy", "Glue", "Wide", "Dark", "Bright", "Vintage" };
 
-    for (int i = 0; i < 40; ++i)
-    {
-        browsertest::writePreset (root, juce::String (banks[i % 4]) + "/Preset " + juce::String (i).paddedLeft ('0', 2) + ".crv",
-                                  (float) i * 0.5f, authors[i % 3], categories[i % 5],
-                                  { tags[i % 7], tags[(i + 3) % 7], tags[(i + 5) % 7] },
-                                  i == 0 ? "A gentle glue for the whole mix: slow attack, auto release and a touch of warmth."
-                                         : "",
-                                  i == 0 ? "https://example.com/ana" : "");
-    }
-
-    store.rescan();
-    ASSERT_TRUE (pumpUntil ([&store] { return ! store.isScanning(); }, 20000));
-    processortest::pump();
+    pagegui::writeLibrary (
+        store.presetRoot, 40,
+        [&banks] (int i) { return juce::String (banks[i % 4]) + "/Preset " + juce::String (i).paddedLeft ('0', 2) + ".crv"; },
+        [&authors] (int i) { return juce::String (authors[i % 3]); },
+        { "Drums", "Bass", "Master", "Vocals", "Keys" });
+    ASSERT_TRUE (pagegui::rescan (store));
 }
 
 // The page as built by the preset bar: the editor's main page without
@@ -109,13 +95,7 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
         forEachPicture (*processor, *page, [&] (const char* what)
         {
             SCOPED_TRACE (what);
-            const auto [screen, painted] = browsergui::screenOnceDrawn (
-                [&editor] { return grabEditor (*editor); },
-                [&editor] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); });
-
-            EXPECT_GT (shareMatching (screen, painted), 0.999);
-            EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile (
-                juce::String ("library-") + what + "-" + schemeNames[scheme] + "-x1.png")));
+            pagegui::expectShownAndSave (*editor, juce::String ("library-") + what + "-" + schemeNames[scheme]);
         });
     }
 
@@ -123,29 +103,16 @@ TEST (LibraryPageGui, ThePageInTheEditorInEveryModeAndScheme)
     page.reset();
     editor.reset();
 
-    // Scale 2, painted: the editor is taller than the screen, which a
-    // pretend display allows.
-    FixedDisplays displays (4000, 3000);
-    setScale (*processor, 2.0f);
-    auto large = openBuiltEditor (*processor);
-    ASSERT_NE (large->mainPage, nullptr);
-    auto largePage = makePage (*processor, *large);
-    large->setCurrentPage (largePage.get());
-    EXPECT_EQ (large->getWidth(), 767 * 2);
-
-    for (int scheme = 0; scheme < 3; ++scheme)
+    pagegui::atScaleTwo (*processor, makePage, [&] (ZestrelEditor& large, PresetLibraryPage& largePage)
     {
-        switchScheme (*processor, *large, scheme);
-
-        forEachPicture (*processor, *largePage, [&] (const char* what)
+        for (int scheme = 0; scheme < 3; ++scheme)
         {
-            const auto painted = large->createComponentSnapshot (large->getLocalBounds(), true, 1.0f);
-            EXPECT_TRUE (guitest::savePng (painted, screenshotFolder().getChildFile (
-                juce::String ("library-") + what + "-" + schemeNames[scheme] + "-x2.png")));
-        });
-    }
+            switchScheme (*processor, large, scheme);
 
-    large->showMainPage();
-    largePage.reset();
-    large.reset();
+            forEachPicture (*processor, largePage, [&] (const char* what)
+            {
+                pagegui::savePainted (large, juce::String ("library-") + what + "-" + schemeNames[scheme]);
+            });
+        }
+    });
 }

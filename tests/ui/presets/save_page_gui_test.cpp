@@ -1,9 +1,6 @@
-#include "BrowserGuiSupport.h"
-#include "BrowserTestSupport.h"
+#include "PageGuiSupport.h"
 
 #include "platform/UserFullName.h"
-#include "processor/ZestrelProcessorParametersDefault.h"
-#include "tests/ui/editor/EditorGuiSupport.h"
 #include "ui/presets/PresetSavePage.h"
 
 #include <gtest/gtest.h>
@@ -19,31 +16,22 @@ namespace
 {
 using namespace editortest;
 using namespace editorgui;
-using browsergui::shareMatching;
-
-const char* const schemeNames[] = { "corvell", "modern", "tandem-glow" };
+using pagegui::schemeNames;
 
 // A few presets in the processor's own folder, scanned, the first loaded.
 void fillAndLoad (ZestrelProcessor& processor)
 {
     auto& store = *processor.presetManager;
     const auto root = store.presetRoot;
-    const char* categories[] = { "Drums", "Bass", "Master", "Vocals" };
-    const char* tags[] = { "Warm", "Punchy", "Glue", "Wide", "Dark", "Bright", "Vintage" };
 
-    for (int i = 0; i < 8; ++i)
-        browsertest::writePreset (root, "User/Bus " + juce::String (i) + ".crv", (float) i * 0.5f, "Ana Lima",
-                                  categories[i % 4], { tags[i % 7], tags[(i + 3) % 7], tags[(i + 5) % 7] },
-                                  i == 0 ? "A gentle glue for the whole mix: slow attack, auto release and a touch of warmth."
-                                         : "",
-                                  i == 0 ? "https://example.com/ana" : "");
+    pagegui::writeLibrary (
+        root, 8, [] (int i) { return "User/Bus " + juce::String (i) + ".crv"; }, [] (int) { return juce::String ("Ana Lima"); },
+        { "Drums", "Bass", "Master", "Vocals" });
 
     // In the way of a save: writing "Blocked.crv" fails.
     root.getChildFile ("User/Blocked.crv").createDirectory();
 
-    store.rescan();
-    ASSERT_TRUE (pumpUntil ([&store] { return ! store.isScanning(); }, 20000));
-    processortest::pump();
+    ASSERT_TRUE (pagegui::rescan (store));
 
     std::shared_ptr<Preset> first;
     {
@@ -61,12 +49,6 @@ void fillAndLoad (ZestrelProcessor& processor)
 std::unique_ptr<PresetSavePage> makePage (ZestrelProcessor& processor, ZestrelEditor& editor)
 {
     return std::make_unique<PresetSavePage> (processor, editor.createMainPagePreview(), &editor, processor.activeParameter);
-}
-
-void setScheme (ZestrelProcessor& processor, ZestrelEditor& editor, int scheme)
-{
-    setReal (processor, "colorscheme", (float) scheme);
-    editor.actionListenerCallback ("color_scheme_changed");
 }
 
 // The three pictures of a scheme: the filled page with both entry rows
@@ -117,16 +99,8 @@ TEST (SavePageGui, ThePageInTheEditorFilledAskingAndFailingInEveryScheme)
 
     auto processor = makeProcessor();
     fillAndLoad (*processor);
-    setReal (*processor, "useOGL", 0.0f);
-    setScale (*processor, 1.0f);
-
-    auto editor = std::make_unique<ZestrelEditor> (*processor);
-
-    // Main pages without the control page: its meters move on every tick,
-    // so the screen would never match one painted picture of the preview.
-    crv::Zestrel::ProcessorParametersDefault<2, false>::setPageBuilders (nullptr, nullptr);
-    ASSERT_TRUE (showOnDesktop (*editor));
-    ASSERT_TRUE (waitForPages (*editor));
+    auto editor = showStillEditor (*processor);
+    ASSERT_NE (editor, nullptr);
 
     auto page = makePage (*processor, *editor);
     editor->setCurrentPage (page.get());
@@ -136,18 +110,12 @@ TEST (SavePageGui, ThePageInTheEditorFilledAskingAndFailingInEveryScheme)
 
     for (int scheme = 0; scheme < 3; ++scheme)
     {
-        setScheme (*processor, *editor, scheme);
+        switchScheme (*processor, *editor, scheme);
 
         forEachPicture (*page, [&] (const char* what)
         {
             SCOPED_TRACE (what);
-            const auto [screen, painted] = browsergui::screenOnceDrawn (
-                [&editor] { return grabEditor (*editor); },
-                [&editor] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); });
-
-            EXPECT_GT (shareMatching (screen, painted), 0.999);
-            EXPECT_TRUE (guitest::savePng (screen, screenshotFolder().getChildFile (
-                juce::String ("save-") + what + "-" + schemeNames[scheme] + "-x1.png")));
+            pagegui::expectShownAndSave (*editor, juce::String ("save-") + what + "-" + schemeNames[scheme]);
         });
     }
 
@@ -158,26 +126,15 @@ TEST (SavePageGui, ThePageInTheEditorFilledAskingAndFailingInEveryScheme)
     page.reset();
     editor.reset();
 
-    // Scale 2, painted: the editor is taller than the screen, which a
-    // pretend display allows.
-    FixedDisplays displays (4000, 3000);
-    setScale (*processor, 2.0f);
-    auto large = openBuiltEditor (*processor);
-    ASSERT_NE (large->mainPage, nullptr);
-    auto largePage = makePage (*processor, *large);
-    large->setCurrentPage (largePage.get());
-    EXPECT_EQ (large->getWidth(), 767 * 2);
-    setScheme (*processor, *large, 0);
-
-    forEachPicture (*largePage, [&] (const char* what)
+    pagegui::atScaleTwo (*processor, makePage, [&] (ZestrelEditor& large, PresetSavePage& largePage)
     {
-        const auto painted = large->createComponentSnapshot (large->getLocalBounds(), true, 1.0f);
-        EXPECT_TRUE (guitest::savePng (painted, screenshotFolder().getChildFile (
-            juce::String ("save-") + what + "-" + schemeNames[0] + "-x2.png")));
+        switchScheme (*processor, large, 0);
+
+        forEachPicture (largePage, [&] (const char* what)
+        {
+            pagegui::savePainted (large, juce::String ("save-") + what + "-" + schemeNames[0]);
+        });
     });
 
-    large->showMainPage();
-    largePage.reset();
-    large.reset();
     UserFullName::setSource (previousName);
 }

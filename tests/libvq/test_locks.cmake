@@ -2,3 +2,4 @@
 # tests that listen on them, or take them to see what the listener does,
 # never run at the same time.
 set(CORVELL_TEST_LOCK_browser_signin_service_test sign_in_loopback_ports)
+set(CORVELL_TEST_LOCK_vq_login_panel_service_test sign_in_loopback_ports)

@@ -1,3 +1,4 @@
+#include "libvq/BrowserStandIn.h"
 #include "libvq/assistant/AssistantEngineTestSupport.h"
 #include "libvq/api/User.h"
 #include "libvq/api/VqDataDirectory.h"
@@ -185,6 +186,38 @@ TEST_F (AssistantWindowPages, SignedOutTheWindowShowsThePanelTheSettingsButtonAn
 
     EXPECT_EQ (describe (window.buildSettingsMenu (false)), "Detail[Concise,Moderate,Descriptive*],Animation*,---,Sign In");
     shoot (window, "signed-out");
+}
+
+// Signing in as a user does: SIGN IN on the window's panel, the stand-in
+// browser (first on PATH as the desktop's opener) through the fake login
+// page and back to the listener; the panel then gives way to the chat page
+// and, with the user's record, the conversation buttons show.
+TEST_F (AssistantWindowPages, SigningInThroughTheBrowserTurnsThePanelIntoTheChatPage)
+{
+    testsupport::TempFolder bin { "vq-window-browser" };
+    vqtest::BrowserStandInOnPath browser { bin.get() };
+    ASSERT_TRUE (browser.isReady());
+    service.setRoute ("GET /login", testsupport::FakeService::behaviour ({ { "login_page", juce::var (new juce::DynamicObject()) } }));
+    service.setRoute ("POST /oauth2/token", testsupport::FakeService::behaviour ({ { "login", juce::var (new juce::DynamicObject()) } }));
+
+    api->auth->signOut (false);
+    settle();
+    makeEngine();
+    auto& window = show();
+    ASSERT_EQ (window.getContentComponent(), &window.loginComponent);
+    shoot (window, "before-sign-in");
+
+    window.loginComponent.account.signInButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return window.getContentComponent() == &window.chatComponent && server->user != nullptr
+            && window.newConversationButton.isVisible();
+    }, 60000)) << api->auth->error;
+
+    EXPECT_EQ (api->auth->getSessionState(), vq::Auth::signedInState);
+    EXPECT_TRUE (window.historyButton.isVisible());
+    EXPECT_TRUE (pumpUntilIdle());
+    shoot (window, "signed-in");
 }
 
 TEST_F (AssistantWindowPages, BeforeTheUserRecordArrivesThePageShowsWithoutTheConversationButtons)

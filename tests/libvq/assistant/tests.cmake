@@ -65,6 +65,7 @@ if(TARGET libvq_assistant_assistant_window_pages_gui_test)
     target_link_libraries(libvq_assistant_assistant_window_pages_gui_test PRIVATE X11::X11)
     target_compile_definitions(libvq_assistant_assistant_window_pages_gui_test PRIVATE
         "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
+        "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\""
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
 endif()
 

@@ -54,7 +54,11 @@ protected:
         ASSERT_NE (server, nullptr);
         client->attach (server);
         settle();
-        ASSERT_TRUE (pumpUntil ([this] { return server->user != nullptr && server->busy.empty(); }, 20000));
+        // Also the first page of past conversations: when it comes, the list
+        // changes and the page rebuilds its conversation view, destroying
+        // the round views a test holds.
+        ASSERT_TRUE (pumpUntil ([this] { return server->user != nullptr; }, 20000));
+        ASSERT_TRUE (pumpUntilIdle());
     }
 
     void TearDown() override

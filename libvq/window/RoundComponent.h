@@ -2,6 +2,7 @@
 
 #include "libvq/assistant/ClientConversation.h"
 #include "libvq/assistant/ClientRound.h"
+#include "libvq/ui/EmojiFont.h"
 #include "libvq/ui/MessageComponent.h"
 #include "libvq/ui/RotatingLogo.h"
 
@@ -77,6 +78,9 @@ public:
             ClientRound::ModelInfo names;
             juce::String planText;
             juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+            // Held for the line's life, so the face is parsed once, not at
+            // every paint that builds the line.
+            juce::SharedResourcePointer<EmojiFont> emoji;
 
             JUCE_DECLARE_NON_COPYABLE (ModelInfoComponent)
         };

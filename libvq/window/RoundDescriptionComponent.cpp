@@ -46,8 +46,6 @@ ModelInfoComponent::~ModelInfoComponent() = default;
 
 juce::AttributedString ModelInfoComponent::buildLine() const
 {
-    juce::SharedResourcePointer<EmojiFont> emoji;
-
     auto* base = dynamic_cast<BaseLookAndFeel*> (&getLookAndFeel());
     const auto textFont = base != nullptr ? base->getFont().withHeight (10.0f) : juce::Font (12.0f);
     const auto emojiFont = emoji->withHeight (12.0f);

@@ -759,11 +759,24 @@ void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData
             blendSolidRectangle (pixels, r, lineColour, depthStarts.data());
     }
 
-    // One worked-out column per distinct run of levels. A display whose
-    // strips fall on the pixels in many different ways works out at most
-    // a few dozen and blends the other columns' depths in place.
-    constexpr size_t mostColumns = 32;
-    size_t columnsUsed = 0;
+    // One worked-out column per distinct run of levels, kept while the
+    // rows' colours stay. A display whose strips fall on the pixels in an
+    // unusual number of ways stops keeping more and blends the other
+    // columns' depths in place.
+    constexpr size_t mostColumns = 512;
+
+    const auto sameRows = [&rows] (const std::vector<juce::PixelARGB>& other)
+    {
+        return other.size() == rows.size()
+            && std::equal (rows.begin(), rows.end(), other.begin(), [] (juce::PixelARGB a, juce::PixelARGB b)
+                           { return a.getNativeARGB() == b.getNativeARGB(); });
+    };
+
+    if (! sameRows (depthColumnRows))
+    {
+        depthColumns.clear();
+        depthColumnRows = rows;
+    }
 
     const auto depthPixel = [&rows] (const std::vector<juce::uint8>& run, int y)
     {
@@ -788,33 +801,27 @@ void WaveformDisplayOGL::paintFirstGradientSource (const juce::Image::BitmapData
             continue;
 
         const auto& run = columnRuns[(size_t) x];
-        size_t found = 0;
+        auto found = depthColumns.find (run);
 
-        while (found < columnsUsed && depthColumns[found].first != run)
-            ++found;
-
-        if (found == columnsUsed && columnsUsed == mostColumns)
+        if (found == depthColumns.end())
         {
-            for (int y = start; y < h; ++y)
-                *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = depthPixel (run, y);
+            if (depthColumns.size() >= mostColumns)
+            {
+                for (int y = start; y < h; ++y)
+                    *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = depthPixel (run, y);
 
-            continue;
-        }
+                continue;
+            }
 
-        if (found == columnsUsed)
-        {
-            if (depthColumns.size() <= columnsUsed)
-                depthColumns.emplace_back();
-
-            auto& [key, column] = depthColumns[columnsUsed++];
-            key = run;
-            column.resize ((size_t) h);
+            std::vector<juce::PixelARGB> column ((size_t) h);
 
             for (int y = 0; y < h; ++y)
                 column[(size_t) y] = depthPixel (run, y);
+
+            found = depthColumns.emplace (run, std::move (column)).first;
         }
 
-        const auto& column = depthColumns[found].second;
+        const auto& column = found->second;
 
         for (int y = start; y < h; ++y)
             *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = column[(size_t) y];

@@ -4,6 +4,7 @@
 #include "ui/displays/ManagedOpenGLComponent.h"
 #include "ui/displays/MeterDisplayBase.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -126,7 +127,12 @@ private:
     std::vector<std::pair<bool, juce::Rectangle<float>>> surveyedStrips;
     std::vector<int> depthStarts;
     std::vector<std::vector<juce::uint8>> columnRuns;
-    std::vector<std::pair<std::vector<juce::uint8>, std::vector<juce::PixelARGB>>> depthColumns;
+    // Worked-out depth columns by their run of levels, for the row colours
+    // they were worked out with. The runs follow from where the strips fall
+    // across the pixels, which the frames' steps fix, so a paint finds
+    // nearly all of them already worked out by the paints before it.
+    std::map<std::vector<juce::uint8>, std::vector<juce::PixelARGB>> depthColumns;
+    std::vector<juce::PixelARGB> depthColumnRows;
     // The sources' strips drawn at one pixel per unit, composed onto the
     // target in one copy.
     juce::Image layer;

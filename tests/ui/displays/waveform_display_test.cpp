@@ -355,57 +355,76 @@ TEST_F (WaveformTest, OwnPixelsMatchTheRenderersFills)
 
         pageSetup (source, c.width, c.height, c.style);
         display->setColour (trace);
-        tick();
 
-        juce::Image own (juce::Image::ARGB, c.width, c.height, true);
+        // Three paints of one display: the first, one after new frames
+        // scrolled in (the columns it worked out are kept), and one at
+        // another brightness (they are worked out again).
+        for (const auto* step : { "first paint", "after new frames", "at another brightness" })
         {
-            juce::Graphics g (own);
-            display->paint (g);
-        }
+            SCOPED_TRACE (step);
 
-        juce::Image reference (juce::Image::ARGB, c.width, c.height, true);
-        {
-            juce::Graphics g (reference);
-            const auto x = (float) (c.width / 2);
-
-            for (const auto& fill : recordPaint (*display))
-            {
-                if (fill.gradient)
-                    g.setGradientFill ({ fill.firstStop, x, (float) c.height, fill.lastStop, x, 0.0f, false });
-                else
-                    g.setColour (fill.colour);
-
-                g.fillRect (fill.bounds);
-            }
-        }
-
-        // Premultiplied, as the pixels are stored: a faint pixel's colour
-        // taken apart from its alpha would magnify its rounding.
-        const juce::Image::BitmapData ownPixels (own, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData referencePixels (reference, juce::Image::BitmapData::readOnly);
-        int worst = 0;
-        juce::Point<int> where;
-
-        for (int y = 0; y < c.height; ++y)
-        {
-            for (int x = 0; x < c.width; ++x)
-            {
-                const auto a = *reinterpret_cast<const juce::PixelARGB*> (ownPixels.getPixelPointer (x, y));
-                const auto b = *reinterpret_cast<const juce::PixelARGB*> (referencePixels.getPixelPointer (x, y));
-                const int d = juce::jmax (std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
-                                          std::abs ((int) a.getRed() - (int) b.getRed()),
-                                          std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                                          std::abs ((int) a.getBlue() - (int) b.getBlue()));
-
-                if (d > worst)
+            if (juce::String (step) == "after new frames")
+                for (int i = 0; i < c.frames / 3 + 1; ++i)
                 {
-                    worst = d;
-                    where = { x, y };
+                    const float v = c.flat ? -30.3f : random.nextFloat() * 84.0f - 80.0f;
+                    writeFrame (source, v, v + random.nextFloat() * 3.0f);
+                }
+
+            if (juce::String (step) == "at another brightness")
+                brightness->value = c.brightness * 0.6f;
+
+            tick();
+
+            juce::Image own (juce::Image::ARGB, c.width, c.height, true);
+            {
+                juce::Graphics g (own);
+                display->paint (g);
+            }
+
+            juce::Image reference (juce::Image::ARGB, c.width, c.height, true);
+            {
+                juce::Graphics g (reference);
+                const auto x = (float) (c.width / 2);
+
+                for (const auto& fill : recordPaint (*display))
+                {
+                    if (fill.gradient)
+                        g.setGradientFill ({ fill.firstStop, x, (float) c.height, fill.lastStop, x, 0.0f, false });
+                    else
+                        g.setColour (fill.colour);
+
+                    g.fillRect (fill.bounds);
                 }
             }
-        }
 
-        EXPECT_LE (worst, 0) << "at " << where.x << ", " << where.y << ": " << own.getPixelAt (where.x, where.y).toString()
-                             << " drawn by the display, " << reference.getPixelAt (where.x, where.y).toString() << " by the renderer";
+            // Premultiplied, as the pixels are stored: a faint pixel's
+            // colour taken apart from its alpha would magnify its rounding.
+            const juce::Image::BitmapData ownPixels (own, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData referencePixels (reference, juce::Image::BitmapData::readOnly);
+            int worst = 0;
+            juce::Point<int> where;
+
+            for (int y = 0; y < c.height; ++y)
+            {
+                for (int x = 0; x < c.width; ++x)
+                {
+                    const auto a = *reinterpret_cast<const juce::PixelARGB*> (ownPixels.getPixelPointer (x, y));
+                    const auto b = *reinterpret_cast<const juce::PixelARGB*> (referencePixels.getPixelPointer (x, y));
+                    const int d = juce::jmax (std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                                              std::abs ((int) a.getRed() - (int) b.getRed()),
+                                              std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                              std::abs ((int) a.getBlue() - (int) b.getBlue()));
+
+                    if (d > worst)
+                    {
+                        worst = d;
+                        where = { x, y };
+                    }
+                }
+            }
+
+            EXPECT_LE (worst, 0) << "at " << where.x << ", " << where.y << ": " << own.getPixelAt (where.x, where.y).toString()
+                                 << " drawn by the display, " << reference.getPixelAt (where.x, where.y).toString() << " by the renderer";
+        }
     }
 }

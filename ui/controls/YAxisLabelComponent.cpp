@@ -1,5 +1,8 @@
 #include "ui/controls/YAxisLabelComponent.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/UiScale.h"
 #include "ui/controls/WholeText.h"
@@ -160,15 +163,37 @@ void YAxisLabelComponent::paint (juce::Graphics& g)
 
     const float width = (float) getWidth();
 
+    // Ticks three rows or more apart share no pixel, even turned by the
+    // owner's transform, so such a run of ticks is filled as one path: the
+    // same pixels as a line each, for one edge table instead of one per
+    // tick. Closer ticks are drawn one by one, as their overlap blends.
+    juce::Path run;
+    int lastRow = std::numeric_limits<int>::min();
+
+    const auto lineOf = [&] (const Tick& tick)
+    {
+        const float y = (float) tick.y + 0.5f;
+        return side != 0 ? juce::Line<float> (0.5f, y, (float) tick.length + 0.5f, y)
+                         : juce::Line<float> (width - (float) tick.length + 0.5f, y, width + 0.5f, y);
+    };
+
     for (const auto* tick : ticks)
     {
-        const float y = (float) tick->y + 0.5f;
+        if (! joinApartTicks || std::abs ((juce::int64) tick->y - lastRow) < 3)
+        {
+            g.fillPath (run);
+            run.clear();
+            g.drawLine (lineOf (*tick));
+            lastRow = std::numeric_limits<int>::min();
+            continue;
+        }
 
-        if (side != 0)
-            g.drawLine (0.5f, y, (float) tick->length + 0.5f, y);
-        else
-            g.drawLine (width - (float) tick->length + 0.5f, y, width + 0.5f, y);
+        // Graphics::drawLine fills this same segment.
+        run.addLineSegment (lineOf (*tick), 1.0f);
+        lastRow = tick->y;
     }
+
+    g.fillPath (run);
 }
 
 void YAxisLabelComponent::lookAndFeelChanged()

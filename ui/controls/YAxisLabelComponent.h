@@ -43,6 +43,10 @@ public:
     juce::Colour tickColour() const;
 
     juce::OwnedArray<Tick> ticks;
+    // Ticks that share no pixel are filled as one path, which gives the
+    // same pixels as a line each; false draws each on its own, for
+    // comparing the two.
+    bool joinApartTicks = true;
     juce::OwnedArray<CorvellLabel> labels;
 
     int topPadding = 5;

@@ -258,13 +258,43 @@ void RadarSlider::paint (juce::Graphics& g)
     // Rings every half grid step, the whole steps brighter.
     const auto& range = gainParameter->getNormalisableRange();
 
+    // Each stroke fills an edge table as tall as the Radar. Rings three
+    // pixels or more apart share no pixel, so then the whole steps are
+    // filled as one path and the half steps as another: the same pixels as
+    // a stroke each. Closer rings are stroked one by one.
+    juce::Path wholeSteps, halfSteps;
+    float lastRadius = -1.0e6f;
+    bool apart = true;
+
     for (float v = (float) (int) range.start; v < range.end; v = (float) (int) (v + gridStep * 0.5f))
     {
         juce::Path ring;
         const float ringRadius = radiusForGain (v);
         ring.addCentredArc (centre.x, centre.y, ringRadius, ringRadius, 0.0f, startAngle, endAngle, true);
-        g.setColour (bg.withAlpha ((juce::uint8) ((int) v % 2 == 0 ? 255 : 128)));
-        g.strokePath (ring, juce::PathStrokeType (0.5f));
+        juce::Path stroke;
+        juce::PathStrokeType (0.5f).createStrokedPath (stroke, ring, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        ((int) v % 2 == 0 ? wholeSteps : halfSteps).addPath (stroke);
+        apart = apart && joinApartFills && std::abs (ringRadius - lastRadius) >= 3.0f;
+        lastRadius = ringRadius;
+    }
+
+    if (apart)
+    {
+        g.setColour (bg.withAlpha ((juce::uint8) 255));
+        g.fillPath (wholeSteps);
+        g.setColour (bg.withAlpha ((juce::uint8) 128));
+        g.fillPath (halfSteps);
+    }
+    else
+    {
+        for (float v = (float) (int) range.start; v < range.end; v = (float) (int) (v + gridStep * 0.5f))
+        {
+            juce::Path ring;
+            const float ringRadius = radiusForGain (v);
+            ring.addCentredArc (centre.x, centre.y, ringRadius, ringRadius, 0.0f, startAngle, endAngle, true);
+            g.setColour (bg.withAlpha ((juce::uint8) ((int) v % 2 == 0 ? 255 : 128)));
+            g.strokePath (ring, juce::PathStrokeType (0.5f));
+        }
     }
 
     g.setColour (bg);
@@ -287,6 +317,11 @@ void RadarSlider::paint (juce::Graphics& g)
     // Dashes of no length would never reach the arc.
     if (distance >= 0.1f && dashLengths[0] > 0.0f && dashLengths[1] > 0.0f)
     {
+        // Dashes three pixels or more apart share no pixel: then they are
+        // filled as one path, the same pixels as a line each for one edge
+        // table instead of one per dash.
+        const bool oneFill = joinApartFills && dashLengths[1] >= 3.0f;
+        juce::Path dashes;
         float t = 0.0f, t1 = 0.0f;
         int k = 0;
 
@@ -295,12 +330,23 @@ void RadarSlider::paint (juce::Graphics& g)
             t1 = t + dashLengths[k] / distance;
 
             if (k == 0)
-                g.drawLine ({ centre + (pointer - centre) * t, centre + (pointer - centre) * juce::jmin (t1, 1.0f) });
+            {
+                const juce::Line<float> line { centre + (pointer - centre) * t, centre + (pointer - centre) * juce::jmin (t1, 1.0f) };
+
+                // Graphics::drawLine fills this same segment.
+                if (oneFill)
+                    dashes.addLineSegment (line, 1.0f);
+                else
+                    g.drawLine (line);
+            }
 
             k = 1 - k;
             t = t1;
         }
         while (t1 < 1.0f);
+
+        if (oneFill)
+            g.fillPath (dashes);
     }
 
     // The distance arc through the handle.
@@ -350,11 +396,14 @@ void RadarSlider::paintGlow (juce::Graphics& g)
     if (glowMap.area.isEmpty())
         return;
 
+    const auto origin = glowMap.area.getPosition();
+
     if (glowLayer.getBounds() != glowMap.area.withZeroOrigin())
         glowLayer = juce::Image (juce::Image::ARGB, glowMap.area.getWidth(), glowMap.area.getHeight(), true,
                                  juce::SoftwareImageType());
     else
-        glowLayer.clear (glowLayer.getBounds());
+        for (const auto& band : glowMap.bands)
+            glowLayer.clear (band - origin);
 
     {
         // The renderer's blends into transparent pixels; the layer is then
@@ -377,7 +426,10 @@ void RadarSlider::paintGlow (juce::Graphics& g)
         }
     }
 
-    g.drawImageAt (glowLayer, glowMap.area.getX(), glowMap.area.getY());
+    // Only the bands hold the wedge's pixels; the rest of the layer is
+    // clear and would blend to nothing.
+    for (const auto& band : glowMap.bands)
+        g.drawImageAt (glowLayer.getClippedImage (band - origin), band.getX(), band.getY());
 }
 
 void RadarSlider::buildGlowMap (int entries)
@@ -463,6 +515,23 @@ void RadarSlider::buildGlowMap (int entries)
     juce::EdgeTable table (getLocalBounds(), wedge, {});
     table.clipToRectangle (glowMap.area);
     table.iterate (collect);
+
+    // Bands of rows, each from the leftmost to the rightmost pixel of the
+    // spans in it: about half the wedge's bounding box is outside the
+    // wedge.
+    constexpr int rowsPerBand = 16;
+    glowMap.bands.clear();
+
+    for (const auto& span : glowMap.spans)
+    {
+        const int top = glowMap.area.getY() + (span.y - glowMap.area.getY()) / rowsPerBand * rowsPerBand;
+        const juce::Rectangle<int> piece (span.x, span.y, span.width, 1);
+
+        if (! glowMap.bands.empty() && glowMap.bands.back().getY() == top)
+            glowMap.bands.back() = glowMap.bands.back().getUnion (piece);
+        else
+            glowMap.bands.push_back (piece.withY (top).withHeight (span.y - top + 1));
+    }
 }
 
 bool RadarSlider::isMixPress (const juce::ModifierKeys& mods)

@@ -101,6 +101,11 @@ public:
     YAxisLabelComponent leftAxis;
     YAxisLabelComponent rightAxis;
 
+    // Rings and dashes that share no pixel are filled as one path each
+    // kind, which gives the same pixels as a fill each; false fills them
+    // one by one, for comparing the two.
+    bool joinApartFills = true;
+
     float brightnessFactor = 1.0f;
     bool glowEnabled = true;
     bool metersShown = true;
@@ -154,6 +159,9 @@ private:
         // Per pixel of the spans, in their order: its entry in the
         // gradient's lookup table.
         std::vector<juce::uint16> entriesOfPixels;
+        // The spans' rows in bands, each as wide as its spans: the part
+        // of the area a paint clears and draws.
+        std::vector<juce::Rectangle<int>> bands;
         bool valid = false;
     };
 

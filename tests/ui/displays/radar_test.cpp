@@ -505,3 +505,42 @@ TEST_F (RadarFixture, KeptGlowPixelsAreTheRenderersOwn)
         }
     }
 }
+
+// Rings, dashes and the scales' ticks that share no pixel are filled as one
+// path per kind; the whole Radar with its scales and labels must come out
+// as with a fill for each, at the page's sizes for UI scales 0.5 to 2 and
+// with the handle and the morph pointer at either end and between.
+TEST_F (RadarFixture, JoinedFillsDrawTheSamePixelsAsAFillEach)
+{
+    for (const auto& [scale, size] : { std::pair { 0.5f, juce::Point<int> (284, 207) }, std::pair { 1.0f, juce::Point<int> (569, 414) },
+                                       std::pair { 1.5f, juce::Point<int> (853, 621) }, std::pair { 2.0f, juce::Point<int> (1138, 828) } })
+    {
+        uiScale->value = scale;
+        build (size.x, size.y);
+
+        for (const auto& [gainValue, morphValue] : { std::pair { 0.6f, 0.5f }, std::pair { 0.05f, 0.0f }, std::pair { 1.0f, 1.0f } })
+        {
+            SCOPED_TRACE (juce::String (size.x) + " wide, gain " + juce::String (gainValue) + ", morph " + juce::String (morphValue));
+            gain->setValue (gainValue);
+            morph->setValue (morphValue);
+            tick();
+
+            const auto paintWith = [&] (bool joined)
+            {
+                radar->joinApartFills = joined;
+                radar->leftAxis.joinApartTicks = joined;
+                radar->rightAxis.joinApartTicks = joined;
+
+                juce::Image image (juce::Image::RGB, radar->getWidth(), radar->getHeight(), true);
+                juce::Graphics g (image);
+                g.fillAll (juce::Colour (0xff202830));
+                radar->paintEntireComponent (g, false);
+                return image;
+            };
+
+            const auto joined = paintWith (true);
+            const auto separate = paintWith (false);
+            EXPECT_TRUE (uitest::sameImage (joined, separate));
+        }
+    }
+}

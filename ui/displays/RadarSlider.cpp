@@ -390,7 +390,9 @@ void RadarSlider::paintGlow (juce::Graphics& g)
     juce::HeapBlock<juce::PixelARGB> table;
     const int entries = glow.createLookupTable ({}, table);
 
-    if (! glowMap.valid || glowMap.from != glow.point1 || glowMap.to != glow.point2 || glowMap.entries != entries)
+    const bool rebuilt = ! glowMap.valid || glowMap.from != glow.point1 || glowMap.to != glow.point2 || glowMap.entries != entries;
+
+    if (rebuilt)
         buildGlowMap (entries);
 
     if (glowMap.area.isEmpty())
@@ -401,14 +403,16 @@ void RadarSlider::paintGlow (juce::Graphics& g)
     if (glowLayer.getBounds() != glowMap.area.withZeroOrigin())
         glowLayer = juce::Image (juce::Image::ARGB, glowMap.area.getWidth(), glowMap.area.getHeight(), true,
                                  juce::SoftwareImageType());
-    else
-        for (const auto& band : glowMap.bands)
-            glowLayer.clear (band - origin);
+    else if (rebuilt)
+        glowLayer.clear (glowLayer.getBounds());
 
     {
         // The renderer's blends into transparent pixels; the layer is then
         // laid over the target with the blend the renderer would have
-        // used there, which gives the same pixels.
+        // used there, which gives the same pixels. Each pixel of the spans
+        // is written once per paint, as that blend into a clear pixel, and
+        // the pixels outside them stay clear, so the layer is cleared only
+        // when the spans are worked out again.
         const juce::Image::BitmapData pixels (glowLayer, juce::Image::BitmapData::readWrite);
         const auto* entry = glowMap.entriesOfPixels.data();
 
@@ -418,11 +422,19 @@ void RadarSlider::paintGlow (juce::Graphics& g)
                                                                                       span.y - glowMap.area.getY()));
 
             if (span.level >= 256)
+            {
                 for (int i = 0; i < span.width; ++i)
-                    (pixel++)->blend (table[*entry++]);
+                    *pixel++ = table[*entry++];
+            }
             else
+            {
                 for (int i = 0; i < span.width; ++i)
-                    (pixel++)->blend (table[*entry++], (juce::uint32) span.level);
+                {
+                    juce::PixelARGB blended (0, 0, 0, 0);
+                    blended.blend (table[*entry++], (juce::uint32) span.level);
+                    *pixel++ = blended;
+                }
+            }
         }
     }
 

@@ -356,13 +356,19 @@ void MiniTickMeter::refresh()
         *this, [this] (const Channel& channel) { return barEndOf (channel); },
         // Only the vertical layout draws a clip line.
         [horizontal] (const Channel& channel) { return ! horizontal && channel.clipped; },
-        [this, horizontal] (int column)
+        [this, horizontal] (int column, std::optional<juce::Range<int>> stretch)
         {
             // A vertical column with its clip line, which ends half a pixel
-            // past it; horizontally a row below the scale.
-            if (horizontal)
-                repaint (0, column * columnWidth + labelHeight, getWidth(), columnWidth);
+            // past it; horizontally a row below the scale. Whole, or the
+            // stretch between where its bars ended and end.
+            const auto area = horizontal ? juce::Rectangle<int> (0, column * columnWidth + labelHeight, getWidth(), columnWidth)
+                                         : juce::Rectangle<int> (column * columnWidth, 0, columnWidth + 2, getHeight());
+
+            if (! stretch.has_value())
+                repaint (area);
+            else if (horizontal)
+                repaint (area.getIntersection (area.withX (stretch->getStart()).withWidth (stretch->getLength())));
             else
-                repaint (column * columnWidth, 0, columnWidth + 2, getHeight());
+                repaint (area.getIntersection (area.withY (stretch->getStart()).withHeight (stretch->getLength())));
         });
 }

@@ -346,11 +346,13 @@ void TickMeter::refresh()
     repaintMovedTickMeterColumns (
         *this, [this] (const Channel& channel) { return barEndOf (channel); },
         [] (const Channel& channel) { return channel.isAverage == 0 && channel.clipped; },
-        [this] (int column)
+        [this] (int column, std::optional<juce::Range<int>> rows)
         {
-            // The column and the clip line, which ends half a pixel past it.
+            // The column and the clip line, which ends half a pixel past it:
+            // whole, or the rows between where its bars ended and end.
             const int x = (int) columnLeft (column);
-            repaint (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
+            const auto area = juce::Rectangle<int> (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
+            repaint (rows.has_value() ? area.getIntersection (area.withY (rows->getStart()).withHeight (rows->getLength())) : area);
         });
 
     // A label repaints itself, and only when its text or colour moved.

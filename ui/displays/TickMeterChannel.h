@@ -5,7 +5,9 @@
 
 #include "dsp/DisplayChannelBase.h"
 
+#include <array>
 #include <limits>
+#include <optional>
 #include <memory>
 
 // One source of a tick meter: where the meter has read its ring up to, the
@@ -138,14 +140,19 @@ void placeTickMeterBars (Meter& meter, BarEndOf&& barEndOf)
 
 // Asks for the columns whose picture moved since they were last shown (the
 // bar's end, `barEndOf`, or whether the clip line shows, `showsClipLine`)
-// to be painted again, each through `repaintColumn (column)`; a meter at
-// rest asks for nothing. Columns are few (one per channel and the
-// reduction), so a bit each.
+// to be painted again, each through `repaintColumn (column, stretch)`; a
+// meter at rest asks for nothing. Where only bar ends moved, the stretch is
+// the span along the bar between where they were and where they are, two
+// pixels wider at each end; a column whose clip line came or went, or that
+// was never shown, gets no stretch and is painted whole. Columns are few
+// (one per channel and the reduction), so a bit each.
 template <typename Meter, typename BarEndOf, typename ShowsClipLine, typename RepaintColumn>
 void repaintMovedTickMeterColumns (Meter& meter, BarEndOf&& barEndOf, ShowsClipLine&& showsClipLine,
                                    RepaintColumn&& repaintColumn)
 {
     juce::uint64 dirtyColumns = 0;
+    juce::uint64 wholeColumns = 0;
+    std::array<juce::Range<int>, 64> stretches {};
     const int count = juce::jmin ((int) meter.sources.size(), meter.channels.size());
 
     for (int i = 0; i < count; ++i)
@@ -156,13 +163,30 @@ void repaintMovedTickMeterColumns (Meter& meter, BarEndOf&& barEndOf, ShowsClipL
 
         if (end != channel.shownBarEnd || clipLine != channel.shownClipLine)
         {
+            const int column = juce::jlimit (0, 63, channel.column);
+            const auto bit = (juce::uint64) 1 << column;
+
+            if (clipLine != channel.shownClipLine || channel.shownBarEnd == std::numeric_limits<int>::min())
+            {
+                wholeColumns |= bit;
+            }
+            else
+            {
+                const juce::Range<int> moved (juce::jmin (end, channel.shownBarEnd) - 2, juce::jmax (end, channel.shownBarEnd) + 2);
+                stretches[(size_t) column] = (dirtyColumns & bit) != 0 ? stretches[(size_t) column].getUnionWith (moved) : moved;
+            }
+
             channel.shownBarEnd = end;
             channel.shownClipLine = clipLine;
-            dirtyColumns |= (juce::uint64) 1 << juce::jlimit (0, 63, channel.column);
+            dirtyColumns |= bit;
         }
     }
 
     for (int column = 0; column < juce::jmin (64, meter.columnCount); ++column)
-        if ((dirtyColumns & ((juce::uint64) 1 << column)) != 0)
-            repaintColumn (column);
+    {
+        const auto bit = (juce::uint64) 1 << column;
+
+        if ((dirtyColumns & bit) != 0)
+            repaintColumn (column, (wholeColumns & bit) != 0 ? std::optional<juce::Range<int>>() : stretches[(size_t) column]);
+    }
 }

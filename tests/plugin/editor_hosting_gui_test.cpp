@@ -246,6 +246,19 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         return true;
     })) << "the editor never showed";
 
+    // The first frames come before the program takes input (a click then
+    // is lost): it is running once its editor's picture holds still, the
+    // same in two grabs two seconds apart.
+    const juce::Rectangle<int> editorArea (origin.x, origin.y, 767, 900);
+    ASSERT_TRUE (guitest::waitFor ([&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        const auto later = grab();
+        const bool still = sameShare (later, main, editorArea) > 0.999;
+        main = later;
+        return still;
+    })) << "the editor never held still";
+
     const auto at = [&] (int x, int y) { return window.getTopLeft() + origin + juce::Point<int> (x, y); };
     const auto click = [&] (juce::Point<int> point)
     {

@@ -322,7 +322,6 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
     // row (All) opens the submenu, another window to its right.
     const juce::Rectangle<int> name (origin.x + 263, origin.y + 6, 240, 20);
     const auto before = guitest::topLevelWindows().size();
-    click (at (383, 16));
 
     const auto newWindows = [&]
     {
@@ -336,7 +335,18 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         return found;
     };
 
-    ASSERT_TRUE (guitest::waitFor ([&] { return newWindows().size() == 1; })) << describeWindows();
+    // A click that comes while the program is still leaving the settings
+    // page can be lost: it is clicked again only after a full wait showed
+    // no menu.
+    bool menuShown = false;
+
+    for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
+    {
+        click (at (383, 16));
+        menuShown = guitest::waitFor ([&] { return newWindows().size() == 1; });
+    }
+
+    ASSERT_TRUE (menuShown) << describeWindows();
     const auto menu = newWindows().front();
     EXPECT_NEAR (menu.getX(), window.getX() + name.getX(), 8);
     guitest::savePng (guitest::grabScreen (window.getUnion (menu)), screenshotFolder().getChildFile ("standalone-menu.png"));

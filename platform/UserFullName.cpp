@@ -1,6 +1,7 @@
 #include "platform/UserFullName.h"
 
 #include <mutex>
+#include <new>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -11,9 +12,13 @@ std::mutex sourceMutex;
 
 // Never destroyed: a holder torn down at exit (a test fixture kept in a
 // static) may still restore its source after this file's statics are gone.
+// Made in this file's own storage, not on the heap: a host that unloads the
+// plug-in takes the storage with the library, where a heap copy would be
+// left behind at every unload.
 UserFullName::Source& currentSource()
 {
-    static auto* source = new UserFullName::Source();
+    alignas (UserFullName::Source) static unsigned char storage[sizeof (UserFullName::Source)];
+    static auto* source = new (storage) UserFullName::Source();
     return *source;
 }
 } // namespace

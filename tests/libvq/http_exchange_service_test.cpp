@@ -100,9 +100,12 @@ protected:
     }
 
     // One exchange; waits for its one outcome and for the job to end, so
-    // that a second callback would have been seen.
+    // that a second callback would have been seen. The wait outlasts the
+    // exchange's own time limit (45 s): every exchange ends with the outcome
+    // it reached, however slow the machine (16 MiB read under a sanitizer
+    // on a loaded machine took longer than 20 s).
     Outcome exchange (const juce::String& base, const juce::String& path, const juce::String& command = "GET",
-                      const juce::var& body = {}, const juce::String& headers = {}, int timeoutMs = 20000)
+                      const juce::var& body = {}, const juce::String& headers = {}, int timeoutMs = 60000)
     {
         Outcomes outcomes;
         vq::sendRequest (scheduler, juce::URL (base), path, command, headers, body,

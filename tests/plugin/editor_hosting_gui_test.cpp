@@ -246,6 +246,19 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         return true;
     })) << "the editor never showed";
 
+    // The first frames come before the program takes input (a click then
+    // is lost): it is running once its editor's picture holds still, the
+    // same in two grabs two seconds apart.
+    const juce::Rectangle<int> editorArea (origin.x, origin.y, 767, 900);
+    ASSERT_TRUE (guitest::waitFor ([&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        const auto later = grab();
+        const bool still = sameShare (later, main, editorArea) > 0.999;
+        main = later;
+        return still;
+    })) << "the editor never held still";
+
     const auto at = [&] (int x, int y) { return window.getTopLeft() + origin + juce::Point<int> (x, y); };
     const auto click = [&] (juce::Point<int> point)
     {
@@ -309,7 +322,6 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
     // row (All) opens the submenu, another window to its right.
     const juce::Rectangle<int> name (origin.x + 263, origin.y + 6, 240, 20);
     const auto before = guitest::topLevelWindows().size();
-    click (at (383, 16));
 
     const auto newWindows = [&]
     {
@@ -323,7 +335,18 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         return found;
     };
 
-    ASSERT_TRUE (guitest::waitFor ([&] { return newWindows().size() == 1; })) << describeWindows();
+    // A click that comes while the program is still leaving the settings
+    // page can be lost: it is clicked again only after a full wait showed
+    // no menu.
+    bool menuShown = false;
+
+    for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
+    {
+        click (at (383, 16));
+        menuShown = guitest::waitFor ([&] { return newWindows().size() == 1; });
+    }
+
+    ASSERT_TRUE (menuShown) << describeWindows();
     const auto menu = newWindows().front();
     EXPECT_NEAR (menu.getX(), window.getX() + name.getX(), 8);
     guitest::savePng (guitest::grabScreen (window.getUnion (menu)), screenshotFolder().getChildFile ("standalone-menu.png"));

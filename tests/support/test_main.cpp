@@ -3,6 +3,45 @@
 
 #include <csignal>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+ #include <link.h>
+
+ #include <string>
+ #include <vector>
+
+namespace
+{
+// Mesa loads its DRI driver and GLX vendor library for the X display and
+// unloads them when JUCE closes the display at shutdown, before the leak
+// checker runs at exit. What Mesa keeps for the life of the process, held
+// by those libraries' globals, would then count as leaked, from code that
+// is in no module any more: no suppression can name it, and every test that
+// drew through OpenGL would fail. Kept loaded, it stays reachable, and what
+// Mesa does leak still comes with its library's name.
+void keepMesaLoaded()
+{
+    std::vector<std::string> names;
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found) -> int
+                     {
+                         const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+
+                         if (name.find ("/dri/") != std::string::npos || name.find ("libGLX_mesa") != std::string::npos)
+                             static_cast<std::vector<std::string>*> (found)->push_back (name);
+
+                         return 0;
+                     },
+                     &names);
+
+    // Opened once more and never closed (outside the iteration, which holds
+    // the loader's lock).
+    for (const auto& name : names)
+        dlopen (name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+} // namespace
+#endif
+
 // Every test executable runs with JUCE initialised, so tests that need the
 // message thread can pump it. The main thread is the message thread.
 int main (int argc, char** argv)
@@ -14,5 +53,11 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+#if defined(__SANITIZE_ADDRESS__)
+    keepMesaLoaded();
+#endif
+
+    return result;
 }

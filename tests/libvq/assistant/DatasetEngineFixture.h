@@ -43,7 +43,10 @@ public:
         makeServer();
     }
 
-    // A new engine over the same plug-in, its preset list read.
+    // A new engine over the same plug-in, its preset list read and the
+    // first page of past conversations in its list (the engine asks for it
+    // as it is made signed in; arriving late, it would change the list
+    // under a test).
     void makeServer()
     {
         host->attach (nullptr);
@@ -53,6 +56,9 @@ public:
         server = assistanttest::makeServer (api.get(), host.get(), schema.c_str(), "zstl");
         host->attach (server.get());
         ASSERT_TRUE (vqtest::pumpUntil ([this] { return builder().contentModel->presets.size() == (size_t) presetCount; }, 20000));
+
+        auto& assistant = assistanttest::engine (server);
+        ASSERT_TRUE (vqtest::pumpUntil ([&] { return assistant.conversations.size() > 1 && ! assistant.fetchingConversations; }, 20000));
     }
 
     void TearDown() override

@@ -181,7 +181,12 @@ TEST (AssistantLibrary, TheProductAsHost)
     client.attach (server);
 
     server->startNewConversation ("from the product");
-    EXPECT_EQ (testsupport::outstandingHostTexts(), 0u);
+
+    // Every text the product handed out comes back: the host's own read
+    // before its call returned, a read that the new conversation's work on
+    // the library's thread may be making at this moment once it is done.
+    EXPECT_TRUE (vqtest::waitUntil ([] { return testsupport::outstandingHostTexts() == 0; }, 20000))
+        << testsupport::outstandingHostTexts() << " texts still out";
 
     auto* gain = dynamic_cast<CorvellParameter*> (processor.findParameter ("gainDB"));
     ASSERT_NE (gain, nullptr);

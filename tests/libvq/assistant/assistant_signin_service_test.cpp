@@ -25,6 +25,8 @@ protected:
 
     void TearDown() override
     {
+        // The recorder listens to the engine: it goes first.
+        recorder.reset();
         server.reset();
         api.reset();
         vq::VqDataDirectory::get().deleteRecursively();

@@ -268,6 +268,7 @@ TEST_F (AssistantWindowInPlace, AFirstHideStillBuildsTheWindowAndTellsEveryone)
     EXPECT_EQ (&engine (server).window->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
     EXPECT_NE (dynamic_cast<vq::VqLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 
+    recorder.reset();
     server.reset();
     EXPECT_EQ (dynamic_cast<vq::VqLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }

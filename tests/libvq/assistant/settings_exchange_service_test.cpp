@@ -69,24 +69,29 @@ TEST_F (SettingsExchange, ReportedNamesAsTheyAreRecorded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto conversation = answered();
-        const auto roundsBefore = conversation->localRounds.size();
 
-        // Nothing runs on the message thread in between: the test holds it.
-        c.report (*server);
-        drained();
+        // The conversation belongs to the server: it goes before the server does.
+        {
+            const auto conversation = answered();
+            const auto roundsBefore = conversation->localRounds.size();
 
-        ASSERT_EQ (conversation->localRounds.size(), roundsBefore + 1);
-        const auto round = conversation->localRounds.back();
-        EXPECT_EQ (round->role, vq::ClientRound::Role::user);
-        EXPECT_EQ (round->description, c.description);
-        EXPECT_EQ (conversation->selectedRoundId, round->id);
+            // Nothing runs on the message thread in between: the test holds it.
+            c.report (*server);
+            drained();
 
-        // Its settings are the host's own, and go back to it.
-        const auto applied = host.appliedSoFar();
-        ASSERT_EQ (applied.size(), 1u);
-        EXPECT_FALSE (applied[0].newConversation);
-        EXPECT_EQ ((double) applied[0].settings["threshold"], -6.0);
+            ASSERT_EQ (conversation->localRounds.size(), roundsBefore + 1);
+            const auto round = conversation->localRounds.back();
+            EXPECT_EQ (round->role, vq::ClientRound::Role::user);
+            EXPECT_EQ (round->description, c.description);
+            EXPECT_EQ (conversation->selectedRoundId, round->id);
+
+            // Its settings are the host's own, and go back to it.
+            const auto applied = host.appliedSoFar();
+            ASSERT_EQ (applied.size(), 1u);
+            EXPECT_FALSE (applied[0].newConversation);
+            EXPECT_EQ ((double) applied[0].settings["threshold"], -6.0);
+        }
+
         releaseServer();
     }
 }

@@ -135,6 +135,23 @@ bool liesInsideItsAncestors (CorvellLabel& label, juce::Component& top)
     return true;
 }
 
+// Whether the component and every parent below `top` are visible: what
+// `top` paints of it. The editor is never put on the desktop here, so
+// isShowing() is false for everything in it.
+bool visibleWithin (juce::Component& component, juce::Component& top)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &top)
+            return true;
+
+        if (! c->isVisible())
+            return false;
+    }
+
+    return false;
+}
+
 void showPage (ZestrelEditor& editor, CorvellPage* page)
 {
     editor.setCurrentPage (page);
@@ -171,7 +188,7 @@ TEST (FirstLook, EveryTextOfTheFourPagesIsDrawnWholeInEverySchemeAtScalesOneToTw
 
                 for (auto* label : labels)
                 {
-                    if (label->getText().trim().isNotEmpty() && label->isShowing())
+                    if (label->getText().trim().isNotEmpty() && visibleWithin (*label, *editor))
                     {
                         EXPECT_TRUE (liesInsideItsAncestors (*label, *editor))
                             << "\"" << label->getText() << "\" reaches past what holds it";
@@ -262,8 +279,37 @@ TEST (FirstLook, HintMetersAndLabelsReadInEveryScheme)
                 EXPECT_LT (strongestContrast (main, below, page), 1.2f) << "below a tone band's value at " << below.toString();
             }
 
+            // The main page's labels, read while it is the page shown:
+            // showing another page takes it off the editor, and a combo box
+            // then makes its label anew.
             std::vector<CorvellLabel*> labels;
             collect (*editor->mainPage, labels);
+            int labelsRead = 0;
+
+            for (auto* label : labels)
+            {
+                if (label->getText().trim().isEmpty() || label->getWidth() < 4 || label->getHeight() < 4
+                    || ! visibleWithin (*label, *editor) || label->getAlpha() < 1.0f)
+                    continue;
+
+                ++labelsRead;
+
+                // What the label sits on is what surrounds its text: the
+                // most common colour of its own box. The strokes of text
+                // under 10 px (the radar's scale ends, shrunk to fit at
+                // scale 1, and turned) are thinner than a pixel and reach
+                // their colour in no pixel: for those the label's colour
+                // stands against what is behind it.
+                const auto area = boundsIn (*editor, *label);
+                const auto behind = dominantColour (main, area);
+                const float contrast = label->getFont().getHeight() < 10.0f
+                                         ? ReadableColour::contrast (label->findColour (juce::Label::textColourId), behind)
+                                         : strongestContrast (main, area, behind);
+                EXPECT_GE (contrast, ReadableColour::minimumContrast)
+                    << "label \"" << label->getText() << "\" at " << area.toString();
+            }
+
+            EXPECT_GT (labelsRead, 0);
 
             // The library page, with its empty search field as it reads
             // with no panel open (an open panel dims it on purpose).
@@ -279,20 +325,6 @@ TEST (FirstLook, HintMetersAndLabelsReadInEveryScheme)
             const auto field = boundsIn (*editor, search.textEditor);
             const auto fieldColour = dominantColour (library, field);
             EXPECT_GE (strongestContrast (library, field, fieldColour), ReadableColour::minimumContrast) << "search hint";
-
-            for (auto* label : labels)
-            {
-                if (label->getText().trim().isEmpty() || label->getWidth() < 4 || label->getHeight() < 4
-                    || ! label->isShowing() || label->getAlpha() < 1.0f)
-                    continue;
-
-                // What the label sits on is what surrounds its text: the
-                // most common colour of its own box.
-                const auto area = boundsIn (*editor, *label);
-                const auto behind = dominantColour (main, area);
-                EXPECT_GE (strongestContrast (main, area, behind), ReadableColour::minimumContrast)
-                    << "label \"" << label->getText() << "\" at " << area.toString();
-            }
 
             showPage (*editor, bar.settingsPage.get());
             EXPECT_TRUE (guitest::savePng (snapshot (*editor), screenshotFolder().getChildFile ("first-look-settings-" + stem + ".png")));

@@ -148,8 +148,24 @@ void endLoopAtExit()
 
         if (loop.state == LoopState::running)
         {
+            // Asked of the loop's own thread: JUCE marks the loop as quitting
+            // only after posting the quit, so from this thread the loop could
+            // end and delete its manager before that mark is written.
+            try
+            {
+                if (! juce::MessageManager::callAsync ([]
+                                                       {
+                                                           if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+                                                               manager->stopDispatchLoop();
+                                                       }))
+                    return;
+            }
+            catch (...)
+            {
+                return;
+            }
+
             loop.state = LoopState::exiting;
-            juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
         }
 
         if (loop.state != LoopState::exiting)

@@ -181,7 +181,9 @@ TEST (AssistantLibrary, TheProductAsHost)
     client.attach (server);
 
     server->startNewConversation ("from the product");
-    EXPECT_EQ (testsupport::outstandingHostTexts(), 0u);
+    // The library's own thread may be reading the settings at this moment.
+    EXPECT_TRUE (vqtest::waitUntil ([] { return testsupport::outstandingHostTexts() == 0; }, 20000))
+        << testsupport::outstandingHostTexts();
 
     auto* gain = dynamic_cast<CorvellParameter*> (processor.findParameter ("gainDB"));
     ASSERT_NE (gain, nullptr);

@@ -73,13 +73,18 @@ struct Loop
     LoopState state = LoopState::idle;
     std::shared_ptr<Signal> finished;
     ShutdownTimer shutdownTimer;
+
+    // Held by another thread while it posts to the loop: JUCE's post is
+    // still inside the message queue when the message can already run, so
+    // the loop's thread takes this before it deletes that queue.
+    std::mutex postLock;
 };
 
 // Set on the loop's own thread. Thread ids are no use here: a new thread
 // may get the id of the loop's thread that has just ended.
 thread_local bool isLoopThread = false;
 
-constexpr int exitWaitMs = 2000;
+constexpr int exitWaitMs = 10000;
 
 Loop& theLoop()
 {
@@ -125,6 +130,10 @@ void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, st
         }
     }
 
+    {
+        const std::lock_guard<std::mutex> posted (theLoop().postLock);
+    }
+
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
     finished->set();
@@ -148,8 +157,26 @@ void endLoopAtExit()
 
         if (loop.state == LoopState::running)
         {
+            // Asked of the loop's own thread: JUCE marks the loop as quitting
+            // only after posting the quit, so from this thread the loop could
+            // end and delete its manager before that mark is written.
+            try
+            {
+                const std::lock_guard<std::mutex> posting (loop.postLock);
+
+                if (! juce::MessageManager::callAsync ([]
+                                                       {
+                                                           if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+                                                               manager->stopDispatchLoop();
+                                                       }))
+                    return;
+            }
+            catch (...)
+            {
+                return;
+            }
+
             loop.state = LoopState::exiting;
-            juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
         }
 
         if (loop.state != LoopState::exiting)

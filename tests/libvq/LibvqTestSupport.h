@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,16 @@ struct TaskInfo
 // at most).
 inline std::vector<TaskInfo> processThreads()
 {
+    // ThreadSanitizer's runtime starts a thread of its own with the process's
+    // first thread, which may be one a test starts between two counts. One
+    // short thread before the first count starts it, so it is in every count.
+    static const bool runtimeThreadsStarted = []
+    {
+        std::thread ([] {}).join();
+        return true;
+    }();
+    juce::ignoreUnused (runtimeThreadsStarted);
+
     std::vector<TaskInfo> tasks;
 
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))

@@ -156,6 +156,18 @@ size_t outstandingHostTexts()
 }
 
 //==============================================================================
+void RecordingClient::setSettingsText (std::optional<std::string> text)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    settingsText = std::move (text);
+}
+
+void RecordingClient::setPresetListText (std::optional<std::string> text)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    presetListText = std::move (text);
+}
+
 void RecordingClient::record (Call call)
 {
     call.thread = currentThreadName();
@@ -170,10 +182,16 @@ const char* RecordingClient::getSettings()
     if (onGetSettings)
         onGetSettings();
 
-    if (! settingsText.has_value())
+    const auto content = [this]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return settingsText;
+    }();
+
+    if (! content.has_value())
         return nullptr;
 
-    const auto* text = makeHostText (*settingsText);
+    const auto* text = makeHostText (*content);
     const std::lock_guard<std::mutex> guard (lock);
     returned.push_back (text);
     return text;
@@ -191,10 +209,16 @@ const char* RecordingClient::getPresetList()
 {
     record ({ "getPresetList", {}, false, {} });
 
-    if (! presetListText.has_value())
+    const auto content = [this]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return presetListText;
+    }();
+
+    if (! content.has_value())
         return nullptr;
 
-    const auto* text = makeHostText (*presetListText);
+    const auto* text = makeHostText (*content);
     const std::lock_guard<std::mutex> guard (lock);
     returned.push_back (text);
     return text;

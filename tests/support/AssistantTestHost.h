@@ -74,9 +74,10 @@ public:
     };
 
     // What getSettings and getPresetList return: a new host text of this
-    // content, or null.
-    std::optional<std::string> settingsText;
-    std::optional<std::string> presetListText;
+    // content, or null. The library reads them on its own thread too, at any
+    // moment, so they change under the client's lock.
+    void setSettingsText (std::optional<std::string> text);
+    void setPresetListText (std::optional<std::string> text);
 
     // Run inside the matching call, after it was recorded.
     std::function<void()> onGetSettings, onApplySettings, onVisibilityChanged;
@@ -100,6 +101,7 @@ private:
     mutable std::mutex lock;
     std::vector<Call> recorded;
     std::vector<const void*> returned;
+    std::optional<std::string> settingsText, presetListText;
 };
 
 //==============================================================================

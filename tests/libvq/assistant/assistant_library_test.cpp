@@ -90,7 +90,7 @@ TEST (AssistantLibrary, TheHostsSettingsTextIsFreedOnceBeforeTheCallReturns)
 
     for (const auto& c : cases)
     {
-        client.settingsText = c.text;
+        client.setSettingsText (c.text);
         const auto before = client.returnedTexts().size();
         const auto hostReadsBefore = readsOnHostThread();
 
@@ -122,7 +122,7 @@ TEST (AssistantLibrary, WithoutAFreeFunctionTextsAreReadAndKept)
 {
     auto* api = createApi();
     testsupport::RecordingClient client;
-    client.settingsText = "{}";
+    client.setSettingsText ("{}");
     auto* server = BuiltVqLibrary::createServer (api, "P", "", "{}", "", nullptr, nullptr, &client);
     ASSERT_NE (server, nullptr);
 

@@ -149,8 +149,8 @@ TEST_F (AssistantServer, TheReadersFreeTheHostsTextOnceBeforeTheyReturn)
 
     for (const auto& c : cases)
     {
-        recorder.settingsText = c.text;
-        recorder.presetListText = c.text;
+        recorder.setSettingsText (c.text);
+        recorder.setPresetListText (c.text);
 
         for (const auto* reader : { &readSettings, &readPresets })
         {

@@ -356,7 +356,7 @@ TEST (DatasetHostList, NoClientNoTextOrNoListGiveAnEmptyList)
     {
         SCOPED_TRACE (c.name);
         testsupport::RecordingClient client;
-        client.presetListText = c.text;
+        client.setPresetListText (c.text);
         auto server = assistanttest::makeServer (api.get(), c.withClient ? &client : nullptr);
         auto& builder = engine (server).datasetBuilder;
 

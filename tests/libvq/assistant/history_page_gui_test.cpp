@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE (screenshotFolder().createDirectory());
         previousClock = HistoryComponent::setClock ([] { return nowMs; });
 
-        client.settingsText = R"({"threshold": -6})";
+        client.setSettingsText (R"({"threshold": -6})");
         auto* created = vq::VqAssistantServer::create (api, "zstl", "ada", schemaJson, "You set a compressor.", nullptr,
                                                        &testsupport::freeHostText, &client);
         server = dynamic_cast<vq::VqAssistantServer*> (created);

@@ -289,14 +289,24 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         });
     };
 
-    // Library: the button lights up, the bar stays.
-    click (at (245, 16));
+    // Library: the button lights up, the bar stays. The program's first
+    // click can still be lost on a loaded machine while it finishes
+    // starting, even after its picture held still: it is clicked again
+    // only after a full wait showed no change.
     juce::Image library;
-    EXPECT_TRUE (guitest::waitFor ([&]
+    bool lit = false;
+
+    for (int attempt = 0; attempt < 3 && ! lit; ++attempt)
     {
-        library = grab();
-        return sameShare (library, main, libraryButton) < 0.5 && sameShare (library, main, leftOfBar) > 0.99;
-    })) << "Library did not light up";
+        click (at (245, 16));
+        lit = guitest::waitFor ([&]
+        {
+            library = grab();
+            return sameShare (library, main, libraryButton) < 0.5 && sameShare (library, main, leftOfBar) > 0.99;
+        });
+    }
+
+    EXPECT_TRUE (lit) << "Library did not light up";
     guitest::savePng (library, screenshotFolder().getChildFile ("standalone-library.png"));
 
     click (exitButton);

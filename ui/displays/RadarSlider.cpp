@@ -8,6 +8,8 @@
 #include "processor/parameters/CorvellParameterFloat.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -261,39 +263,48 @@ void RadarSlider::paint (juce::Graphics& g)
     // Each stroke fills an edge table as tall as the Radar. Rings three
     // pixels or more apart share no pixel, so then the whole steps are
     // filled as one path and the half steps as another: the same pixels as
-    // a stroke each. Closer rings are stroked one by one.
-    juce::Path wholeSteps, halfSteps;
+    // a stroke each. Closer rings are filled one by one.
+    std::vector<std::pair<juce::Path, bool>> rings;
+    bool apart = joinApartFills;
     float lastRadius = -1.0e6f;
-    bool apart = true;
 
     for (float v = (float) (int) range.start; v < range.end; v = (float) (int) (v + gridStep * 0.5f))
     {
         juce::Path ring;
         const float ringRadius = radiusForGain (v);
         ring.addCentredArc (centre.x, centre.y, ringRadius, ringRadius, 0.0f, startAngle, endAngle, true);
+
+        // What Graphics::strokePath fills.
         juce::Path stroke;
         juce::PathStrokeType (0.5f).createStrokedPath (stroke, ring, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-        ((int) v % 2 == 0 ? wholeSteps : halfSteps).addPath (stroke);
-        apart = apart && joinApartFills && std::abs (ringRadius - lastRadius) >= 3.0f;
+        rings.emplace_back (std::move (stroke), (int) v % 2 == 0);
+
+        apart = apart && std::abs (ringRadius - lastRadius) >= 3.0f;
         lastRadius = ringRadius;
     }
 
+    const auto ringColour = [&bg] (bool wholeStep) { return bg.withAlpha ((juce::uint8) (wholeStep ? 255 : 128)); };
+
     if (apart)
     {
-        g.setColour (bg.withAlpha ((juce::uint8) 255));
-        g.fillPath (wholeSteps);
-        g.setColour (bg.withAlpha ((juce::uint8) 128));
-        g.fillPath (halfSteps);
+        for (const bool wholeStep : { true, false })
+        {
+            juce::Path joined;
+
+            for (const auto& [stroke, whole] : rings)
+                if (whole == wholeStep)
+                    joined.addPath (stroke);
+
+            g.setColour (ringColour (wholeStep));
+            g.fillPath (joined);
+        }
     }
     else
     {
-        for (float v = (float) (int) range.start; v < range.end; v = (float) (int) (v + gridStep * 0.5f))
+        for (const auto& [stroke, whole] : rings)
         {
-            juce::Path ring;
-            const float ringRadius = radiusForGain (v);
-            ring.addCentredArc (centre.x, centre.y, ringRadius, ringRadius, 0.0f, startAngle, endAngle, true);
-            g.setColour (bg.withAlpha ((juce::uint8) ((int) v % 2 == 0 ? 255 : 128)));
-            g.strokePath (ring, juce::PathStrokeType (0.5f));
+            g.setColour (ringColour (whole));
+            g.fillPath (stroke);
         }
     }
 

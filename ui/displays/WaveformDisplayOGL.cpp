@@ -523,17 +523,22 @@ void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle
     const bool doLeftAlpha = leftAlpha != 0 && totalLeft >= 0;
     const bool doRightAlpha = rightAlpha != 0 && right < clipRight;
 
-    if (topAlpha != 0 && totalTop >= 0)
+    // The top and bottom rows: their own coverage, times the sides' at the
+    // corners.
+    const auto edgeRow = [&] (int y, int alpha)
     {
         if (doLeftAlpha)
-            pixel (totalLeft, totalTop, (topAlpha * leftAlpha) >> 8);
+            pixel (totalLeft, y, (alpha * leftAlpha) >> 8);
 
         if (clippedWidth > 0)
-            row (clippedLeft, totalTop, clippedWidth, topAlpha);
+            row (clippedLeft, y, clippedWidth, alpha);
 
         if (doRightAlpha)
-            pixel (right, totalTop, (topAlpha * rightAlpha) >> 8);
-    }
+            pixel (right, y, (alpha * rightAlpha) >> 8);
+    };
+
+    if (topAlpha != 0 && totalTop >= 0)
+        edgeRow (totalTop, topAlpha);
 
     const int y1 = juce::jmax (0, top);
     const int y2 = juce::jmin (bottom, clipBottom);
@@ -562,16 +567,7 @@ void blendSolidRectangle (const juce::Image::BitmapData& pixels, juce::Rectangle
     }
 
     if (bottomAlpha != 0 && bottom < clipBottom)
-    {
-        if (doLeftAlpha)
-            pixel (totalLeft, bottom, (bottomAlpha * leftAlpha) >> 8);
-
-        if (clippedWidth > 0)
-            row (clippedLeft, bottom, clippedWidth, bottomAlpha);
-
-        if (doRightAlpha)
-            pixel (right, bottom, (bottomAlpha * rightAlpha) >> 8);
-    }
+        edgeRow (bottom, bottomAlpha);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -101,6 +102,83 @@ int readVersionPart (const juce::String& text)
 
     return value < INT_MIN ? INT_MIN : (int) value;
 }
+} // namespace
+
+//==============================================================================
+// Listens to every parameter while the deferred refresh runs, and keeps the
+// last value set from any thread but the refreshing one: the host's audio
+// thread, or the processor's own MIDI control there. The callback runs on
+// that thread, so it only stores atomics.
+namespace
+{
+class OtherThreadsValues : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit OtherThreadsValues (const juce::Array<juce::AudioProcessorParameter*>& parametersToWatch)
+        : parameters (parametersToWatch),
+          seen (new Seen[(size_t) parametersToWatch.size()])
+    {
+        for (auto* parameter : parameters)
+            parameter->addListener (this);
+    }
+
+    ~OtherThreadsValues() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener (this);
+    }
+
+    // Sets each parameter another thread changed back to the last value it
+    // set, for as long as it keeps setting new ones: a value set while this
+    // puts one back is seen by the count and put back too.
+    void putBack()
+    {
+        for (int index = 0; index < parameters.size(); ++index)
+        {
+            auto& entry = seen[(size_t) index];
+            auto count = entry.count.load (std::memory_order_acquire);
+
+            while (count != 0)
+            {
+                const auto wanted = entry.value.load (std::memory_order_relaxed);
+
+                if (parameters[index]->getValue() != wanted)
+                    parameters[index]->setValueNotifyingHost (wanted);
+
+                const auto after = entry.count.load (std::memory_order_acquire);
+
+                if (after == count)
+                    break;
+
+                count = after;
+            }
+        }
+    }
+
+private:
+    struct Seen
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<uint32_t> count { 0 };
+    };
+
+    void parameterValueChanged (int parameterIndex, float newValue) override
+    {
+        if (std::this_thread::get_id() == refreshingThread
+             || ! juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+            return;
+
+        auto& entry = seen[(size_t) parameterIndex];
+        entry.value.store (newValue, std::memory_order_relaxed);
+        entry.count.fetch_add (1, std::memory_order_release);
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    const juce::Array<juce::AudioProcessorParameter*> parameters;
+    const std::thread::id refreshingThread = std::this_thread::get_id();
+    const std::unique_ptr<Seen[]> seen;
+};
 } // namespace
 
 //==============================================================================
@@ -235,7 +313,16 @@ void ZestrelProcessor::runDeferredRefresh()
     // between would be undone. The restore holds the state lock throughout,
     // so holding it here keeps the two apart.
     const juce::ScopedLock sl (stateLock);
+
+    // A single value the host sets on its audio thread takes no lock, so it
+    // can land in the same gap and be pushed back to what the copy held.
+    // The copy was taken from the parameters themselves, so the push never
+    // has anything else to change: whatever another thread set meanwhile is
+    // put back afterwards.
+    OtherThreadsValues otherThreads (getParameters());
     valueTreeState.replaceState (valueTreeState.copyState());
+    otherThreads.putBack();
+
     undoManager.clearUndoHistory();
 }
 

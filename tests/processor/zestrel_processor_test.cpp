@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 using namespace processortest;
 
 namespace
@@ -351,6 +354,51 @@ TEST (ZestrelProcessor, DeferredRefreshLeavesNothingToUndoAndSkipsADestroyedInst
 
     // The tree follows the parameters after the refresh.
     EXPECT_FLOAT_EQ ((float) processor.valueTreeState.copyState().getChildWithProperty ("id", "gainDB").getProperty ("value"), 10.0f);
+}
+
+// The refresh copies the tree from the parameters and replaces the tree
+// with the copy, which pushes the copy's values back into the parameters. A
+// value the host sets on its own thread in between (here from a listener
+// that runs right after the copy and before the push) must survive it, and
+// the tree must follow it.
+TEST (ZestrelProcessor, DeferredRefreshKeepsAValueTheHostSetWhileItRan)
+{
+    ZestrelProcessor processor;
+    auto* gain = processor.findParameter ("gainDB");
+    ASSERT_NE (gain, nullptr);
+    const float before = gain->getValue();
+    const float hostValue = gain->convertTo0to1 (7.0f);
+    ASSERT_NE (before, hostValue);
+
+    struct HostSetsAfterTheCopy : juce::ValueTree::Listener
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float value = 0.0f;
+        bool done = false;
+
+        void valueTreeRedirected (juce::ValueTree&) override
+        {
+            if (std::exchange (done, true))
+                return;
+
+            std::thread host ([this] { parameter->setValueNotifyingHost (value); });
+            host.join();
+        }
+    };
+
+    HostSetsAfterTheCopy probe;
+    probe.parameter = gain;
+    probe.value = hostValue;
+    processor.valueTreeState.state.addListener (&probe);
+
+    const auto treeAtConstruction = processor.valueTreeState.state;
+    const bool refreshed = pumpUntil ([&] { return processor.valueTreeState.state != treeAtConstruction; }, 5000);
+    processor.valueTreeState.state.removeListener (&probe);
+    ASSERT_TRUE (refreshed);
+    ASSERT_TRUE (probe.done);
+
+    EXPECT_FLOAT_EQ (getReal (processor, "gainDB"), 7.0f);
+    EXPECT_FLOAT_EQ ((float) processor.valueTreeState.copyState().getChildWithProperty ("id", "gainDB").getProperty ("value"), 7.0f);
 }
 
 TEST (ZestrelProcessor, HostRestoreLeavesNothingToUndo)

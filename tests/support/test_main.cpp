@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
  #include <dlfcn.h>
@@ -51,6 +52,15 @@ int main (int argc, char** argv)
     // post into a queue whose reading end is already gone must fail quietly
     // instead of killing the test with SIGPIPE (hosts ignore SIGPIPE too).
     std::signal (SIGPIPE, SIG_IGN);
+
+    // Run without a display, JUCE's X code falls back to ":0". That can be
+    // the private Xvfb of a gui test running beside this one, which stops it
+    // when it is done, and Xlib ends a process whose server goes away under
+    // it. A run without a display stays without one; a test that starts its
+    // own server names it here before JUCE opens one.
+    if (std::getenv ("DISPLAY") == nullptr)
+        ::setenv ("DISPLAY", ":none", 0);
+
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();

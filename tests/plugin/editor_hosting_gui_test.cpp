@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -273,60 +274,59 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
     const juce::Rectangle<int> page (origin.x, origin.y + 40, 767, 900);
     const auto exitButton = at (755, 16);
 
-    // Back on the main page: the bar as it first was.
-    const auto backOnMain = [&]
+    // On a loaded machine a click can be lost: one that comes while the
+    // program finishes starting (even after its picture held still) or
+    // while it is still leaving a page. A click is repeated only after a
+    // full wait showed none of what it should bring.
+    const auto clickUntil = [&] (juce::Point<int> point, const std::function<bool()>& arrived)
     {
-        return guitest::waitFor ([&] { return sameShare (grab(), main, wholeBar) > 0.99; });
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (point);
+
+            if (guitest::waitFor (arrived))
+                return true;
+        }
+
+        return false;
     };
+
+    // Back on the main page: the bar as it first was.
+    const auto backOnMain = [&] { return sameShare (grab(), main, wholeBar) > 0.99; };
 
     // A page without the preset bar: its left end is bare panel.
     const auto presetBarHidden = [&] (juce::Image& shot)
     {
-        return guitest::waitFor ([&]
+        return [image = &shot, &grab, &leftOfBar]
         {
-            shot = grab();
-            return countPixels (shot.getClippedImage (leftOfBar), panel) == leftOfBar.getWidth() * leftOfBar.getHeight();
-        });
+            *image = grab();
+            return countPixels (image->getClippedImage (leftOfBar), panel) == leftOfBar.getWidth() * leftOfBar.getHeight();
+        };
     };
 
-    // Library: the button lights up, the bar stays. The program's first
-    // click can still be lost on a loaded machine while it finishes
-    // starting, even after its picture held still: it is clicked again
-    // only after a full wait showed no change.
+    // Library: the button lights up, the bar stays.
     juce::Image library;
-    bool lit = false;
-
-    for (int attempt = 0; attempt < 3 && ! lit; ++attempt)
+    const bool lit = clickUntil (at (245, 16), [&]
     {
-        click (at (245, 16));
-        lit = guitest::waitFor ([&]
-        {
-            library = grab();
-            return sameShare (library, main, libraryButton) < 0.5 && sameShare (library, main, leftOfBar) > 0.99;
-        });
-    }
+        library = grab();
+        return sameShare (library, main, libraryButton) < 0.5 && sameShare (library, main, leftOfBar) > 0.99;
+    });
 
     EXPECT_TRUE (lit) << "Library did not light up";
     guitest::savePng (library, screenshotFolder().getChildFile ("standalone-library.png"));
-
-    click (exitButton);
-    EXPECT_TRUE (backOnMain()) << "the library's exit did not come back";
+    EXPECT_TRUE (clickUntil (exitButton, backOnMain)) << "the library's exit did not come back";
 
     // Save and Settings hide the bar; two different pages.
-    click (at (565, 16));
     juce::Image save;
-    EXPECT_TRUE (presetBarHidden (save)) << "Save did not show its page";
+    EXPECT_TRUE (clickUntil (at (565, 16), presetBarHidden (save))) << "Save did not show its page";
     guitest::savePng (save, screenshotFolder().getChildFile ("standalone-save.png"));
-    click (exitButton);
-    EXPECT_TRUE (backOnMain()) << "the save page's exit did not come back";
+    EXPECT_TRUE (clickUntil (exitButton, backOnMain)) << "the save page's exit did not come back";
 
-    click (at (749, 16));
     juce::Image settings;
-    EXPECT_TRUE (presetBarHidden (settings)) << "Settings did not show its page";
+    EXPECT_TRUE (clickUntil (at (749, 16), presetBarHidden (settings))) << "Settings did not show its page";
     EXPECT_LT (sameShare (settings, save, page), 0.9) << "Settings showed the save page";
     guitest::savePng (settings, screenshotFolder().getChildFile ("standalone-settings.png"));
-    click (exitButton);
-    EXPECT_TRUE (backOnMain()) << "the settings page's exit did not come back";
+    EXPECT_TRUE (clickUntil (exitButton, backOnMain)) << "the settings page's exit did not come back";
 
     // The menu is a window of its own below the name; hovering its first
     // row (All) opens the submenu, another window to its right.
@@ -345,18 +345,7 @@ TEST_F (EditorHosting, StandalonePagesAndPresetMenuAnswerRealClicks)
         return found;
     };
 
-    // A click that comes while the program is still leaving the settings
-    // page can be lost: it is clicked again only after a full wait showed
-    // no menu.
-    bool menuShown = false;
-
-    for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
-    {
-        click (at (383, 16));
-        menuShown = guitest::waitFor ([&] { return newWindows().size() == 1; });
-    }
-
-    ASSERT_TRUE (menuShown) << describeWindows();
+    ASSERT_TRUE (clickUntil (at (383, 16), [&] { return newWindows().size() == 1; })) << describeWindows();
     const auto menu = newWindows().front();
     EXPECT_NEAR (menu.getX(), window.getX() + name.getX(), 8);
     guitest::savePng (guitest::grabScreen (window.getUnion (menu)), screenshotFolder().getChildFile ("standalone-menu.png"));

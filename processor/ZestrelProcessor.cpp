@@ -102,15 +102,12 @@ int readVersionPart (const juce::String& text)
 
     return value < INT_MIN ? INT_MIN : (int) value;
 }
-} // namespace
 
 //==============================================================================
 // Listens to every parameter while the deferred refresh runs, and keeps the
 // last value set from any thread but the refreshing one: the host's audio
 // thread, or the processor's own MIDI control there. The callback runs on
 // that thread, so it only stores atomics.
-namespace
-{
 class OtherThreadsValues : private juce::AudioProcessorParameter::Listener
 {
 public:

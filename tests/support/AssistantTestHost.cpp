@@ -168,6 +168,23 @@ void RecordingClient::setPresetListText (std::optional<std::string> text)
     presetListText = std::move (text);
 }
 
+const char* RecordingClient::returnText (const std::optional<std::string>& content)
+{
+    const auto copy = [&]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return content;
+    }();
+
+    if (! copy.has_value())
+        return nullptr;
+
+    const auto* text = makeHostText (*copy);
+    const std::lock_guard<std::mutex> guard (lock);
+    returned.push_back (text);
+    return text;
+}
+
 void RecordingClient::record (Call call)
 {
     call.thread = currentThreadName();
@@ -182,19 +199,7 @@ const char* RecordingClient::getSettings()
     if (onGetSettings)
         onGetSettings();
 
-    const auto content = [this]
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return settingsText;
-    }();
-
-    if (! content.has_value())
-        return nullptr;
-
-    const auto* text = makeHostText (*content);
-    const std::lock_guard<std::mutex> guard (lock);
-    returned.push_back (text);
-    return text;
+    return returnText (settingsText);
 }
 
 void RecordingClient::applySettings (const char* json, bool newConversation)
@@ -209,19 +214,7 @@ const char* RecordingClient::getPresetList()
 {
     record ({ "getPresetList", {}, false, {} });
 
-    const auto content = [this]
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return presetListText;
-    }();
-
-    if (! content.has_value())
-        return nullptr;
-
-    const auto* text = makeHostText (*content);
-    const std::lock_guard<std::mutex> guard (lock);
-    returned.push_back (text);
-    return text;
+    return returnText (presetListText);
 }
 
 void RecordingClient::loadPreset (const char* id)

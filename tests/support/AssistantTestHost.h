@@ -102,6 +102,10 @@ private:
     std::vector<Call> recorded;
     std::vector<const void*> returned;
     std::optional<std::string> settingsText, presetListText;
+
+    // A new host text of `content` (one of the two above, read under the
+    // lock), recorded as returned; null for none.
+    const char* returnText (const std::optional<std::string>& content);
 };
 
 //==============================================================================

@@ -363,12 +363,6 @@ void MiniTickMeter::refresh()
             // stretch between where its bars ended and end.
             const auto area = horizontal ? juce::Rectangle<int> (0, column * columnWidth + labelHeight, getWidth(), columnWidth)
                                          : juce::Rectangle<int> (column * columnWidth, 0, columnWidth + 2, getHeight());
-
-            if (! stretch.has_value())
-                repaint (area);
-            else if (horizontal)
-                repaint (area.getIntersection (area.withX (stretch->getStart()).withWidth (stretch->getLength())));
-            else
-                repaint (area.getIntersection (area.withY (stretch->getStart()).withHeight (stretch->getLength())));
+            repaint (tickMeterRepaintArea (area, stretch, horizontal));
         });
 }

@@ -352,7 +352,7 @@ void TickMeter::refresh()
             // whole, or the rows between where its bars ended and end.
             const int x = (int) columnLeft (column);
             const auto area = juce::Rectangle<int> (x, 0, (int) (columnLeft (column) + (float) columnWidth) - x + 2, getHeight());
-            repaint (rows.has_value() ? area.getIntersection (area.withY (rows->getStart()).withHeight (rows->getLength())) : area);
+            repaint (tickMeterRepaintArea (area, rows, false));
         });
 
     // A label repaints itself, and only when its text or colour moved.

@@ -138,6 +138,17 @@ void placeTickMeterBars (Meter& meter, BarEndOf&& barEndOf)
     }
 }
 
+// What a moved column repaints of its `area`: the whole of it, or the part
+// that `stretch` covers along its bars (along x for a horizontal meter).
+inline juce::Rectangle<int> tickMeterRepaintArea (juce::Rectangle<int> area, std::optional<juce::Range<int>> stretch, bool horizontal)
+{
+    if (! stretch.has_value())
+        return area;
+
+    return area.getIntersection (horizontal ? area.withX (stretch->getStart()).withWidth (stretch->getLength())
+                                            : area.withY (stretch->getStart()).withHeight (stretch->getLength()));
+}
+
 // Asks for the columns whose picture moved since they were last shown (the
 // bar's end, `barEndOf`, or whether the clip line shows, `showsClipLine`)
 // to be painted again, each through `repaintColumn (column, stretch)`; a

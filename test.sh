@@ -24,7 +24,11 @@ for bench in "$BUILD_DIR"/bench/*_bench; do
 done
 
 # gui tests need a display; the rest run there too, so one summary closes
-# the run.
+# the run. The suite runs on the machine as a user who has installed the
+# plug-in, its factory content and libvq has it, with a Music folder full
+# of presets (scripts/as-installed.sh): no test may read any of it.
+root="$(pwd)"
 cd "$BUILD_DIR"
 jobs="$(nproc)"
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$jobs" --timeout 600
+"$root/scripts/as-installed.sh" . \
+    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$jobs" --timeout 600

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PrivateHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -17,8 +19,7 @@ struct PrivateHome
             std::abort();
 
         folder = juce::File (pattern);
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
+        testsupport::usePrivateHome (folder);
     }
 
     ~PrivateHome() { folder.deleteRecursively(); }

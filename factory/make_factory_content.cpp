@@ -29,7 +29,9 @@ constexpr const char* author = "Corvell Audio";
 
 // The processor reads and writes its settings and default preset in the
 // user's folders; the generator gives it a throw-away home instead, so a
-// build never touches the builder's own.
+// build never touches the builder's own. Its system folders lie in an
+// empty root there too: what a builder has installed (an older factory
+// bank, a libvq) must not reach the content the build writes.
 juce::File makePrivateHome()
 {
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -39,6 +41,7 @@ juce::File makePrivateHome()
     ::unsetenv ("XDG_CONFIG_HOME");
     ProductFolders::setMusicFolderOverride (home.getChildFile ("Music"));
     ProductFolders::setSystemSupportFolderOverride (home.getChildFile ("share"));
+    ProductFolders::setSystemRootOverride (home.getChildFile ("root"));
     return home;
 }
 

@@ -23,6 +23,25 @@ juce::File& systemSupportFolderOverride()
     static juce::File folder;
     return folder;
 }
+
+juce::File& systemRootOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+// A folder of the system, under the replaced root when there is one.
+juce::File systemFolder (const char* path)
+{
+    {
+        const std::lock_guard<std::mutex> guard (overrideMutex());
+
+        if (systemRootOverride() != juce::File())
+            return systemRootOverride().getChildFile (path);
+    }
+
+    return juce::File ("/").getChildFile (path);
+}
 } // namespace
 
 namespace ProductFolders
@@ -48,7 +67,12 @@ juce::File getSystemSupportFolder()
             return systemSupportFolderOverride();
     }
 
-    return juce::File ("/usr/local/share");
+    return systemFolder ("usr/local/share");
+}
+
+juce::File getSystemLibraryFolder()
+{
+    return systemFolder ("usr/local/lib");
 }
 
 void setMusicFolderOverride (const juce::File& folder)
@@ -61,6 +85,12 @@ void setSystemSupportFolderOverride (const juce::File& folder)
 {
     const std::lock_guard<std::mutex> guard (overrideMutex());
     systemSupportFolderOverride() = folder;
+}
+
+void setSystemRootOverride (const juce::File& root)
+{
+    const std::lock_guard<std::mutex> guard (overrideMutex());
+    systemRootOverride() = root;
 }
 
 juce::File getProductFolder (const juce::String& productName)

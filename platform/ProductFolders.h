@@ -15,10 +15,20 @@ juce::File getMusicFolder();
 // Linux), unless replaced.
 juce::File getSystemSupportFolder();
 
+// The system's folder of shared libraries that products load at run time
+// (/usr/local/lib on Linux): where libvq is installed.
+juce::File getSystemLibraryFolder();
+
 // Replace the folders above; an empty File goes back to the system's folder.
 // Meant for tests and set before anything computes a folder.
 void setMusicFolderOverride (const juce::File& folder);
 void setSystemSupportFolderOverride (const juce::File& folder);
+
+// The root under which the system's folders above are found: "/", unless
+// replaced. A test process puts a private root in its place, so that
+// nothing installed on the machine is read, even by code that resets one
+// of the overrides above.
+void setSystemRootOverride (const juce::File& root);
 
 // Music folder / "Corvell Audio" / productName.
 juce::File getProductFolder (const juce::String& productName);

@@ -1,5 +1,7 @@
 #include "processor/VqLibraryBinding.h"
 
+#include "platform/ProductFolders.h"
+
 #if defined (__SANITIZE_ADDRESS__)
  #include <sanitizer/lsan_interface.h>
 #endif
@@ -87,7 +89,7 @@ juce::String childPath (const juce::File& folder, const char* name)
 
 juce::File getInstalledVqLibraryFolder()
 {
-    return juce::File ("/usr/local/lib");
+    return ProductFolders::getSystemLibraryFolder();
 }
 
 std::optional<std::uint32_t> parseVqLibraryFileVersion (const juce::String& fileName)

@@ -5,6 +5,7 @@
 // deadlines, the threads of the process as /proc shows them, helper
 // programs, and tokens and sessions made up for the occasion.
 
+#include "support/PrivateHome.h"
 #include "support/Waiting.h"
 
 #include <juce_core/juce_core.h>
@@ -29,8 +30,7 @@ inline const juce::File& testHome()
         if (made == nullptr)
             std::abort();
 
-        ::setenv ("HOME", made, 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
+        testsupport::usePrivateHome (juce::File (made));
         return juce::File (made);
     }();
 

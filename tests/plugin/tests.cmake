@@ -3,6 +3,7 @@
 foreach(_test plugin_zestrel_hosting_plugin_test plugin_zestrel_state_fuzz_plugin_test)
     if(TARGET ${_test} AND TARGET Zestrel_VST3 AND TARGET Zestrel_LV2)
         add_dependencies(${_test} Zestrel_VST3 Zestrel_LV2)
+        corvell_test_loads_built_binaries(${_test})
         target_compile_definitions(${_test} PRIVATE
             "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
             "ZESTREL_LV2_BUNDLE_DIR=\"$<TARGET_FILE_DIR:Zestrel_LV2>\"")
@@ -14,6 +15,7 @@ endforeach()
 if(TARGET plugin_editor_hosting_gui_test AND TARGET Zestrel_VST3 AND TARGET Zestrel_Standalone)
     find_package(X11 REQUIRED)
     add_dependencies(plugin_editor_hosting_gui_test Zestrel_VST3 Zestrel_Standalone)
+    corvell_test_loads_built_binaries(plugin_editor_hosting_gui_test)
     target_sources(plugin_editor_hosting_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
     target_link_libraries(plugin_editor_hosting_gui_test PRIVATE X11::X11)
     target_compile_definitions(plugin_editor_hosting_gui_test PRIVATE

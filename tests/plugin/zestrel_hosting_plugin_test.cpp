@@ -7,6 +7,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "processor/ZestrelProcessor.h"
+#include "support/MachineIsolation.h"
 #include "support/SignalPeaks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -372,6 +373,16 @@ INSTANTIATE_TEST_SUITE_P (Formats, ZestrelHosting, testing::Values (Format::vst3
 
 // Two JUCE copies share a host process (ours and libvq's): each binary may
 // show the dynamic linker its format's entry points and nothing else.
+// The built plug-in looks for factory content and libvq in the system's
+// folders, where no override of this process reaches: the copies installed
+// there (./run.sh puts them there) are hidden from this program.
+TEST (ZestrelBinaries, SeeNoInstalledFactoryContentOrLibvq)
+{
+    const juce::File factory (testsupport::installedFactoryFolder);
+    EXPECT_EQ (factory.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (juce::File (testsupport::installedLibraryFolder).getNumberOfChildFiles (juce::File::findFiles, "libvq.*"), 0);
+}
+
 TEST (ZestrelBinaries, ExportOnlyTheirEntryPoints)
 {
     struct Case

@@ -6,6 +6,7 @@
 // the benchmarks use it too.
 
 #include "platform/ProductFolders.h"
+#include "tests/support/PrivateHome.h"
 #include "tests/support/TempFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -17,15 +18,17 @@ namespace presettest
 {
 inline void pointFoldersAt (const juce::File& home)
 {
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::unsetenv ("XDG_CONFIG_HOME");
+    testsupport::usePrivateHome (home);
     ProductFolders::setMusicFolderOverride (home.getChildFile ("Music"));
     ProductFolders::setSystemSupportFolderOverride (home.getChildFile ("share"));
 }
 
 // One home for the whole process, made on the first call (whose mkdtemp
 // pattern names it) and removed when the process ends. Calling it from a
-// static initialiser sets HOME before anything asks for a folder.
+// static initialiser sets HOME before anything asks for a folder. The
+// system's folders lie in an empty root inside it, so that nothing installed
+// on the machine is read (the benchmarks rely on this; test_main gives
+// every test program a private root of its own as well).
 inline const juce::File& processHome (const char* pattern = "/tmp/zestrel-test-home-XXXXXX")
 {
     static const juce::File home = [pattern]
@@ -36,6 +39,7 @@ inline const juce::File& processHome (const char* pattern = "/tmp/zestrel-test-h
             std::abort();
 
         pointFoldersAt (folder);
+        ProductFolders::setSystemRootOverride (folder.getChildFile ("root"));
         return folder;
     }();
 

@@ -1,8 +1,12 @@
+#include "support/MachineIsolation.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #if defined(__SANITIZE_ADDRESS__)
  #include <dlfcn.h>
@@ -47,6 +51,21 @@ void keepMesaLoaded()
 // message thread can pump it. The main thread is the message thread.
 int main (int argc, char** argv)
 {
+    // Nothing a test does may read what is installed on the machine or touch
+    // the user's own folders. Listing the tests (the build does that) runs
+    // none.
+    bool listing = false;
+
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp (argv[i], "--gtest_list_tests") == 0;
+
+    if (juce::String whyNot; ! listing && ! testsupport::isolateFromTheMachine (whyNot))
+    {
+        std::cerr << "Refusing to run: this program loads the built plug-in, and the plug-in and libvq installed on this machine "
+                     "cannot be hidden from it (" << whyNot << "). Remove them, or allow user namespaces.\n";
+        return 2;
+    }
+
     // JUCE wakes its Linux message loop by writing to a socket pair. A
     // plug-in instance loaded by a test has a JUCE of its own, and a late
     // post into a queue whose reading end is already gone must fail quietly

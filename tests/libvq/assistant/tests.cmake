@@ -74,6 +74,7 @@ endif()
 if(TARGET libvq_assistant_assistant_beside_editor_gui_test AND TARGET Zestrel_VST3)
     find_package(X11 REQUIRED)
     add_dependencies(libvq_assistant_assistant_beside_editor_gui_test Zestrel_VST3)
+    corvell_test_loads_built_binaries(libvq_assistant_assistant_beside_editor_gui_test)
     target_sources(libvq_assistant_assistant_beside_editor_gui_test PRIVATE
         "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp")
     target_link_libraries(libvq_assistant_assistant_beside_editor_gui_test PRIVATE X11::X11)

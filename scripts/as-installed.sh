@@ -27,8 +27,10 @@ else
     as_user=(unshare --map-user="$(id -u)" --map-group="$(id -g)" --)
 fi
 
-if ! "${namespace[@]}" true 2>/dev/null; then
-    echo "as-installed: user namespaces are not allowed here; running without the installed copies" >&2
+# What the staging below needs of the namespace, tried first.
+probe='mount --make-rprivate / && mount -t tmpfs tmpfs /usr/local/share && mount --bind /usr/local/share /usr/local/lib'
+if ! "${namespace[@]}" sh -c "$probe" 2>/dev/null; then
+    echo "as-installed: this machine does not let a process mount in a namespace of its own; running without the installed copies" >&2
     exec "$@"
 fi
 

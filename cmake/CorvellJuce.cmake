@@ -16,7 +16,6 @@ target_link_libraries(corvell_juce
         juce::juce_audio_formats
         juce::juce_cryptography
         juce::juce_opengl
-        juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::CORVELL_CURL
@@ -102,4 +101,5 @@ function(corvell_add_folder_library name)
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC corvell_juce PRIVATE corvell_warnings ${ARGN})
+    corvell_use_pch(${name} corvell_pch_library)
 endfunction()

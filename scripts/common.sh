@@ -2,7 +2,7 @@
 # configures the build folder. Sourced, not run.
 
 CORVELL_PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache git patch
+    build-essential cmake ninja-build pkg-config ccache mold git patch
     juce-modules-source libcurl4-gnutls-dev libpng-dev libjpeg-dev libfreetype-dev
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev mesa-common-dev libgl1-mesa-dri

@@ -62,7 +62,8 @@ protected:
 
         if (! startReachable)
         {
-            ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty(); }, 20000));
+            // Both failures in: nothing of the start is still on its way.
+            ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
             ASSERT_TRUE (pumpUntilIdle());
             return;
         }
@@ -571,7 +572,7 @@ TEST_F (ChatPageAfterAFailedStart, AfterCloseTheChatPostsWithoutSigningInAgain)
     // CLOSE while it is still unreachable: asked again, and the error again.
     p.errorComponent.closeButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return requestsFor ("/me") == meAsked + 1 && p.errorComponent.isVisible(); }, 20000));
-    EXPECT_EQ (requestsFor ("/models"), modelsAsked + 1);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsFor ("/models") == modelsAsked + 1 && ! server->fetchingModels; }, 20000));
 
     // Held back, the record leaves the page waiting, and saying for what.
     bringTheServiceBack();
@@ -627,7 +628,7 @@ TEST_F (ChatPageAfterAFailedStart, ShowingTheWindowOrALaterAnswerAlsoFetchesWhat
         server = dynamic_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.",
                                                                                        nullptr, &testsupport::freeHostText, client.get()));
         ASSERT_NE (server, nullptr);
-        ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty(); }, 20000));
+        ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
         ASSERT_TRUE (pumpUntilIdle());
         const auto meAsked = requestsFor ("/me");
 

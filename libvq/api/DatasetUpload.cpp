@@ -70,6 +70,29 @@ void VqApi::setUploadTimeLimitMs (int milliseconds)
     uploadTimeLimitMs = milliseconds;
 }
 
+void VqApi::uploadExamples (std::shared_ptr<Dataset> record,
+                            const juce::var& examples,
+                            DatasetCallback onUploaded,
+                            FailureCallback onFailure)
+{
+    if (record == nullptr || record->url.isEmpty())
+    {
+        onFailure (std::nullopt, std::nullopt, "server did not provide upload URL");
+        return;
+    }
+
+    const auto text = juce::JSON::toString (examples);
+    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    const auto posted = scheduler->post ([address = record->url, bytes, record, onUploaded, onFailure] (RequestScheduler::RequestContext& context)
+    {
+        putExamples (context, address, bytes, record, onUploaded, onFailure);
+    });
+
+    if (! posted)
+        onFailure (std::nullopt, std::nullopt, "Upload cancelled");
+}
+
 void VqApi::uploadDataset (const juce::String& productId,
                            const juce::String& name,
                            const juce::String& description,
@@ -77,7 +100,8 @@ void VqApi::uploadDataset (const juce::String& productId,
                            const juce::String& schemaHash,
                            const juce::var& examples,
                            DatasetCallback onUploaded,
-                           FailureCallback onFailure)
+                           FailureCallback onFailure,
+                           DatasetCallback onCreated)
 {
     auto* body = new juce::DynamicObject();
     body->setProperty ("name", name);
@@ -86,7 +110,7 @@ void VqApi::uploadDataset (const juce::String& productId,
     body->setProperty ("schemaHash", schemaHash);
 
     const auto onRecord = [weakApi = weak_from_this(), weakPool = std::weak_ptr<RequestScheduler> (scheduler),
-                           examples, onUploaded, onFailure] (std::shared_ptr<Dataset> record)
+                           examples, onUploaded, onFailure, onCreated] (std::shared_ptr<Dataset> record)
     {
         const auto api = weakApi.lock();
         const auto pool = weakPool.lock();
@@ -94,22 +118,10 @@ void VqApi::uploadDataset (const juce::String& productId,
         if (api == nullptr || pool == nullptr)
             return;
 
-        if (record->url.isEmpty())
-        {
-            onFailure (std::nullopt, std::nullopt, "server did not provide upload URL");
-            return;
-        }
+        if (onCreated != nullptr && record->url.isNotEmpty())
+            onCreated (record);
 
-        const auto text = juce::JSON::toString (examples);
-        const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-        const auto posted = pool->post ([address = record->url, bytes, record, onUploaded, onFailure] (RequestScheduler::RequestContext& context)
-        {
-            putExamples (context, address, bytes, record, onUploaded, onFailure);
-        });
-
-        if (! posted)
-            onFailure (std::nullopt, std::nullopt, "Upload cancelled");
+        api->uploadExamples (record, examples, onUploaded, onFailure);
     };
 
     sendPostRequest<Dataset> (scheduler, tokens, juce::URL (assistantApiBaseUrl), "products/" + pathSegment (productId) + "/datasets",

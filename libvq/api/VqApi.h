@@ -148,7 +148,10 @@ public:
     // header. Only an https address is contacted (plain http only on this
     // computer); no redirect is followed; the PUT ends within
     // getUploadTimeLimitMs. Releasing the object between the two steps ends
-    // the call without a callback.
+    // the call without a callback. With onCreated, the record is handed
+    // over once it exists and carries an upload address, before the PUT:
+    // when only the PUT fails, uploadExamples sends the examples to the same
+    // record again instead of making another.
     void uploadDataset (const juce::String& productId,
                         const juce::String& name,
                         const juce::String& description,
@@ -156,7 +159,15 @@ public:
                         const juce::String& schemaHash,
                         const juce::var& examples,
                         DatasetCallback onUploaded,
-                        FailureCallback onFailure);
+                        FailureCallback onFailure,
+                        DatasetCallback onCreated = {});
+
+    // The second step of uploadDataset alone: the examples to the upload
+    // address of a record the service made earlier.
+    void uploadExamples (std::shared_ptr<Dataset> record,
+                         const juce::var& examples,
+                         DatasetCallback onUploaded,
+                         FailureCallback onFailure);
 
     // The time limit of the examples' upload (10 minutes). Tests shorten it.
     static int getUploadTimeLimitMs();

@@ -162,7 +162,10 @@ void ClientConversation::post (const juce::String& prompt,
         [weak, verbosity, descriptionModelId] (const std::vector<std::shared_ptr<Round>>& records, const std::optional<Plan>& plan)
         {
             if (const auto conversation = weak.lock())
+            {
+                conversation->engine.fetchWhatIsMissing();
                 conversation->receivePostedRounds (records, plan, verbosity, descriptionModelId);
+            }
         },
         [weak] (std::optional<int>, std::optional<int>, const juce::String& message)
         {

@@ -121,6 +121,7 @@ void ClientRound::generateDescription (AssistantServer::Verbosity verbosity, con
             if (round == nullptr)
                 return;
 
+            round->engine.fetchWhatIsMissing();
             round->modelInfo = modelInfoFromApiRound (round->engine.api, *record);
             round->description = record->description;
             round->sendChanged();

@@ -213,30 +213,56 @@ void VqAssistantServer::fetchUser()
     if (user != nullptr)
         return;
 
-    std::weak_ptr<VqAssistantServer> weak = weak_from_this();
     const auto requestedFor = api.auth->getCurrentUserId();
 
-    api.getMe ([weak] (std::shared_ptr<User> record)
+    // The triggers of recovery can come in a burst: one request per user is
+    // enough. A request for another user (the session changed meanwhile)
+    // does not count; its record is dropped when it comes.
+    if (userRequestedFor == requestedFor)
+        return;
+
+    userRequestedFor = requestedFor;
+    std::weak_ptr<VqAssistantServer> weak = weak_from_this();
+
+    const auto finished = [] (VqAssistantServer& self, const juce::String& id)
+    {
+        if (self.userRequestedFor == id)
+            self.userRequestedFor.reset();
+    };
+
+    api.getMe ([weak, requestedFor, finished] (std::shared_ptr<User> record)
                {
                    const auto self = weak.lock();
 
-                   if (self == nullptr || record == nullptr)
+                   if (self == nullptr)
                        return;
+
+                   finished (*self, requestedFor);
 
                    // The user may have changed while the request ran.
                    const auto& auth = *self->api.auth;
 
-                   if (auth.getSessionState() != Auth::signedInState || record->id != auth.getCurrentUserId())
-                       return;
+                   if (record != nullptr && auth.getSessionState() == Auth::signedInState && record->id == auth.getCurrentUserId())
+                   {
+                       self->user = std::move (record);
+                       self->sendUserChanged();
+                   }
 
-                   self->user = std::move (record);
-                   self->sendUserChanged();
+                   // Only the models: asking for the user again here would
+                   // loop on a record that keeps being dropped.
+                   if (! self->modelsArrived && auth.getSessionState() == Auth::signedInState)
+                       self->fetchModels();
                },
-               [weak, requestedFor] (std::optional<int>, std::optional<int>, const juce::String& message)
+               [weak, requestedFor, finished] (std::optional<int>, std::optional<int>, const juce::String& message)
                {
                    const auto self = weak.lock();
 
-                   if (self == nullptr || self->api.auth->getCurrentUserId() != requestedFor)
+                   if (self == nullptr)
+                       return;
+
+                   finished (*self, requestedFor);
+
+                   if (self->api.auth->getCurrentUserId() != requestedFor)
                        return;
 
                    self->user.reset();
@@ -248,10 +274,43 @@ void VqAssistantServer::fetchUser()
 
 void VqAssistantServer::fetchModels()
 {
+    if (fetchingModels)
+        return;
+
+    fetchingModels = true;
+    std::weak_ptr<VqAssistantServer> weak = weak_from_this();
+
     // The API keeps the models in its cache, where rounds find their names.
     // The service's default ids are not kept: an id the reply lacks reads
     // as 0, and a round would then ask for model 0.
-    api.listModels (productId, [] (auto&&...) {}, [] (auto&&...) {});
+    api.listModels (productId,
+                    [weak] (auto&&...)
+                    {
+                        if (const auto self = weak.lock())
+                        {
+                            self->fetchingModels = false;
+                            self->modelsArrived = true;
+
+                            if (self->api.auth->getSessionState() == Auth::signedInState)
+                                self->fetchUser();
+                        }
+                    },
+                    [weak] (auto&&...)
+                    {
+                        if (const auto self = weak.lock())
+                            self->fetchingModels = false;
+                    });
+}
+
+void VqAssistantServer::fetchWhatIsMissing()
+{
+    if (api.auth->getSessionState() != Auth::signedInState)
+        return;
+
+    fetchUser();
+
+    if (! modelsArrived)
+        fetchModels();
 }
 
 //==============================================================================

@@ -140,6 +140,13 @@ public:
     void fetchUser();
     void fetchModels();
 
+    // Signed in, asks for the user record and the models where either is
+    // still missing and not already asked for. A start that could not reach
+    // the service is recovered from this: closing the error, showing the
+    // window and every later success of the engine's requests (the service
+    // is reachable again) call it.
+    void fetchWhatIsMissing();
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
     void setPage (Page newPage);
@@ -216,6 +223,10 @@ public:
     void markSettingsModified (bool modified);
     void loadSelectedRoundSettings (ClientConversation& conversation, bool newConversation);
 
+    // Every push of settings to the host: the host's reports made meanwhile
+    // are its echo, not the user's changes. Nothing while a push runs.
+    void applySettingsToHost (const juce::var& settings, bool newConversation);
+
     // ClientConversation::Listener: the selected conversation only.
     void conversationRoundsChanged (ClientConversation&) override {}
     void conversationSelectedRoundChanged (ClientConversation& conversation) override;
@@ -248,6 +259,10 @@ public:
     juce::String conversationsLink;
     bool hasMoreConversations = true;
     bool fetchingConversations = false;
+    // Pages in a row that listed nothing new. A service that keeps handing
+    // out new links without new conversations is not followed for ever.
+    int pagesWithoutNewConversations = 0;
+    static constexpr int maxPagesWithoutNewConversations = 50;
     std::unordered_map<juce::String, std::shared_ptr<ClientRound>> roundsById;
     std::unordered_set<juce::String> fetchingRoundIds;
     std::unordered_set<juce::String> failedRoundIds;
@@ -259,6 +274,11 @@ public:
     std::atomic<bool> applyingSettings { false };
     std::atomic<bool> settingsModified { true };
     std::shared_ptr<User> user;
+    // The user id a user request is in flight for, if any; one at a time
+    // per user.
+    std::optional<juce::String> userRequestedFor;
+    bool fetchingModels = false;
+    bool modelsArrived = false;
     juce::String error;
     int lastSessionState = 0;
     juce::String lastSessionUserName;
@@ -272,6 +292,9 @@ public:
     // settingsChanged on any thread: the changes those loads cause are not
     // the user's.
     std::atomic<bool> generatingDataset { false };
+    // What the host played when the dataset run began; given back to it
+    // when the run ends, however it ends.
+    juce::var settingsBeforeDataset;
     StrictPropertiesFile properties;
 
 private:

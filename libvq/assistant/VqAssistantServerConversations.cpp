@@ -144,11 +144,17 @@ void VqAssistantServer::fetchMoreConversations()
 
             engine->conversationsLink = link;
 
-            // A page that brings nothing new, or sends back the link it was
-            // asked with, would be asked for again and again.
-            engine->hasMoreConversations = link.isNotEmpty() && added > 0 && link != askedLink;
+            // A page of conversations listed already (made here since) says
+            // nothing of the pages after it: paging goes on while the link
+            // is new. A link sent back as it was asked for would give the
+            // same page again, and a service that hands out new links for
+            // ever is stopped after a run of pages that add nothing.
+            engine->pagesWithoutNewConversations = added > 0 ? 0 : engine->pagesWithoutNewConversations + 1;
+            engine->hasMoreConversations = link.isNotEmpty() && link != askedLink
+                                           && engine->pagesWithoutNewConversations < maxPagesWithoutNewConversations;
             engine->fetchingConversations = false;
             engine->sendConversationsChanged();
+            engine->fetchWhatIsMissing();
         },
         [weak] (std::optional<int>, std::optional<int>, const juce::String&)
         {
@@ -178,5 +184,8 @@ void VqAssistantServer::clearError()
 {
     error.clear();
     sendErrorChanged();
+
+    // Closing the error of a failed start is the user's way to try again.
+    fetchWhatIsMissing();
 }
 } // namespace vq

@@ -124,6 +124,8 @@ void VqAssistantServer::postEmptyConversation (std::shared_ptr<ClientConversatio
             if (engine == nullptr)
                 return;
 
+            engine->fetchWhatIsMissing();
+
             const auto systemRound = ClientRound::server (*engine, systemRecord, std::nullopt);
             engine->storeRound (systemRound);
 
@@ -159,6 +161,9 @@ void VqAssistantServer::postNonEmptyConversation (std::shared_ptr<ClientConversa
         {
             const auto engine = weakEngine.lock();
             const auto local = weakConversation.lock();
+
+            if (engine != nullptr)
+                engine->fetchWhatIsMissing();
 
             if (engine == nullptr || local == nullptr)
                 return;
@@ -246,6 +251,7 @@ void VqAssistantServer::fetchRound (std::shared_ptr<ClientRound> round)
                 return;
 
             engine->fetchingRoundIds.erase (id);
+            engine->fetchWhatIsMissing();
 
             // The round shown became known: the host now plays it.
             if (const auto selected = engine->selectedConversation; selected != nullptr && selected->selectedRoundId == id)

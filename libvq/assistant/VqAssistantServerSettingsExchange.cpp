@@ -124,7 +124,16 @@ void VqAssistantServer::loadSelectedRoundSettings (ClientConversation& conversat
     if (round == nullptr && conversation.selectedRoundId.isNotEmpty())
         round = getRound (conversation.selectedRoundId, false);
 
-    if (round == nullptr || round->settings.isVoid() || applyingSettings.load())
+    if (round == nullptr || round->settings.isVoid())
+        return;
+
+    const auto& settings = round->settings;
+    applySettingsToHost (settings.isObject() || settings.isArray() ? settings : fallbackSettings, newConversation);
+}
+
+void VqAssistantServer::applySettingsToHost (const juce::var& settings, bool newConversation)
+{
+    if (applyingSettings.load())
         return;
 
     // Cleared however the call ends: a host that throws must not leave its
@@ -137,8 +146,7 @@ void VqAssistantServer::loadSelectedRoundSettings (ClientConversation& conversat
     };
 
     const ApplyingScope applying (applyingSettings);
-    const auto& settings = round->settings;
-    hostApplySettings (settings.isObject() || settings.isArray() ? settings : fallbackSettings, newConversation);
+    hostApplySettings (settings, newConversation);
 }
 
 void VqAssistantServer::conversationSelectedRoundChanged (ClientConversation& conversation)

@@ -73,6 +73,11 @@ void VqAssistantServer::runSetVisible (bool shouldBeVisible)
 
     notifyHostOfVisibility (clientSlot());
     listeners.call ([] (Listener& l) { l.assistantVisibilityChanged(); });
+
+    // Shown again after a start that could not reach the service: what is
+    // still missing is asked for once more.
+    if (shouldBeVisible)
+        fetchWhatIsMissing();
 }
 
 void VqAssistantServer::runSetBounds (juce::Rectangle<int> bounds)

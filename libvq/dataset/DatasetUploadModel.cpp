@@ -25,6 +25,8 @@ void DatasetUploadModel::reset()
     error.clear();
     examples.clear();
     uploading = false;
+    createdRecord.reset();
+    ++uploadNumber;
     sendChanged();
 }
 
@@ -44,28 +46,54 @@ void DatasetUploadModel::upload()
     sendChanged();
 
     const auto weak = weak_from_this();
+    auto& api = server->getDatasetApi();
+    const auto number = ++uploadNumber;
 
-    server->getDatasetApi().uploadDataset (
-        server->getDatasetProductId(), name, description, server->getDatasetSchema(), server->getDatasetSchemaHash(),
-        juce::var (examples),
-        [weak] (std::shared_ptr<Dataset> record)
+    const auto onUploaded = [weak, number] (std::shared_ptr<Dataset> record)
+    {
+        if (const auto model = weak.lock())
         {
-            if (const auto model = weak.lock())
-            {
-                model->datasetId = record != nullptr ? record->id : juce::String();
-                model->uploading = false;
-                model->sendChanged();
-            }
-        },
-        [weak] (std::optional<int>, std::optional<int>, const juce::String& text)
+            model->datasetId = record != nullptr ? record->id : juce::String();
+
+            if (model->uploadNumber == number)
+                model->createdRecord.reset();
+
+            model->uploading = false;
+            model->sendChanged();
+        }
+    };
+
+    const auto onFailure = [weak] (std::optional<int>, std::optional<int>, const juce::String& text)
+    {
+        if (const auto model = weak.lock())
         {
-            if (const auto model = weak.lock())
-            {
-                model->error = text;
-                model->uploading = false;
-                model->sendChanged();
-            }
-        });
+            model->error = text;
+            model->uploading = false;
+            model->sendChanged();
+        }
+    };
+
+    // Only the examples failed last time: the record the service made then
+    // takes them now, unless the dataset was named or described anew since.
+    if (createdRecord != nullptr && createdName == name && createdDescription == description)
+    {
+        api.uploadExamples (createdRecord, juce::var (examples), onUploaded, onFailure);
+        return;
+    }
+
+    createdRecord.reset();
+
+    api.uploadDataset (server->getDatasetProductId(), name, description, server->getDatasetSchema(), server->getDatasetSchemaHash(),
+                       juce::var (examples), onUploaded, onFailure,
+                       [weak, number, sentName = name, sentDescription = description] (std::shared_ptr<Dataset> record)
+                       {
+                           if (const auto model = weak.lock(); model != nullptr && model->uploadNumber == number)
+                           {
+                               model->createdRecord = std::move (record);
+                               model->createdName = sentName;
+                               model->createdDescription = sentDescription;
+                           }
+                       });
 }
 
 void DatasetUploadModel::sendChanged()

@@ -5,16 +5,20 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace vq
 {
 class DatasetEngine;
+struct Dataset;
 
 // Step 3: sends the examples to the service as a new dataset of the
-// product, and keeps the new dataset's id or the failure's text. The
-// upload address the service hands out (a signed link) stays inside the
-// service client: this model never holds it.
+// product, and keeps the new dataset's id or the failure's text. When the
+// service made the dataset record but the examples did not reach it, the
+// record is kept so that RETRY sends them to it rather than making another;
+// its upload address (a signed link) is only handed back to the service
+// client, never shown.
 class DatasetUploadModel : public DatasetBuilderStepModel,
                            public std::enable_shared_from_this<DatasetUploadModel>
 {
@@ -51,5 +55,16 @@ public:
     juce::String datasetId;
     juce::String error;
     juce::ListenerList<Listener> listeners;
+
+private:
+    // The record the service made for the upload that is going on or last
+    // failed, with the name and description it was made with; empty once
+    // the examples reached it, and after a reset. Each upload and reset
+    // takes a new number, so that a record arriving for an upload that was
+    // reset meanwhile is not taken for the next one.
+    std::shared_ptr<Dataset> createdRecord;
+    juce::String createdName;
+    juce::String createdDescription;
+    std::uint64_t uploadNumber = 0;
 };
 } // namespace vq

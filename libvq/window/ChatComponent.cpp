@@ -1,5 +1,6 @@
 #include "libvq/window/ChatComponent.h"
 
+#include "libvq/api/VqApi.h"
 #include "libvq/ui/BaseLookAndFeel.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/ConversationComponent.h"
@@ -44,6 +45,11 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
 
     addChildComponent (errorComponent);
     errorComponent.closeButton.addListener (this);
+
+    waitingLabel.setText (waitingText, juce::dontSendNotification);
+    waitingLabel.setJustificationType (juce::Justification::centred);
+    waitingLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    addChildComponent (waitingLabel);
 
     promptEditor.setMultiLine (true, true);
     promptEditor.setScrollbarsShown (false);
@@ -142,7 +148,7 @@ void ChatComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 
 void ChatComponent::textEditorTextChanged (juce::TextEditor&)
 {
-    const auto isEmpty = promptEditor.isEmpty();
+    const auto isEmpty = promptIsEmpty();
 
     if (isEmpty != promptWasEmpty)
     {
@@ -182,7 +188,17 @@ bool ChatComponent::canPost() const
             return false;
     }
 
-    return ! promptEditor.isEmpty();
+    return ! promptIsEmpty();
+}
+
+bool ChatComponent::promptIsEmpty() const
+{
+    return promptEditor.getText().trim().isEmpty();
+}
+
+bool ChatComponent::isWaitingForUser() const
+{
+    return engine.user == nullptr && engine.api.auth->getSessionState() == Auth::signedInState;
 }
 
 void ChatComponent::update()
@@ -190,16 +206,20 @@ void ChatComponent::update()
     const auto error = engine.error;
     const auto postable = canPost();
     const auto showError = error.isNotEmpty();
+    const auto showWaiting = ! showError && isWaitingForUser();
+    const auto showChat = ! showError && ! showWaiting;
 
     errorComponent.setVisible (showError);
     errorComponent.label.setText ("ERROR: " + error, juce::dontSendNotification);
     errorComponent.resized();
 
-    if (conversationComponent != nullptr)
-        conversationComponent->setVisible (! showError);
+    waitingLabel.setVisible (showWaiting);
 
-    postButton.setVisible (! showError);
-    promptEditor.setVisible (! showError);
+    if (conversationComponent != nullptr)
+        conversationComponent->setVisible (showChat);
+
+    postButton.setVisible (showChat);
+    promptEditor.setVisible (showChat);
     postButton.setEnabled (postable);
 
     // Dimmed while nothing can be sent, but never so far that the "ask
@@ -241,6 +261,7 @@ void ChatComponent::layoutChildren()
         conversationComponent->setBounds (0, 0, W, juce::jmax (0, rowTop - conversationGap));
 
     errorComponent.setBounds (0, 0, W, H);
+    waitingLabel.setBounds (ErrorComponent::sideMargin, 0, juce::jmax (0, W - 2 * ErrorComponent::sideMargin), H);
 }
 
 void ChatComponent::rebuildConversationComponent()

@@ -14,8 +14,9 @@ class ConversationComponent;
 
 // Page 0 of the assistant window: the selected conversation above a prompt
 // box that sends on Return or with the post button. While the engine
-// reports an error, a strip with the text and CLOSE takes the page's place.
-// Message thread only.
+// reports an error, a strip with the text and CLOSE takes the page's place;
+// while, signed in, the user's record has not arrived, a line saying what
+// the page waits for does. Message thread only.
 class ChatComponent : public juce::Component,
                       public VqAssistantServer::Listener,
                       public ClientConversation::Listener,
@@ -73,6 +74,16 @@ public:
     // Whether a prompt may be sent now.
     bool canPost() const;
 
+    // A prompt of white space only is as good as none.
+    bool promptIsEmpty() const;
+
+    // Signed in without the user's record yet (the start could not reach
+    // the service): nothing could be posted, so the page says what it is
+    // waiting for instead.
+    bool isWaitingForUser() const;
+
+    static constexpr const char* waitingText = "Waiting for your account from the service...";
+
     static constexpr int bottomMargin = 8;
     static constexpr int maxRowHeight = 100;
     static constexpr int minRowHeight = 24;
@@ -91,6 +102,7 @@ public:
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     std::shared_ptr<ClientConversation> listenedConversation;
     ErrorComponent errorComponent;
+    juce::Label waitingLabel;
 
     JUCE_DECLARE_NON_COPYABLE (ChatComponent)
 };

@@ -195,7 +195,90 @@ TEST_F (DatasetUploadModel, RetrySendsTheSameDataAfterEmptyingTheError)
     const auto puts = requestsOf ("PUT");
     ASSERT_EQ (puts.size(), 2);
     EXPECT_EQ (puts[0]["body"].toString(), puts[1]["body"].toString());
-    EXPECT_EQ (requestsOf ("POST")[0]["body"].toString(), requestsOf ("POST")[1]["body"].toString());
+    EXPECT_EQ (puts[0]["path"].toString(), puts[1]["path"].toString());
+
+    // Only the examples had failed: the record made then takes them.
+    EXPECT_EQ (requestsOf ("POST").size(), 1);
+}
+
+// RETRY makes a dataset record only when there is none to send to: the
+// service refused to make one, or the dataset has been renamed since.
+TEST_F (DatasetUploadModel, RetryMakesARecordOnlyWhenThereIsNoneToSendTo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* failingRoute;
+        const char* newName; // given before RETRY, or null
+        int posts;
+        int puts;
+    };
+
+    const Case cases[] = {
+        { "the examples refused", "PUT /upload/ds-1", nullptr, 1, 2 },
+        { "the examples refused, then renamed", "PUT /upload/ds-1", "Bus drums", 2, 2 },
+        { "the record refused", "POST /products/zstl/datasets", nullptr, 2, 1 },
+        { "the record and its upload address refused", nullptr, nullptr, 2, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        service.reset (members ({ { "service", "assistant" } }));
+        const auto before = [this] (const char* method) { return requestsOf (method).size(); };
+        const auto posts = before ("POST");
+        const auto puts = before ("PUT");
+
+        if (c.failingRoute != nullptr)
+            service.setRoute (c.failingRoute, members ({ { "status", 503 } }));
+        else
+            setDatasetRoute (members ({ { "status", 201 }, { "json", members ({ { "id", "ds-1" }, { "url", "" } }) } }));
+
+        model().reset();
+        uploadOneExample();
+        ASSERT_TRUE (model().error.isNotEmpty());
+
+        if (c.newName != nullptr)
+            model().name = c.newName;
+
+        if (c.failingRoute != nullptr)
+            service.reset (members ({ { "service", "assistant" } }));
+
+        model().upload();
+        ASSERT_TRUE (waitForUploadEnd());
+        EXPECT_EQ (requestsOf ("POST").size() - posts, c.posts);
+        EXPECT_EQ (requestsOf ("PUT").size() - puts, c.puts);
+
+        if (c.failingRoute != nullptr)
+            EXPECT_EQ (model().datasetId, "ds-1");
+    }
+}
+
+// A reset while the record is being made: the record that arrives then
+// belongs to no later upload.
+TEST_F (DatasetUploadModel, ARecordMadeForAnUploadThatWasResetIsNotReused)
+{
+    setDatasetRoute (members ({ { "service", "assistant" }, { "delay", 0.3 } }));
+    setUploadRoute (members ({ { "status", 503 } }));
+    uploadOneExample();
+    ASSERT_EQ (requestsOf ("POST").size(), 1);
+
+    // Reset with a second upload's record on its way, then RETRY as the
+    // user would after starting over with the same name.
+    model().reset();
+    model().name = "Drum bus";
+    model().examples = { juce::JSON::parse (R"({"name": "Two", "settings": {}})") };
+    model().upload();
+    model().reset();
+    ASSERT_TRUE (vqtest::pumpUntil ([this] { return requestsOf ("PUT").size() == 2; }, 20000));
+    vqtest::settle();
+
+    model().name = "Drum bus";
+    model().examples = { juce::JSON::parse (R"({"name": "Three", "settings": {}})") };
+    service.reset (members ({ { "service", "assistant" } }));
+    model().upload();
+    ASSERT_TRUE (waitForUploadEnd());
+    EXPECT_EQ (requestsOf ("POST").size(), 3);
 }
 
 TEST_F (DatasetUploadModel, NothingWithoutANameOrExamples)

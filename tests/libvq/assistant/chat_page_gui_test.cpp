@@ -48,12 +48,26 @@ protected:
         processor = std::make_unique<ZestrelProcessor>();
         client = std::make_unique<testsupport::ProcessorClient> (*processor);
         schema = client->makeSchemaJson().toStdString();
+
+        // The service drops every connection while it is "unreachable".
+        if (! startReachable)
+            service.setDefault (testsupport::FakeService::behaviour ({ { "drop", true } }));
+
         auto* created = vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.", nullptr,
                                                        &testsupport::freeHostText, client.get());
         server = dynamic_cast<vq::VqAssistantServer*> (created);
         ASSERT_NE (server, nullptr);
         client->attach (server);
         settle();
+
+        if (! startReachable)
+        {
+            // Both failures in: nothing of the start is still on its way.
+            ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
+            ASSERT_TRUE (pumpUntilIdle());
+            return;
+        }
+
         // Also the first page of past conversations: when it comes, the list
         // changes and the page rebuilds its conversation view, destroying
         // the round views a test holds.
@@ -122,6 +136,19 @@ protected:
     std::unique_ptr<testsupport::ProcessorClient> client;
     std::string schema;
     std::unique_ptr<ChatComponent> page;
+    bool startReachable = true;
+};
+
+// Created signed in while the service could not be reached: the user's
+// record and the models failed, and the engine's error says so.
+class ChatPageAfterAFailedStart : public ChatPage
+{
+protected:
+    ChatPageAfterAFailedStart() { startReachable = false; }
+
+    void bringTheServiceBack() { service.setDefault (testsupport::FakeService::behaviour ({ { "service", "assistant" } })); }
+
+    int requestsFor (const juce::String& pathStart) const { return requestsTo ("GET", pathStart).size(); }
 };
 
 TEST_F (ChatPage, PromptsAreSentOnlyWhenTheyCanBe)
@@ -501,3 +528,117 @@ TEST_P (ChatPageEndToEnd, APromptBecomesADescribedAnswerAndAFailedOneIsRetried)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, ChatPageEndToEnd, ::testing::Values (std::pair (500, 500), std::pair (1000, 800)));
 } // namespace
+
+// White space only is no prompt: the button stays off, the prompt as dim as
+// an empty one, and neither Return nor the button sends it.
+TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
+{
+    auto& p = showPage (500, 500);
+    const auto emptyAlpha = p.promptEditor.getAlpha();
+    ASSERT_LT (emptyAlpha, 1.0f);
+
+    for (const auto* blank : { " ", "   ", "\t", " \t  " })
+    {
+        SCOPED_TRACE (juce::String (blank).replace ("\t", "<tab>").toStdString());
+        p.promptEditor.clear();
+        settle();
+        type (blank);
+
+        EXPECT_FALSE (p.postButton.isEnabled());
+        EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), emptyAlpha);
+        pressReturn();
+        p.postButton.triggerClick();
+        settle();
+        EXPECT_EQ (roundPosts(), 0);
+    }
+
+    // A character after the spaces makes a prompt of it.
+    type ("x");
+    EXPECT_TRUE (p.postButton.isEnabled());
+    EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), 1.0f);
+}
+
+// The service back, CLOSE on the error of the failed start is enough: the
+// user's record and the models are asked for again, the page says what it
+// waits for meanwhile, and then the chat posts.
+TEST_F (ChatPageAfterAFailedStart, AfterCloseTheChatPostsWithoutSigningInAgain)
+{
+    auto& p = showPage (500, 500);
+    EXPECT_TRUE (p.errorComponent.isVisible());
+    EXPECT_EQ (server->user, nullptr);
+    const auto meAsked = requestsFor ("/me");
+    const auto modelsAsked = requestsFor ("/models");
+
+    // CLOSE while it is still unreachable: asked again, and the error again.
+    p.errorComponent.closeButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsFor ("/me") == meAsked + 1 && p.errorComponent.isVisible(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return requestsFor ("/models") == modelsAsked + 1 && ! server->fetchingModels; }, 20000));
+
+    // Held back, the record leaves the page waiting, and saying for what.
+    bringTheServiceBack();
+    const auto hold = juce::File::createTempFile ("hold");
+    service.setRoute ("GET /me", testsupport::FakeService::behaviour ({ { "service", "assistant" }, { "hold", hold.getFullPathName() } }));
+    p.errorComponent.closeButton.triggerClick();
+    settle();
+    EXPECT_FALSE (p.errorComponent.isVisible());
+    EXPECT_TRUE (p.waitingLabel.isVisible());
+    EXPECT_EQ (p.waitingLabel.getText(), juce::String (ChatComponent::waitingText));
+    EXPECT_FALSE (p.promptEditor.isVisible());
+    EXPECT_FALSE (p.postButton.isVisible());
+    EXPECT_FALSE (p.conversationComponent->isVisible());
+    shoot ("waiting");
+
+    ASSERT_TRUE (hold.create());
+    ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && p.promptEditor.isVisible(); }, 20000));
+    EXPECT_FALSE (p.waitingLabel.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return server->modelsArrived; }, 20000));
+    hold.deleteFile();
+
+    type ("glue");
+    ASSERT_TRUE (p.postButton.isEnabled());
+    pressReturn();
+    ASSERT_TRUE (pumpUntil ([&] { return roundPosts() == 1; }, 20000));
+}
+
+// Besides CLOSE, showing the window and any later request of the engine
+// that the service answers bring the missing user and models.
+TEST_F (ChatPageAfterAFailedStart, ShowingTheWindowOrALaterAnswerAlsoFetchesWhatIsMissing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (vq::VqAssistantServer&)> trigger;
+    };
+
+    const Case cases[] = {
+        { "the window shown", [] (vq::VqAssistantServer& s)
+          {
+              s.setVisible (false);
+              s.setVisible (true);
+          } },
+        { "a page of past conversations", [] (vq::VqAssistantServer& s) { s.fetchMoreConversations(); } },
+        { "a round read", [] (vq::VqAssistantServer& s) { s.getRound ("rd-77", true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        releaseServer();
+        service.setDefault (testsupport::FakeService::behaviour ({ { "drop", true } }));
+        server = dynamic_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.",
+                                                                                       nullptr, &testsupport::freeHostText, client.get()));
+        ASSERT_NE (server, nullptr);
+        ASSERT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
+        ASSERT_TRUE (pumpUntilIdle());
+        const auto meAsked = requestsFor ("/me");
+
+        // Nothing is asked for again on its own.
+        pumpUntil ([] { return false; }, 300);
+        EXPECT_EQ (requestsFor ("/me"), meAsked);
+
+        bringTheServiceBack();
+        c.trigger (*server);
+        ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
+        EXPECT_EQ (requestsFor ("/me"), meAsked + 1);
+    }
+}

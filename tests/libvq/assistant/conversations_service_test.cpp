@@ -198,8 +198,9 @@ TEST_F (ConversationList, PagesAsAServiceMayAnswerThem)
 
     const Case cases[] = {
         { "three intents and a link", intents, "next", 3, true },
-        { "an empty page with a link", {}, "next-2", 0, false },
-        { "a page of conversations already listed", intents, "next-3", 0, false },
+        // Nothing new on a page says nothing of the pages after it.
+        { "an empty page with a link", {}, "next-2", 0, true },
+        { "a page of conversations already listed", intents, "next-3", 0, true },
     };
 
     withNoPastConversations();
@@ -229,6 +230,62 @@ TEST_F (ConversationList, PagesAsAServiceMayAnswerThem)
     engine.fetchMoreConversations();
     ASSERT_TRUE (pumpUntilIdle());
     EXPECT_FALSE (engine.hasMoreConversations);
+}
+
+// A service whose every page hands out a new link is followed until 50
+// pages in a row have added nothing; a page that adds a conversation starts
+// the count again.
+TEST_F (ConversationList, PagingEndsAfter50PagesInARowThatAddNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int pageWithANewConversation; // 0 for none
+        int pages;
+    };
+
+    const Case cases[] = {
+        { "nothing new after the first page", 0, 51 },
+        { "something new again on page 30", 30, 80 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        releaseServer();
+        service.reset (members ({ { "service", "assistant" } }));
+
+        // Page n (the first has no link) answers with the link "n<n>" and
+        // lists the conversation of the first page again.
+        const auto pageAnswer = [&c] (int n)
+        {
+            const auto id = n == c.pageWithANewConversation ? juce::String ("new-one") : juce::String ("p-1");
+            return members ({ { "json", members ({ { "conversations", juce::Array<juce::var> { conversationRecord (id, "create") } },
+                                                   { "link", "n" + juce::String (n) } }) } });
+        };
+
+        // The service's log runs on from the case before.
+        const auto pagesAsked = [this] { return requestsTo ("GET", "/products/zstl/conversations").size(); };
+        const auto earlier = pagesAsked();
+
+        service.setRoute ("GET /products/zstl/conversations", pageAnswer (1));
+        auto& engine = createServer();
+        ASSERT_EQ (pagesAsked(), earlier + 1);
+        const auto firstPath = requestsTo ("GET", "/products/zstl/conversations").getLast()["path"].toString();
+
+        for (int n = 2; n <= 90; ++n)
+            service.setRoute ("GET " + firstPath + "&link=n" + juce::String (n - 1), pageAnswer (n));
+
+        for (int turn = 0; turn < 200 && engine.hasMoreConversations; ++turn)
+        {
+            engine.fetchMoreConversations();
+            ASSERT_TRUE (pumpUntilIdle());
+        }
+
+        EXPECT_FALSE (engine.hasMoreConversations);
+        EXPECT_EQ (pagesAsked() - earlier, c.pages);
+        EXPECT_EQ (engine.conversations.size(), c.pageWithANewConversation > 0 ? 3u : 2u);
+    }
 }
 
 TEST_F (ConversationList, AConversationStoredHereAndPagedInLaterIsListedOnce)

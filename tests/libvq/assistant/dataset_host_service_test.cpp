@@ -1,6 +1,8 @@
 #include "libvq/assistant/DatasetEngineFixture.h"
 #include "libvq/DatasetTestSupport.h"
 
+#include <atomic>
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -35,7 +37,14 @@ public:
         ProcessorClient::loadPreset (id);
     }
 
+    void applySettings (const char* json, bool newConversation) override
+    {
+        ++applies;
+        ProcessorClient::applySettings (json, newConversation);
+    }
+
     std::map<std::string, std::string> spoiledAfter;
+    std::atomic<int> applies { 0 };
     std::map<std::string, int> loads;
     std::string lastLoaded;
 };
@@ -82,6 +91,30 @@ public:
         return preset.name.fromFirstOccurrenceOf ("Preset ", false, false).getIntValue();
     }
 };
+
+// Two settings objects alike: the same keys, the numbers equal within what
+// a parameter's round trip through its normalised value keeps.
+::testing::AssertionResult sameSettings (const juce::var& expected, const juce::var& actual)
+{
+    auto* a = expected.getDynamicObject();
+    auto* b = actual.getDynamicObject();
+
+    if (a == nullptr || b == nullptr || a->getProperties().size() != b->getProperties().size())
+        return ::testing::AssertionFailure() << juce::JSON::toString (expected, true) << " vs " << juce::JSON::toString (actual, true);
+
+    for (const auto& property : a->getProperties())
+    {
+        const auto other = b->getProperty (property.name);
+        const auto alike = property.value.isDouble() || property.value.isInt()
+                               ? std::abs ((double) property.value - (double) other) < 1.0e-3
+                               : property.value == other;
+
+        if (! alike)
+            return ::testing::AssertionFailure() << property.name.toString() << ": " << property.value.toString() << " vs " << other.toString();
+    }
+
+    return ::testing::AssertionSuccess();
+}
 
 // The keys of each example as Python reads them, in the order sent.
 juce::String exampleKeysByPython (const juce::String& body)
@@ -206,6 +239,64 @@ TEST_F (DatasetHost, WaysARunEnds)
     }
 
     EXPECT_EQ (generation().message, "");
+}
+
+// The run loads preset after preset in the plug-in; however it ends, the
+// plug-in plays again what the user had, set through applySettings as the
+// engine sets every sound, and the chat still stands on what it plays.
+TEST_F (DatasetHost, TheHostGetsBackItsSettingsHoweverARunEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (DatasetHost&)> end; // after the first example
+    };
+
+    const Case cases[] = {
+        { "DONE", [] (DatasetHost& t)
+          {
+              ASSERT_TRUE (t.waitForRunEnd());
+              t.builder().next();
+              ASSERT_TRUE (vqtest::pumpUntil ([&t] { return ! t.builder().uploadModel->uploading; }, 20000));
+              t.builder().next();
+              EXPECT_EQ (t.builder().step, 0);
+          } },
+        { "EXIT in mid-run", [] (DatasetHost& t) { t.builder().exit(); } },
+        { "a reset in mid-run", [] (DatasetHost& t) { t.generation().reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeServer();
+        auto& assistant = engine (server);
+        const auto drained = [&assistant] { return ! assistant.dropNextSettingsDrain && ! assistant.settingsChangePending.load(); };
+
+        // The user's own sound: a gain none of the presets has.
+        auto* gain = processor->findParameter ("gainDB");
+        gain->setValueNotifyingHost (gain->convertTo0to1 (7.5f));
+        ASSERT_TRUE (vqtest::pumpUntil (drained, 20000));
+
+        const auto before = assistant.hostGetSettings();
+        const auto conversation = assistant.selectedConversation;
+        const auto selectedRound = conversation->selectedRoundId;
+        const auto rounds = conversation->localRounds.size();
+
+        startRun (presetCount);
+        ASSERT_EQ (generation().examples.size(), 1);
+        ASSERT_FALSE (sameSettings (before, assistant.hostGetSettings())) << "the first preset plays";
+        const auto appliesBefore = host->applies.load();
+
+        c.end (*this);
+        ASSERT_TRUE (waitForRunEnd());
+        ASSERT_TRUE (vqtest::pumpUntil (drained, 20000));
+
+        EXPECT_TRUE (sameSettings (before, assistant.hostGetSettings()));
+        EXPECT_EQ (host->applies.load(), appliesBefore + 1);
+        EXPECT_EQ (assistant.selectedConversation, conversation);
+        EXPECT_EQ (conversation->selectedRoundId, selectedRound);
+        EXPECT_EQ (conversation->localRounds.size(), rounds);
+    }
 }
 
 TEST_F (DatasetHost, InvalidSettingsNameThePresetAndEndTheRun)

@@ -78,7 +78,7 @@ void ChatComponent::lookAndFeelChanged()
         layoutChildren();
     }
 
-    const auto colour = findColour (juce::TextEditor::textColourId).withAlpha ((juce::uint8) 0x66);
+    const auto colour = findColour (juce::TextEditor::textColourId).withAlpha (placeholderAlpha);
     promptEditor.setTextToShowWhenEmpty ("ask V.Q.", colour);
 }
 
@@ -204,7 +204,7 @@ void ChatComponent::update()
 
     // Dimmed while nothing can be sent, but never so far that the "ask
     // V.Q." hint stops being readable.
-    promptEditor.setAlpha (postable ? 1.0f : 0.6f);
+    promptEditor.setAlpha (postable ? 1.0f : dimmedPromptAlpha);
 }
 
 void ChatComponent::postMessage()
@@ -218,6 +218,15 @@ void ChatComponent::postMessage()
     promptEditor.repaint();
     promptWasEmpty = true;
     update();
+
+    // The emptied field goes back to one line now, not at the next key,
+    // and the view shows the round just asked for, below any earlier
+    // selection.
+    layoutChildren();
+    lastTextHeight = promptEditor.getTextHeight();
+
+    if (conversationComponent != nullptr)
+        conversationComponent->viewport.setViewPositionProportionately (0.0, 1.0);
 }
 
 void ChatComponent::layoutChildren()

@@ -453,9 +453,11 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
     struct Case { const char* error; const char* id; const char* status; juce::Colour colour; bool exit, retry, done, idShown; };
     const Case cases[] = {
         { "", "", "Uploading...", VqLookAndFeel::VqVintageGreen, true, false, false, false },
-        { "timed out", "", "Error:timed out", VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "timed out", "", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "Upload failed, HTTP status code 500", "", "Error: The upload failed (the server answered 500). Try again.",
+          VqLookAndFeel::ErrorRed, true, true, false, false },
         { "", "ds-42", "Uploaded successfully.", VqLookAndFeel::VqVintageGreen, false, false, true, true },
-        { "late", "ds-42", "Error:late", VqLookAndFeel::ErrorRed, false, true, false, true },
+        { "late", "ds-42", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, false, true, false, true },
     };
 
     for (const auto& c : cases)
@@ -465,6 +467,8 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
         model.sendChanged();
         EXPECT_EQ (page.titleLabel.getText(), "[4/4]: Upload dataset");
         EXPECT_EQ (page.statusLabel.getText(), c.status);
+        // The service's own words stay at hand, in the tooltip.
+        EXPECT_EQ (page.statusLabel.getTooltip(), juce::String (c.error));
         EXPECT_EQ (page.statusLabel.findColour (juce::Label::textColourId), c.colour) << c.status;
         EXPECT_EQ (page.exitButton.isVisible(), c.exit) << c.status;
         EXPECT_EQ (page.retryButton.isVisible(), c.retry) << c.status;
@@ -474,7 +478,9 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
         EXPECT_EQ (page.copyButton.isVisible(), c.idShown) << c.status;
         EXPECT_EQ (page.datasetIdLabel.getText(), c.id);
 
-        const int block = c.idShown ? 60 : 20;
+        // A status too long for one line takes the lines it needs.
+        EXPECT_GE (page.statusLabel.getHeight(), 20);
+        const int block = page.statusLabel.getHeight() + (c.idShown ? 40 : 0);
         EXPECT_EQ (page.statusLabel.getY(), 36 + (page.getHeight() - 72 - block) / 2) << c.status;
     }
 

@@ -62,8 +62,11 @@ juce::GlyphArrangement arrange (const juce::String& text, juce::Rectangle<float>
     const auto width = area.getWidth();
     const auto floor = font.getHeight() * minimumShare;
 
-    // One line, made smaller as far as the floor allows.
-    if (! text.containsAnyOf ("\r\n"))
+    // A box one line high: the line made smaller as far as the floor
+    // allows. A box that holds more lines wraps the text at full size first.
+    const auto boxLines = (int) std::floor ((area.getHeight() + tolerance) / font.getHeight());
+
+    if (! text.containsAnyOf ("\r\n") && boxLines <= 1)
     {
         const auto textWidth = font.getStringWidthFloat (text);
         auto height = font.getHeight() * juce::jlimit (minimumShare, 1.0f, textWidth > 0.0f ? width / textWidth : 1.0f);
@@ -117,7 +120,7 @@ juce::GlyphArrangement arrange (const juce::String& text, juce::Rectangle<float>
     if (drawnHeight != nullptr)
         *drawnHeight = fontNow.getHeight();
 
-    const auto box = glyphs.getBoundingBox (0, -1, true);
+    const auto box = glyphs.getBoundingBox (0, -1, false);
     whole = blockHeight <= area.getHeight() + tolerance && box.getX() >= area.getX() - 1.0f
             && box.getRight() <= area.getRight() + 1.0f;
     return glyphs;

@@ -17,9 +17,9 @@ namespace FittedText
 // The smallest share of its height a font is shrunk to.
 inline constexpr float minimumShare = 0.6f;
 
-// The text laid out in `area`: on one line, shrunk as far as needed, or
-// else wrapped by word at the largest size whose lines fit the area's
-// height. `whole` tells whether every glyph lies inside the area, and
+// The text laid out in `area`: in a box one line high, on one line shrunk
+// as far as needed; otherwise (or when that is not enough) wrapped by word
+// at the largest size whose lines fit the area's height. `whole` tells whether every glyph lies inside the area, and
 // `drawnHeight`, when given, receives the size the text was set in.
 juce::GlyphArrangement arrange (const juce::String& text, juce::Rectangle<float> area,
                                 juce::Justification justification, const juce::Font& font, bool& whole,

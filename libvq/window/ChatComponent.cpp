@@ -1,6 +1,7 @@
 #include "libvq/window/ChatComponent.h"
 
 #include "libvq/ui/BaseLookAndFeel.h"
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/ConversationComponent.h"
 
@@ -24,13 +25,13 @@ void ChatComponent::ErrorComponent::resized()
     const auto h = getHeight();
     const auto textWidth = w - 2 * sideMargin;
 
-    juce::AttributedString text;
-    text.append (label.getText(), label.getFont());
-    text.setJustification (label.getJustificationType());
-    text.setWordWrap (juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout (text, (float) juce::jmax (0, textWidth));
-    const auto t = (int) std::ceil (layout.getHeight());
+    // The text's lines as the label draws them: in the look-and-feel's
+    // label font, inside the label's border.
+    auto& lookAndFeel = getLookAndFeel();
+    const auto border = lookAndFeel.getLabelBorderSize (label);
+    const auto lines = FittedText::wrappedHeight (label.getText(), lookAndFeel.getLabelFont (label),
+                                                  (float) juce::jmax (0, textWidth - border.getLeftAndRight()));
+    const auto t = juce::jmin (lines + border.getTopAndBottom(), juce::jmax (0, h - buttonGap - 20));
 
     label.setBounds (sideMargin, (h - t) / 2, textWidth, t);
     closeButton.setBounds ((w - 50) / 2, label.getBottom() + buttonGap, 50, 20);

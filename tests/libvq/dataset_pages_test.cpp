@@ -124,6 +124,57 @@ TEST (DatasetContentPages, CountTheSelectionAndShowItOnTheHeader)
     EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (0 selected)");
 }
 
+// While NEXT is off, the row between EXIT and NEXT says why.
+TEST (DatasetContentPages, SayWhyNextIsOff)
+{
+    {
+        PagesBench bench (12);
+        auto& page = bench.content();
+        auto& model = *bench.builder().contentModel;
+        EXPECT_TRUE (page.reasonLabel.getText().isEmpty());
+
+        model.selectPreset (*model.presets[0], true, true);
+        EXPECT_EQ (model.selectedCount, 1);
+        EXPECT_FALSE (page.nextButton.isEnabled());
+        EXPECT_EQ (page.reasonLabel.getText(), "Select at least 10 presets");
+
+        page.tableHeaderSelectorClicked (page.header);
+        EXPECT_TRUE (page.nextButton.isEnabled());
+        EXPECT_TRUE (page.reasonLabel.getText().isEmpty());
+
+        // Between the two buttons, on their row.
+        EXPECT_EQ (page.reasonLabel.getY(), page.nextButton.getY());
+        EXPECT_GT (page.reasonLabel.getX(), page.exitButton.getRight());
+        EXPECT_LT (page.reasonLabel.getRight(), page.nextButton.getX());
+    }
+
+    PagesBench empty (0);
+    EXPECT_FALSE (empty.content().nextButton.isEnabled());
+    EXPECT_EQ (empty.content().reasonLabel.getText(), "The host has no presets");
+}
+
+// The host's list is read again when asked, at the first step only, so that
+// presets saved meanwhile show; later steps keep the chosen ones.
+TEST (DatasetContentPages, ReadTheHostsPresetsAgainAtTheFirstStep)
+{
+    PagesBench bench (3);
+    auto& page = bench.content();
+    auto& builder = bench.builder();
+    EXPECT_EQ (page.presetComponents.size(), 3u);
+
+    bench.fixture.host.presetList = vqtest::presetListOf (12);
+    builder.readPresets();
+    EXPECT_EQ (builder.contentModel->presets.size(), 12u);
+    EXPECT_EQ (page.presetComponents.size(), 12u);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (12 selected)");
+
+    builder.next();
+    ASSERT_EQ (builder.step, 1);
+    bench.fixture.host.presetList = vqtest::presetListOf (2);
+    builder.readPresets();
+    EXPECT_EQ (builder.contentModel->presets.size(), 12u);
+}
+
 TEST (DatasetContentPages, SortOnATitleClickAndShowTheTableFromItsTop)
 {
     PagesBench bench (30, 600, 300);

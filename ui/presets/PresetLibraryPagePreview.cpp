@@ -13,11 +13,12 @@ using PreviewSummary::showValue;
 
 namespace
 {
-// An author's address leads somewhere only when it names a host: a preset
-// without one reads back as a bare "http://".
+// An author's address leads somewhere only when it is a web address that
+// names a host: a preset without one reads back as a bare "http://".
 bool hasHost (const juce::URL& url)
 {
-    return url.getDomain().isNotEmpty();
+    const auto scheme = url.getScheme();
+    return (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https")) && url.getDomain().isNotEmpty();
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DrawnText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vq
@@ -34,20 +36,8 @@ void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> a
 // what a layout gives a text that must not be shrunk past the floor.
 int wrappedHeight (const juce::String& text, const juce::Font& font, float width);
 
-struct Drawn
-{
-    juce::String text;
-    juce::Rectangle<float> area;
-    float fontHeight = 0.0f;
-    bool whole = true;
-};
-
-class Recorder
-{
-public:
-    virtual ~Recorder() = default;
-    virtual void textDrawn (const Drawn& drawn) = 0;
-};
+using Drawn = DrawnText::Drawn;
+using Recorder = DrawnText::Recorder;
 
 // Tests set a recorder while they paint and clear it again (nullptr).
 void setRecorder (Recorder* recorder);

@@ -4,6 +4,7 @@
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/AssistantWindow.h"
 #include "libvq/window/RoundComponent.h"
+#include "tests/ui/TextFitSupport.h"
 #include "tests/ui/XScreen.h"
 #include "tests/ui/XTestInput.h"
 
@@ -76,77 +77,22 @@ juce::Colour over (juce::Colour top, juce::Colour below)
     return below.overlaidWith (top).withAlpha (1.0f);
 }
 
-// Whether every visible component between `component` and `top` shows it.
-bool visibleWithin (juce::Component& component, juce::Component& top)
-{
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-    {
-        if (c == &top)
-            return true;
-
-        if (! c->isVisible())
-            return false;
-    }
-
-    return false;
-}
-
-// Whether `box` (in the component's own space) lies inside every ancestor
-// up to `top`: a text that reaches past one is cut there. A scrolling
-// view's content is cut by the view on purpose, so the walk stops there.
-bool liesInsideItsAncestors (juce::Component& component, juce::Rectangle<float> box, juce::Component& top)
-{
-    for (auto* ancestor = component.getParentComponent(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
-    {
-        if (dynamic_cast<juce::Viewport*> (ancestor->getParentComponent()) != nullptr)
-            break;
-
-        const auto inside = ancestor->getLocalBounds().toFloat().expanded (1.0f);
-
-        for (const auto corner : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
-            if (! inside.contains (ancestor->getLocalPoint (&component, corner)))
-                return false;
-
-        if (ancestor == &top)
-            break;
-    }
-
-    return true;
-}
-
 // The label's text box: its area inside the border, narrowed to the text
 // where a single line of it is narrower.
 juce::Rectangle<float> textBox (juce::Label& label)
 {
     auto& lookAndFeel = label.getLookAndFeel();
-    auto box = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
-    const auto width = lookAndFeel.getLabelFont (label).getStringWidthFloat (label.getText());
-
-    if (width < box.getWidth())
-    {
-        const auto justification = label.getJustificationType();
-        const auto spare = box.getWidth() - width;
-        const auto left = justification.testFlags (juce::Justification::left) ? 0.0f
-                        : justification.testFlags (juce::Justification::right) ? spare : spare / 2.0f;
-        box = box.withX (box.getX() + left).withWidth (width);
-    }
-
-    return box;
+    const auto box = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    return textfit::narrowedToText (box, lookAndFeel.getLabelFont (label).getStringWidthFloat (label.getText()),
+                                    label.getJustificationType());
 }
 
-template <typename Type>
-void collect (juce::Component& parent, std::vector<Type*>& found)
+using textfit::collect;
+using textfit::visibleWithin;
+
+bool liesInsideItsAncestors (juce::Component& component, juce::Rectangle<float> box, juce::Component& top)
 {
-    for (auto* child : parent.getChildren())
-    {
-        if (! child->isVisible())
-            continue;
-
-        if (auto* typed = dynamic_cast<Type*> (child))
-            found.push_back (typed);
-
-        collect (*child, found);
-    }
+    return textfit::liesInsideItsAncestors (component, box, top, true);
 }
 
 // The window's name (WM_NAME) as another X client reads it.

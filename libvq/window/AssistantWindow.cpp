@@ -321,6 +321,7 @@ void AssistantWindow::updateContent()
     }
 
     setContentNonOwned (content, false);
+    content->addAndMakeVisible (*tooltipWindow);
 
     // The pages take their fonts from the window's look-and-feel, which
     // they only now stand under.

@@ -167,6 +167,9 @@ public:
     ChatComponent chatComponent;
     HistoryComponent historyComponent;
     DatasetComponent datasetComponent;
+    // The one tooltip window, moved into whichever page shows, so that the
+    // title bar's buttons and every page explain their buttons.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     bool settingsMenuOpen = false;
     std::unordered_set<std::shared_ptr<ClientConversation>> listenedConversations;
     ForegroundAlwaysOnTop alwaysOnTop { *this };

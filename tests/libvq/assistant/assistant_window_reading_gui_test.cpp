@@ -482,6 +482,16 @@ TEST_F (ReadingWindow, TheWindowIsNamedForTheWindowManagerAndItsIconButtonsSayWh
         EXPECT_TRUE (shortTip (*button)) << button->getTooltip();
 
     EXPECT_TRUE (shortTip (window->datasetComponent.uploadPage.copyButton));
+
+    // Whatever page shows, the tooltip window is in it, so the tips show
+    // there too (it draws only for components of its own window).
+    EXPECT_EQ (window->tooltipWindow->getParentComponent(), window->getContentComponent());
+    server->setPage (vq::VqAssistantServer::historyPage);
+    settle();
+    EXPECT_EQ (window->tooltipWindow->getParentComponent(), &window->historyComponent);
+    auth().signOut (false);
+    settle();
+    EXPECT_EQ (window->tooltipWindow->getParentComponent(), &window->loginComponent);
 }
 
 // Opening the builder from the settings menu reads the host's presets

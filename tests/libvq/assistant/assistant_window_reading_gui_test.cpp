@@ -358,7 +358,7 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
     // The logo stays below the title bar at the minimum size.
     window->setSize (300, 300);
     settle();
-    EXPECT_GE (window->loginComponent.logoArea.getY(), 0);
+    EXPECT_GE (window->loginComponent.logoArea.getY(), vq::LoginComponent::margin);
 }
 
 // Every colour pair the window draws text in, composed as it is drawn: at

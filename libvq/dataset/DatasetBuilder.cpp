@@ -59,8 +59,19 @@ DatasetBuilder::DatasetBuilder (DatasetEngine& engine,
     callOnMessageThread ([weak = std::weak_ptr<DatasetContentModel> (contentModel)]
     {
         if (const auto model = weak.lock())
-            model->replacePresets (readPresetList (model->getPresetList != nullptr ? model->getPresetList() : juce::var()));
+            readPresetsInto (*model);
     });
+}
+
+void DatasetBuilder::readPresetsInto (DatasetContentModel& model)
+{
+    model.replacePresets (readPresetList (model.getPresetList != nullptr ? model.getPresetList() : juce::var()));
+}
+
+void DatasetBuilder::readPresets()
+{
+    if (step == 0)
+        readPresetsInto (*contentModel);
 }
 
 std::vector<std::shared_ptr<Preset>> DatasetBuilder::readPresetList (const juce::var& list)

@@ -46,12 +46,18 @@ public:
     // EXIT: every model reset, step 0, the chat page.
     void exit();
 
+    // Reads the host's preset list into the first step anew, so presets
+    // saved since the last look show. Only at the first step: later steps
+    // work on the presets chosen there. Message thread only.
+    void readPresets();
+
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
     void sendChanged();
 
     // Reads one preset list value as the host gives it.
     static std::vector<std::shared_ptr<Preset>> readPresetList (const juce::var& list);
+    static void readPresetsInto (DatasetContentModel& model);
 
     DatasetEngine& server;
     std::shared_ptr<DatasetContentModel> contentModel;

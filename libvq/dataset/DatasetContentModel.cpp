@@ -42,7 +42,7 @@ void DatasetContentModel::reset()
 
 bool DatasetContentModel::isNextAllowed() const
 {
-    return selectedCount >= 10;
+    return selectedCount >= minimumSelection;
 }
 
 void DatasetContentModel::selectPreset (Preset& preset, bool selected, bool exclusive)

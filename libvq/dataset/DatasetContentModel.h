@@ -38,6 +38,9 @@ public:
     void reset() override;
 
     // At least ten presets chosen.
+    // A dataset needs at least this many presets.
+    static constexpr int minimumSelection = 10;
+
     bool isNextAllowed() const override;
 
     // A single click. With `exclusive` (the command key) the selection is

@@ -18,6 +18,10 @@ DatasetContentPage::DatasetContentPage (DatasetContentModel& m)
     addAndMakeVisible (viewport);
     DatasetPageFrame::addButtons (*this, *this, { &exitButton, &nextButton }, true);
 
+    addAndMakeVisible (reasonLabel);
+    reasonLabel.setJustificationType (juce::Justification::centred);
+    reasonLabel.setColour (juce::Label::textColourId, VqLookAndFeel::VqVintageAmber);
+
     viewport.setScrollBarsShown (true, false, false, false);
     viewport.setScrollBarThickness (10);
     viewport.setViewedComponent (&contentComponent, false);
@@ -56,6 +60,8 @@ void DatasetContentPage::resized()
 {
     const DatasetPageFrame frame (getLocalBounds());
     frame.place (titleLabel, exitButton, { &nextButton });
+    reasonLabel.setBounds (frame.buttons.withTrimmedLeft (frame.left.getWidth() + 8)
+                                         .withTrimmedRight (frame.right.getWidth() + 8));
 
     auto middle = frame.middle;
     header.setBounds (middle.removeFromTop (20));
@@ -150,9 +156,21 @@ void DatasetContentPage::buttonClicked (juce::Button* button)
         model.next();
 }
 
+juce::String DatasetContentPage::nextBlockedReason() const
+{
+    if (model.presets.empty())
+        return "The host has no presets";
+
+    if (! model.isNextAllowed())
+        return "Select at least " + juce::String (DatasetContentModel::minimumSelection) + " presets";
+
+    return {};
+}
+
 void DatasetContentPage::update()
 {
     nextButton.setEnabled (model.isNextAllowed());
+    reasonLabel.setText (nextBlockedReason(), juce::dontSendNotification);
     titleLabel.setText ("[1/4]: Select presets (" + juce::String (model.selectedCount) + " selected)", juce::dontSendNotification);
 
     for (size_t i = 0; i < header.sortFields.size(); ++i)

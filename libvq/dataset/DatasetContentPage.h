@@ -49,6 +49,12 @@ public:
     juce::Viewport viewport;
     juce::TextButton exitButton { "EXIT" };
     juce::TextButton nextButton { "NEXT" };
+
+    // Between EXIT and NEXT: why NEXT is off, while it is.
+    juce::Label reasonLabel;
+
+    // What reasonLabel says; empty while NEXT may be pressed.
+    juce::String nextBlockedReason() const;
     std::vector<std::unique_ptr<PresetComponent>> presetComponents;
 
     static constexpr int rowHeight = 20;

@@ -3,6 +3,7 @@
 #include "libvq/dataset/DatasetBuilder.h"
 #include "libvq/dataset/DatasetPageFrame.h"
 #include "libvq/ui/BaseLookAndFeel.h"
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "platform/Clipboard.h"
 
@@ -82,16 +83,22 @@ void DatasetInfoPage::resized()
     frame.place (titleLabel, exitButton, { &nextButton });
     backButton.setBounds (frame.beforeRight);
 
-    const int x = (getWidth() - 300) / 2;
-    const int y0 = frame.middle.getY() + (frame.middle.getHeight() - 196) / 2;
+    // At most 300 wide, and the description as much shorter as a low page
+    // needs, so that the form never reaches past the page or its strips.
+    const int formWidth = std::min (formMaxWidth, getWidth());
+    const int x = (getWidth() - formWidth) / 2;
+    const int lack = std::max (0, formHeight - frame.middle.getHeight());
+    const int descriptionHeight = std::max (minimumDescriptionHeight, 100 - lack);
+    const int height = formHeight - 100 + descriptionHeight;
+    const int y0 = frame.middle.getY() + (frame.middle.getHeight() - height) / 2;
 
-    nameLabel.setBounds (x, y0, 300, 20);
-    nameEditor.setBounds (x, y0 + 20, 300, 24);
+    nameLabel.setBounds (x, y0, formWidth, 20);
+    nameEditor.setBounds (x, y0 + 20, formWidth, 24);
     const int nameCounterWidth = std::min (30, nameEditor.getWidth());
     nameCounterLabel.setBounds (nameEditor.getRight() - nameCounterWidth, nameEditor.getY(), nameCounterWidth, nameEditor.getHeight());
 
-    descriptionLabel.setBounds (x, y0 + 76, 300, 20);
-    descriptionEditor.setBounds (x, y0 + 96, 300, 100);
+    descriptionLabel.setBounds (x, y0 + 76, formWidth, 20);
+    descriptionEditor.setBounds (x, y0 + 96, formWidth, descriptionHeight);
     const int counterWidth = std::min (40, descriptionEditor.getWidth());
     const int counterHeight = std::min (20, descriptionEditor.getHeight());
     descriptionCounterLabel.setBounds (descriptionEditor.getRight() - counterWidth, descriptionEditor.getBottom() - counterHeight,
@@ -262,6 +269,23 @@ void DatasetGeneratePage::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
+juce::String DatasetUploadPage::userWordsFor (const juce::String& technical)
+{
+    // The upload request reports a refused upload as "..., HTTP status
+    // code N"; anything else did not reach the server or got no answer.
+    const auto marker = juce::String ("HTTP status code ");
+
+    if (technical.contains (marker))
+    {
+        const auto status = technical.fromLastOccurrenceOf (marker, false, false).trim();
+
+        if (status.containsOnly ("0123456789") && status.isNotEmpty())
+            return "The upload failed (the server answered " + status + "). Try again.";
+    }
+
+    return "The upload failed. Check your connection and try again.";
+}
+
 void DatasetUploadPage::DatasetIdLabel::textWasChanged()
 {
     if (! showingCopied)
@@ -315,6 +339,7 @@ DatasetUploadPage::DatasetUploadPage (DatasetUploadModel& m) : model (m)
     datasetIdLabel.setJustificationType (juce::Justification::centred);
 
     DatasetPageFrame::addButtons (*this, *this, { &copyButton }, false);
+    copyButton.setTooltip ("Copy");
     copyButton.setColour (VqLookAndFeel::iconColourId, VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0x80));
 
     DatasetPageFrame::addButtons (*this, *this, { &exitButton, &retryButton, &doneButton }, true);
@@ -336,14 +361,23 @@ void DatasetUploadPage::resized()
 
     const int w = getWidth();
     const bool hasId = model.datasetId.isNotEmpty();
-    const int block = hasId ? 60 : 20;
+
+    // A status too long for one line (an error) takes the lines it needs.
+    auto& lookAndFeel = getLookAndFeel();
+    const auto border = lookAndFeel.getLabelBorderSize (statusLabel);
+    const int wrapped = FittedText::wrappedHeight (statusLabel.getText(), lookAndFeel.getLabelFont (statusLabel),
+                                                   (float) (w - border.getLeftAndRight()));
+    const int statusHeight = std::max (20, wrapped + border.getTopAndBottom());
+
+    const int block = statusHeight + (hasId ? 40 : 0);
     const int y0 = frame.middle.getY() + (frame.middle.getHeight() - block) / 2;
 
-    statusLabel.setBounds (0, y0, w, 20);
-    datasetIdCaptionLabel.setBounds (0, y0 + 20, w, hasId ? 20 : 0);
+    statusLabel.setBounds (0, y0, w, statusHeight);
+    datasetIdCaptionLabel.setBounds (0, y0 + statusHeight, w, hasId ? 20 : 0);
 
-    const int idWidth = datasetIdLabel.getWholeTextWidth();
-    datasetIdLabel.setBounds ((w - idWidth) / 2, y0 + 40, idWidth, 20);
+    // Narrowed, on a narrow page, so that the copy button stays on it.
+    const int idWidth = std::max (0, std::min (w - 40, datasetIdLabel.getWholeTextWidth()));
+    datasetIdLabel.setBounds ((w - idWidth) / 2, y0 + statusHeight + 20, idWidth, 20);
     copyButton.setBounds (datasetIdLabel.getRight(), datasetIdLabel.getY(), 20, datasetIdLabel.getHeight());
 }
 
@@ -360,11 +394,14 @@ void DatasetUploadPage::update()
     juce::String status;
 
     if (failed)
-        status = "Error:" + model.error;
+        status = "Error: " + userWordsFor (model.error);
     else
         status = hasId ? "Uploaded successfully." : "Uploading...";
 
     statusLabel.setText (status, juce::dontSendNotification);
+    // The words above are for the user; the reason as the service gave it
+    // stays at hand for a support request.
+    statusLabel.setTooltip (failed ? model.error : juce::String());
     statusLabel.setColour (juce::Label::textColourId, failed ? VqLookAndFeel::ErrorRed : VqLookAndFeel::VqVintageGreen);
 
     exitButton.setVisible (! hasId);

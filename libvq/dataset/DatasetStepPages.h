@@ -22,6 +22,9 @@ class DatasetInfoPage : public juce::Component,
 public:
     static constexpr int maxNameLength = 32;
     static constexpr int maxDescriptionLength = 512;
+    static constexpr int formMaxWidth = 300;
+    static constexpr int formHeight = 196;
+    static constexpr int minimumDescriptionHeight = 40;
 
     explicit DatasetInfoPage (DatasetInfoModel& model);
     ~DatasetInfoPage() override;
@@ -113,6 +116,10 @@ public:
     void datasetUploadChanged() override;
     void buttonClicked (juce::Button*) override;
     void update();
+
+    // What the status line says of a failed upload; the service's own
+    // reason goes into its tooltip.
+    static juce::String userWordsFor (const juce::String& technical);
 
     DatasetUploadModel& model;
     juce::Label titleLabel;

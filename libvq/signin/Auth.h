@@ -191,6 +191,10 @@ public:
     std::shared_ptr<Session> session;
     mutable std::mutex sessionLock;
     juce::String error;
+
+    // While a sign-in waits and no browser could be started: the sign-in
+    // page's address, for the user to open by hand. Message thread only.
+    juce::String manualSignInAddress;
     juce::ListenerList<Listener> listeners;
     bool lastFileExists = false;
     juce::int64 lastFileModifiedMs = 0;

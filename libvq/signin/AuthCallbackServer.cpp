@@ -112,11 +112,13 @@ void AuthCallbackServer::setIdleConnectionLimitMs (int ms) { idleConnectionLimit
 AuthCallbackServer::AuthCallbackServer (const juce::URL& loginBase,
                                         const juce::String& clientId,
                                         OutcomeHandler handler,
-                                        std::shared_ptr<SignInTrace> traceToUse)
+                                        std::shared_ptr<SignInTrace> traceToUse,
+                                        AddressHandler addressHandler)
     : juce::Thread (threadName),
       loginBaseUrl (loginBase),
       oauthClientId (clientId),
       onOutcome (std::move (handler)),
+      onManualAddress (std::move (addressHandler)),
       trace (std::move (traceToUse))
 {
 }
@@ -207,10 +209,16 @@ void AuthCallbackServer::run()
 
     if (! LinkLauncher::open (loginAddress, accepted))
     {
-        closeListener();
-        finishWithError (nullptr, "Could not open your web browser to " + loginBaseUrl.getDomain()
-                                      + ". Set a default browser, or open the sign-in page manually and try again.");
-        return;
+        // Without a way to show the address, the sign-in cannot go on.
+        if (! onManualAddress)
+        {
+            closeListener();
+            finishWithError (nullptr, "Could not open your web browser to " + loginBaseUrl.getDomain()
+                                          + ". Set a default browser, or open the sign-in page manually and try again.");
+            return;
+        }
+
+        callOnMessageThread ([handler = onManualAddress, loginAddress] { handler (loginAddress); });
     }
 
     waitForRedirect (codeVerifier);

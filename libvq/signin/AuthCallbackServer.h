@@ -49,6 +49,11 @@ class AuthCallbackServer : public juce::Thread
 public:
     using OutcomeHandler = std::function<void (const SignInOutcome&)>;
 
+    // Called on the message thread with the sign-in page's address when no
+    // browser could be started: the user opens it by hand, and the sign-in
+    // keeps waiting for the browser to come back as usual.
+    using AddressHandler = std::function<void (const juce::String&)>;
+
     static constexpr int firstPort = 49152;
     static constexpr int lastPort = 49161;
 
@@ -71,7 +76,8 @@ public:
     AuthCallbackServer (const juce::URL& loginBaseUrl,
                         const juce::String& oauthClientId,
                         OutcomeHandler onOutcome,
-                        std::shared_ptr<SignInTrace> trace);
+                        std::shared_ptr<SignInTrace> trace,
+                        AddressHandler onManualAddress = {});
 
     // Cancels and waits for the thread.
     ~AuthCallbackServer() override;
@@ -112,6 +118,7 @@ public:
     juce::CriticalSection tokenRequestLock;
     std::unique_ptr<juce::WebInputStream> tokenRequest;
     const OutcomeHandler onOutcome;
+    const AddressHandler onManualAddress;
     const std::shared_ptr<SignInTrace> trace;
     std::vector<char> scratch = std::vector<char> (256, 0);
 

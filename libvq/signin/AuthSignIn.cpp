@@ -49,7 +49,17 @@ void Auth::signIn()
                                                             if (auto self = weak.lock())
                                                                 self->finishSignIn (outcome);
                                                         },
-                                                        trace);
+                                                        trace,
+                                                        [weak] (const juce::String& address)
+                                                        {
+                                                            auto self = weak.lock();
+
+                                                            if (self != nullptr && self->signingIn)
+                                                            {
+                                                                self->manualSignInAddress = address;
+                                                                self->sendSessionChanged();
+                                                            }
+                                                        });
 
     {
         const juce::ScopedLock sl (trace->lock);
@@ -87,6 +97,7 @@ void Auth::finishSignIn (const SignInOutcome& outcome)
     // Waits for the thread, which by now at most answers the browser.
     callbackServer.reset();
     signingIn.exchange (false);
+    manualSignInAddress.clear();
 
     if (outcome.session != nullptr)
     {

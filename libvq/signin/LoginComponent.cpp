@@ -1,8 +1,11 @@
 #include "libvq/signin/LoginComponent.h"
 
 #include "libvq/signin/AccountPage.h"
+#include "libvq/ui/BaseLookAndFeel.h"
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/LogoDocument.h"
 #include "libvq/ui/VqLookAndFeel.h"
+#include "platform/Clipboard.h"
 
 #include <cmath>
 
@@ -21,18 +24,25 @@ LoginComponent::AccountComponent::AccountComponent (Auth& authToFollow)
     addAndMakeVisible (statusLabel);
     addChildComponent (accountLink);
 
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton })
+    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
     {
         addChildComponent (*button);
         button->addListener (this);
     }
+
+    addressEditor.setReadOnly (true);
+    addressEditor.setMultiLine (true, true);
+    addressEditor.setScrollbarsShown (false);
+    addressEditor.setCaretVisible (false);
+    addressEditor.setPopupMenuEnabled (true);
+    addChildComponent (addressEditor);
 
     update();
 }
 
 LoginComponent::AccountComponent::~AccountComponent()
 {
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton })
+    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
         button->removeListener (this);
 }
 
@@ -42,8 +52,16 @@ void LoginComponent::AccountComponent::update()
     // in, and they never see this panel.
     accountLink.setVisible (false);
 
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton })
+    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
         button->setVisible (false);
+
+    const auto manual = auth.error.isEmpty() && auth.getSessionState() == Auth::signingInState
+                        && auth.manualSignInAddress.isNotEmpty();
+    addressEditor.setVisible (manual);
+    copyAddressButton.setVisible (manual);
+
+    if (manual && addressEditor.getText() != auth.manualSignInAddress)
+        addressEditor.setText (auth.manualSignInAddress, false);
 
     if (auth.error.isNotEmpty())
     {
@@ -55,7 +73,7 @@ void LoginComponent::AccountComponent::update()
     switch (auth.getSessionState())
     {
         case Auth::signingInState:
-            statusLabel.setText ("Signing in...", juce::dontSendNotification);
+            statusLabel.setText (manual ? manualAddressText : "Signing in...", juce::dontSendNotification);
             cancelButton.setEnabled (true);
             cancelButton.setVisible (true);
             break;
@@ -77,29 +95,45 @@ void LoginComponent::AccountComponent::update()
     }
 }
 
+juce::Font LoginComponent::AccountComponent::textFont() const
+{
+    auto& lookAndFeel = const_cast<AccountComponent*> (this)->getLookAndFeel();
+    return lookAndFeel.getLabelFont (const_cast<juce::Label&> (statusLabel));
+}
+
+// The status text wrapped to the line's width, as the label draws it.
 int LoginComponent::AccountComponent::getTextHeight() const
 {
-    const auto text = statusLabel.getText();
+    const auto border = const_cast<AccountComponent*> (this)->getLookAndFeel()
+                            .getLabelBorderSize (const_cast<juce::Label&> (statusLabel));
+    const auto width = (float) (getWidth() - 2 * sideMargin - border.getLeftAndRight());
+    const auto height = FittedText::wrappedHeight (statusLabel.getText(), textFont(), width);
+    return height == 0 ? 0 : height + border.getTopAndBottom();
+}
 
-    if (text.isEmpty())
+int LoginComponent::AccountComponent::getAddressHeight() const
+{
+    if (! addressEditor.isVisible())
         return 0;
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (statusLabel.getFont(), text, 0.0f, 0.0f, (float) getWidth(), statusLabel.getJustificationType());
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getHeight());
+    const auto width = (float) (getWidth() - 2 * sideMargin - addressEditor.getLeftIndent() - 8);
+    const auto text = FittedText::wrappedHeight (addressEditor.getText(), addressEditor.getFont(), width);
+    return juce::jmin (maxAddressHeight, text + 2 * addressEditor.getTopIndent());
 }
 
 int LoginComponent::AccountComponent::getContentHeight() const
 {
-    return getTextHeight() + (accountLink.isVisible() ? 52 : 16) + 20;
+    const auto address = getAddressHeight();
+    return getTextHeight() + (accountLink.isVisible() ? 52 : 16) + (address > 0 ? address + 12 : 0) + 20;
 }
 
 void LoginComponent::AccountComponent::resized()
 {
     const auto w = getWidth();
     const auto textHeight = getTextHeight();
+    const auto lineWidth = juce::jmax (0, w - 2 * sideMargin);
 
-    statusLabel.setBounds (0, 0, w, textHeight);
+    statusLabel.setBounds (sideMargin, 0, lineWidth, textHeight);
 
     auto rowY = textHeight + 16;
 
@@ -109,9 +143,29 @@ void LoginComponent::AccountComponent::resized()
         rowY = textHeight + 52;
     }
 
-    // One place for all four: only one shows at a time.
+    if (const auto addressHeight = getAddressHeight(); addressHeight > 0)
+    {
+        addressEditor.setBounds (sideMargin, rowY, lineWidth, addressHeight);
+        rowY += addressHeight + 12;
+    }
+
+    // One place for all four: only one shows at a time. Beside the copy
+    // button, the one that shows moves right.
+    const auto buttonsWidth = copyAddressButton.isVisible() ? 176 : 80;
+    const auto left = (w - buttonsWidth) / 2;
+    copyAddressButton.setBounds (left, rowY, 80, 20);
+
     for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton })
-        button->setBounds ((w - 80) / 2, rowY, 80, 20);
+        button->setBounds (left + buttonsWidth - 80, rowY, 80, 20);
+}
+
+void LoginComponent::AccountComponent::lookAndFeelChanged()
+{
+    if (auto* lookAndFeel = dynamic_cast<BaseLookAndFeel*> (&getLookAndFeel()))
+    {
+        addressEditor.setFont (lookAndFeel->getFont().withHeight (12.0f));
+        addressEditor.applyFontToAllText (addressEditor.getFont());
+    }
 }
 
 void LoginComponent::AccountComponent::buttonClicked (juce::Button* button)
@@ -127,6 +181,10 @@ void LoginComponent::AccountComponent::buttonClicked (juce::Button* button)
     else if (button == &cancelButton)
     {
         auth.cancelSignIn();
+    }
+    else if (button == &copyAddressButton)
+    {
+        Clipboard::copyText (auth.manualSignInAddress);
     }
     else if (button == &dismissButton)
     {
@@ -180,36 +238,48 @@ void LoginComponent::resized()
     const auto h = getHeight();
 
     backgroundLogo.setBounds ((w - 4 * w / 5) / 2, 0, 4 * w / 5, h);
-    logoArea = { (w - 180) / 2, h / 3 - 98, 180, 60 };
 
     const auto textWidth = w < 432 ? w - 32 : 400;
-    textArea = { (w - textWidth) / 2, h / 3 - 22, textWidth, 120 };
 
     // The account line's height follows its text at the panel's width.
     account.setBounds (0, account.getY(), w, account.getHeight());
     const auto accountHeight = account.getContentHeight();
-    // Centred, unless that would put it over the introduction (a low panel,
-    // such as the window's default 500 x 468 content): then just below it.
-    account.setBounds (0, juce::jmax ((h - accountHeight) / 2, introductionBottom() + 12), w, accountHeight);
+
+    // The logo a third of the way down, the introduction under it, the
+    // account line centred or else just below the introduction. A low panel
+    // (the window's minimum) gives up the logo's room above it first, then
+    // some of the logo's size, then the introduction's size: nothing is
+    // cut at an edge or by the account line.
+    const auto introductionNeed = introductionHeight (textWidth);
+    auto logoHeight = 60;
+    auto logoY = juce::jmax (margin, h / 3 - 98);
+    const auto spare = [&] { return h - margin - accountHeight - 12 - (logoY + logoHeight + 16) - introductionNeed; };
+
+    if (spare() < 0)
+        logoHeight = juce::jmax (minimumLogoHeight, logoHeight + spare());
+
+    const auto textY = logoY + logoHeight + 16;
+    const auto introduction = juce::jlimit (0, introductionNeed, h - margin - accountHeight - 12 - textY);
+
+    logoArea = { (w - 180) / 2, logoY, 180, logoHeight };
+    textArea = { (w - textWidth) / 2, textY, textWidth, introduction };
+
+    account.setBounds (0, juce::jmax ((h - accountHeight) / 2, textArea.getBottom() + 12), w, accountHeight);
     account.resized();
 
     environmentLabel.setBounds (0, h - 40, w, 40);
 }
 
-// Where the introduction's last line ends, as paint draws it; the top of
-// its area when the look-and-feel draws no text.
-int LoginComponent::introductionBottom() const
+// The introduction's height at full size, wrapped to `width`; the
+// look-and-feel's label face, which paint draws it in.
+int LoginComponent::introductionHeight (int width) const
 {
     auto* lookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel());
 
     if (lookAndFeel == nullptr)
-        return textArea.getY();
+        return 0;
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (lookAndFeel->getFont().withHeight (12.0f), introduction,
-                          (float) textArea.getX(), (float) textArea.getY(), (float) textArea.getWidth(), (float) textArea.getHeight(),
-                          juce::Justification::centredTop, 10);
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getBottom());
+    return FittedText::wrappedHeight (introduction, lookAndFeel->getFont().withHeight (12.0f), (float) width);
 }
 
 void LoginComponent::paint (juce::Graphics& g)
@@ -250,7 +320,6 @@ void LoginComponent::paint (juce::Graphics& g)
     }
 
     g.setColour (VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0xcc));
-    g.setFont (lookAndFeel->getFont().withHeight (12.0f));
-    g.drawFittedText (introduction, textArea, juce::Justification::centredTop, 10);
+    FittedText::draw (g, introduction, textArea.toFloat(), juce::Justification::centredTop, lookAndFeel->getFont().withHeight (12.0f));
 }
 } // namespace vq

@@ -30,6 +30,7 @@ public:
         void update();
 
         void resized() override;
+        void lookAndFeelChanged() override;
         void buttonClicked (juce::Button*) override;
 
         // The bottom edge of the button row at this width.
@@ -43,8 +44,20 @@ public:
         juce::TextButton cancelButton { "CANCEL" };
         juce::TextButton dismissButton { "DISMISS" };
 
+        // The sign-in page's address while no browser could be started:
+        // selectable, and copied whole by copyAddressButton.
+        juce::TextEditor addressEditor;
+        juce::TextButton copyAddressButton { "COPY" };
+
+        static constexpr const char* manualAddressText =
+            "Your web browser could not be started. Open this address in a browser to sign in:";
+        static constexpr int sideMargin = 16;
+        static constexpr int maxAddressHeight = 52;
+
     private:
         int getTextHeight() const;
+        int getAddressHeight() const;
+        juce::Font textFont() const;
 
         JUCE_DECLARE_NON_COPYABLE (AccountComponent)
     };
@@ -70,8 +83,11 @@ public:
     juce::Rectangle<int> textArea;
     juce::Rectangle<int> logoArea;
 
+    static constexpr int margin = 8;
+    static constexpr int minimumLogoHeight = 30;
+
 private:
-    int introductionBottom() const;
+    int introductionHeight (int width) const;
 
     // The logo's outline, parsed at the first paint that needs it; the
     // background logo repaints the panel 30 times a second.

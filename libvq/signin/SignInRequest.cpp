@@ -141,15 +141,25 @@ juce::String escapeHtml (const juce::String& text)
 
 juce::String resultPage (const juce::String& message)
 {
-    return "<html><head><link rel=\"icon\" type=\"image/x-icon\" href=\"" + escapeHtml (signInPageIconUrl) + "\"></head>"
-           "<body style=\"background-color: rgb(26, 26, 26)\">"
+    // The page fills the browser's window exactly (no margin, so no scroll
+    // bars); a build without a logo or an icon sends no element for it,
+    // rather than an empty box or a request for nothing.
+    const auto icon = juce::String (signInPageIconUrl).isEmpty()
+                          ? juce::String()
+                          : "<link rel=\"icon\" type=\"image/x-icon\" href=\"" + escapeHtml (signInPageIconUrl) + "\">";
+    const auto logo = juce::String (signInPageLogoUrl).isEmpty()
+                          ? juce::String()
+                          : "<div><img style=\"width: 350px; height: 350px\" src=\"" + escapeHtml (signInPageLogoUrl) + "\"></div>";
+
+    return "<html><head>" + icon + "</head>"
+           "<body style=\"margin: 0; background-color: rgb(26, 26, 26)\">"
            "<div style=\"display: flex; flex-flow: column; align-items: center; justify-content: center; gap: 0px; width: 100vw; height: 100vh\">"
            "<div style=\"display: flex; align-items: center; flex-flow: row; \">"
-           "<div><img style=\"width: 350px; height: 350px\" src=\"" + escapeHtml (signInPageLogoUrl) + "\"></div>"
-           "<div><p style=\"color: rgb(24,160,175); font-size: 16px; font-family: Arial, Helvetica, sans-serif; text-align: center;\">"
+         + logo
+         + "<div><p style=\"color: rgb(24,160,175); font-size: 16px; font-family: Arial, Helvetica, sans-serif; text-align: center;\">"
          + escapeHtml (message)
          + "</p></div></div>"
-           "<div><p style=\"margin-left: 50px; color: rgb(100, 100, 100); font-size: 14px; font-family: Arial, Helvetica, sans-serif; text-align: center;\">"
+           "<div><p style=\"" + juce::String (logo.isEmpty() ? "" : "margin-left: 50px; ") + "color: rgb(100, 100, 100); font-size: 14px; font-family: Arial, Helvetica, sans-serif; text-align: center;\">"
            "This tab can be closed</p></div>"
            "</div></body></html>";
 }

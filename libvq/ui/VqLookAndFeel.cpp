@@ -1,5 +1,7 @@
 #include "libvq/ui/VqLookAndFeel.h"
 
+#include "libvq/ui/FittedText.h"
+
 #include <VqBinaryData.h>
 
 namespace vq
@@ -137,6 +139,26 @@ juce::Font VqLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight
     return getFont().withHeight ((float) buttonHeight * 0.6f);
 }
 
+void VqLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The framework's margins, the caption shrunk rather than squeezed.
+    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const auto area = juce::Rectangle<int> (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                            button.getHeight() - yIndent * 2);
+
+    if (area.getWidth() > 0)
+        FittedText::draw (g, button.getButtonText(), area.toFloat(), juce::Justification::centred, font);
+}
+
 void VqLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
@@ -148,8 +170,9 @@ void VqLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (getLabelFont (label));
 
+        // Never cut at the edge: made smaller, then wrapped, as the box allows.
         const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        g.drawText (label.getText(), textArea.toFloat(), label.getJustificationType(), false);
+        FittedText::draw (g, label.getText(), textArea.toFloat(), label.getJustificationType(), getLabelFont (label));
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }

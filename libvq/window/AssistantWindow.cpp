@@ -106,7 +106,12 @@ AssistantWindow::AssistantWindow (VqAssistantServer& e, std::unique_ptr<VqLookAn
     setTitleBarHeight (titleBarHeight);
     setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, false);
 
+    setName (windowTitle);
     lookAndFeelChanged();
+
+    newConversationButton.setTooltip ("New conversation");
+    historyButton.setTooltip ("History");
+    settingsButton.setTooltip ("Settings");
 
     for (auto* button : { &newConversationButton, &historyButton })
     {
@@ -220,6 +225,13 @@ void AssistantWindow::resized()
     tutorial.ownerResized();
 }
 
+// The title bar is the window's own flat background with the logo and the
+// buttons over it: the name is for the window manager, not drawn here.
+void AssistantWindow::paint (juce::Graphics& g)
+{
+    juce::ResizableWindow::paint (g);
+}
+
 void AssistantWindow::closeButtonPressed()
 {
     if (onClose)
@@ -309,6 +321,7 @@ void AssistantWindow::updateContent()
     }
 
     setContentNonOwned (content, false);
+    content->addAndMakeVisible (*tooltipWindow);
 
     // The pages take their fonts from the window's look-and-feel, which
     // they only now stand under.
@@ -487,6 +500,7 @@ void AssistantWindow::settingsMenuClosed (int result, bool heldSession)
         }
 
         case datasetsGroup:
+            engine.datasetBuilder.readPresets();
             engine.setPage (VqAssistantServer::datasetBuilderPage);
             break;
 

@@ -84,6 +84,10 @@ class AssistantWindow : private detail::AssistantWindowLookAndFeelHolder,
 {
 public:
     static constexpr int defaultWidth = 500;
+
+    // The name the window manager shows (taskbar, window switcher); the
+    // title bar itself shows the logo instead.
+    static constexpr const char* windowTitle = "V.Q.";
     static constexpr int defaultHeight = 500;
     static constexpr int minimumSize = 300;
     static constexpr int maximumSize = 10000;
@@ -109,6 +113,7 @@ public:
     void visibilityChanged() override;
     void lookAndFeelChanged() override;
     void resized() override;
+    void paint (juce::Graphics&) override;
     void closeButtonPressed() override;
 
     // juce::Button::Listener
@@ -162,6 +167,9 @@ public:
     ChatComponent chatComponent;
     HistoryComponent historyComponent;
     DatasetComponent datasetComponent;
+    // The one tooltip window, moved into whichever page shows, so that the
+    // title bar's buttons and every page explain their buttons.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     bool settingsMenuOpen = false;
     std::unordered_set<std::shared_ptr<ClientConversation>> listenedConversations;
     ForegroundAlwaysOnTop alwaysOnTop { *this };

@@ -2,6 +2,7 @@
 
 #include "libvq/api/VqApi.h"
 #include "libvq/ui/BaseLookAndFeel.h"
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/ConversationComponent.h"
 
@@ -25,13 +26,13 @@ void ChatComponent::ErrorComponent::resized()
     const auto h = getHeight();
     const auto textWidth = w - 2 * sideMargin;
 
-    juce::AttributedString text;
-    text.append (label.getText(), label.getFont());
-    text.setJustification (label.getJustificationType());
-    text.setWordWrap (juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout (text, (float) juce::jmax (0, textWidth));
-    const auto t = (int) std::ceil (layout.getHeight());
+    // The text's lines as the label draws them: in the look-and-feel's
+    // label font, inside the label's border.
+    auto& lookAndFeel = getLookAndFeel();
+    const auto border = lookAndFeel.getLabelBorderSize (label);
+    const auto lines = FittedText::wrappedHeight (label.getText(), lookAndFeel.getLabelFont (label),
+                                                  (float) juce::jmax (0, textWidth - border.getLeftAndRight()));
+    const auto t = juce::jmin (lines + border.getTopAndBottom(), juce::jmax (0, h - buttonGap - 20));
 
     label.setBounds (sideMargin, (h - t) / 2, textWidth, t);
     closeButton.setBounds ((w - 50) / 2, label.getBottom() + buttonGap, 50, 20);
@@ -84,7 +85,7 @@ void ChatComponent::lookAndFeelChanged()
         layoutChildren();
     }
 
-    const auto colour = findColour (juce::TextEditor::textColourId).withAlpha ((juce::uint8) 0x66);
+    const auto colour = findColour (juce::TextEditor::textColourId).withAlpha (placeholderAlpha);
     promptEditor.setTextToShowWhenEmpty ("ask V.Q.", colour);
 }
 
@@ -224,7 +225,7 @@ void ChatComponent::update()
 
     // Dimmed while nothing can be sent, but never so far that the "ask
     // V.Q." hint stops being readable.
-    promptEditor.setAlpha (postable ? 1.0f : 0.6f);
+    promptEditor.setAlpha (postable ? 1.0f : dimmedPromptAlpha);
 }
 
 void ChatComponent::postMessage()
@@ -238,6 +239,15 @@ void ChatComponent::postMessage()
     promptEditor.repaint();
     promptWasEmpty = true;
     update();
+
+    // The emptied field goes back to one line now, not at the next key,
+    // and the view shows the round just asked for, below any earlier
+    // selection.
+    layoutChildren();
+    lastTextHeight = promptEditor.getTextHeight();
+
+    if (conversationComponent != nullptr)
+        conversationComponent->viewport.setViewPositionProportionately (0.0, 1.0);
 }
 
 void ChatComponent::layoutChildren()

@@ -93,6 +93,11 @@ public:
     static constexpr int buttonGap = 16;
     static constexpr int conversationGap = 8;
 
+    // The hint and the dimmed editor together keep the hint at better than
+    // 3:1 against the field, the least a hint must have to be read.
+    static constexpr juce::uint8 placeholderAlpha = 0x99;
+    static constexpr float dimmedPromptAlpha = 0.8f;
+
     juce::TextEditor promptEditor;
     PostButton postButton { 2 };
     VqAssistantServer& engine;

@@ -48,6 +48,7 @@ HistoryComponent::Entry::Entry (VqAssistantServer& e, std::shared_ptr<ClientConv
     if (conversation->id.isEmpty())
     {
         extraIndent = maxSlot;
+        deleteButton.setTooltip ("Delete");
         addAndMakeVisible (deleteButton);
         deleteButton.addListener (this);
     }

@@ -136,6 +136,8 @@ public:
         juce::ImageButton redoButton;
         juce::ImageButton discardButton;
         juce::ImageButton errorIcon;
+        // Under the text of a failed round: why it failed, in a line.
+        juce::Label reasonLabel;
         juce::TextButton retryButton { "RETRY" };
         juce::TextButton cancelButton { "CANCEL" };
         RotatingLogo busyLogo;

@@ -4,9 +4,12 @@
 #include "libvq/ui/AssistantImages.h"
 #include "libvq/ui/BaseLookAndFeel.h"
 #include "libvq/ui/EmojiFont.h"
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/ConversationComponent.h"
 #include "libvq/window/RoundComponent.h"
+
+#include "libvq/ui/FittedText.h"
 #include "platform/Clipboard.h"
 
 #include <algorithm>
@@ -133,8 +136,17 @@ DescriptionComponent::DescriptionComponent (RoundComponent& owner, VqAssistantSe
             button->addListener (this);
     }
 
+    selectButton.setTooltip ("Use these settings");
+    continueButton.setTooltip ("Continue from here");
+    redoButton.setTooltip ("Redo");
+    discardButton.setTooltip ("Delete");
+
     busyLogo.setAlpha (0.5f);
     addChildComponent (busyLogo);
+
+    reasonLabel.setJustificationType (juce::Justification::centredLeft);
+    reasonLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (reasonLabel);
 
     update();
     selectButton.setToggleState (round->id == conversation->selectedRoundId, juce::dontSendNotification);
@@ -258,6 +270,8 @@ void DescriptionComponent::update()
                          && (generating || (pending && ! stored && role == Role::assistant)));
 
     errorIcon.setTooltip (conversationError ? conversation->error : round->error);
+    reasonLabel.setText (showError ? errorIcon.getTooltip() : juce::String(), juce::dontSendNotification);
+    reasonLabel.setVisible (showError && reasonLabel.getText().isNotEmpty());
 
     if (stored)
     {
@@ -358,6 +372,7 @@ void DescriptionComponent::lookAndFeelChanged()
     setImages (redoButton, AssistantImages::circularArrow(), normal, over, down);
     setImages (discardButton, AssistantImages::wasteBin(), normal, error, down);
     setImages (errorIcon, AssistantImages::minus(), error, error, error);
+    reasonLabel.setColour (juce::Label::textColourId, error);
 }
 
 void DescriptionComponent::resized()
@@ -366,6 +381,20 @@ void DescriptionComponent::resized()
 
     const auto W = getWidth();
     auto H = intrinsicHeight;
+
+    if (reasonLabel.isVisible())
+    {
+        // Clear of the error mark on the right; as many lines as it needs
+        // at a narrow width.
+        auto& lookAndFeel = getLookAndFeel();
+        const auto border = lookAndFeel.getLabelBorderSize (reasonLabel);
+        const auto width = juce::jmax (0, W - 16 - juce::jmin (30, W - 16) - 8);
+        const auto lines = FittedText::wrappedHeight (reasonLabel.getText(), lookAndFeel.getLabelFont (reasonLabel),
+                                                      (float) (width - border.getLeftAndRight()));
+        const auto height = juce::jmax (16, lines + border.getTopAndBottom());
+        reasonLabel.setBounds (8, H, width, height);
+        H += height + 4;
+    }
 
     if (errorIcon.isVisible())
     {

@@ -28,7 +28,8 @@ struct Panel
     {
         juce::StringArray names;
 
-        for (auto* button : { &account().signInButton, &account().signOutButton, &account().cancelButton, &account().dismissButton })
+        for (auto* button : { &account().copyAddressButton, &account().signInButton, &account().signOutButton,
+                              &account().cancelButton, &account().dismissButton })
             if (button->isVisible())
                 names.add (button->getButtonText() + (button->isEnabled() ? "" : " (disabled)"));
 

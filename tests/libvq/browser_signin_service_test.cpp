@@ -499,16 +499,30 @@ TEST_F (BrowserSignIn, FailsBeforeTheBrowserOpens)
         LinkLauncher::setLauncher ({});
     }
 
-    // No opener to be found.
-    {
-        usePath (bin.child ("empty").getFullPathName());
-        auth->signIn();
-        ASSERT_TRUE (waitForOutcome (*auth));
-        EXPECT_EQ (auth->error, "Could not open your web browser to 127.0.0.1. Set a default browser, "
-                                "or open the sign-in page manually and try again.");
-        EXPECT_EQ (auth->getSessionState(), vq::Auth::signedOutState);
-    }
+    EXPECT_TRUE (requestsTo ("GET", "/login").isEmpty());
+}
 
+// No opener to be found: the sign-in page's address is handed to the panel
+// for the user to open by hand, and the sign-in keeps waiting for the
+// browser until it is cancelled.
+TEST_F (BrowserSignIn, WithoutABrowserThePagesAddressIsOfferedAndTheSignInWaits)
+{
+    usePath (bin.child ("empty").getFullPathName());
+    auth->signIn();
+    ASSERT_TRUE (vqtest::pumpUntil ([this] { return auth->manualSignInAddress.isNotEmpty(); }, outcomeWaitMs));
+
+    const auto port = juce::String (traceOf (*auth).port);
+    EXPECT_TRUE (auth->manualSignInAddress.startsWith (service.baseUrl() + "/login?client_id=client&response_type=code"))
+        << auth->manualSignInAddress;
+    EXPECT_TRUE (auth->manualSignInAddress.contains ("&redirect_uri=http%3A%2F%2Flocalhost%3A" + port + "&state="));
+    EXPECT_EQ (auth->getSessionState(), vq::Auth::signingInState);
+    EXPECT_TRUE (auth->error.isEmpty());
+
+    auth->cancelSignIn();
+    ASSERT_TRUE (waitForOutcome (*auth));
+    EXPECT_TRUE (auth->error.isEmpty());
+    EXPECT_TRUE (auth->manualSignInAddress.isEmpty());
+    EXPECT_EQ (auth->getSessionState(), vq::Auth::signedOutState);
     EXPECT_TRUE (requestsTo ("GET", "/login").isEmpty());
 }
 

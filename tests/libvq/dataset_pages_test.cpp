@@ -124,6 +124,57 @@ TEST (DatasetContentPages, CountTheSelectionAndShowItOnTheHeader)
     EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (0 selected)");
 }
 
+// While NEXT is off, the row between EXIT and NEXT says why.
+TEST (DatasetContentPages, SayWhyNextIsOff)
+{
+    {
+        PagesBench bench (12);
+        auto& page = bench.content();
+        auto& model = *bench.builder().contentModel;
+        EXPECT_TRUE (page.reasonLabel.getText().isEmpty());
+
+        model.selectPreset (*model.presets[0], true, true);
+        EXPECT_EQ (model.selectedCount, 1);
+        EXPECT_FALSE (page.nextButton.isEnabled());
+        EXPECT_EQ (page.reasonLabel.getText(), "Select at least 10 presets");
+
+        page.tableHeaderSelectorClicked (page.header);
+        EXPECT_TRUE (page.nextButton.isEnabled());
+        EXPECT_TRUE (page.reasonLabel.getText().isEmpty());
+
+        // Between the two buttons, on their row.
+        EXPECT_EQ (page.reasonLabel.getY(), page.nextButton.getY());
+        EXPECT_GT (page.reasonLabel.getX(), page.exitButton.getRight());
+        EXPECT_LT (page.reasonLabel.getRight(), page.nextButton.getX());
+    }
+
+    PagesBench empty (0);
+    EXPECT_FALSE (empty.content().nextButton.isEnabled());
+    EXPECT_EQ (empty.content().reasonLabel.getText(), "The host has no presets");
+}
+
+// The host's list is read again when asked, at the first step only, so that
+// presets saved meanwhile show; later steps keep the chosen ones.
+TEST (DatasetContentPages, ReadTheHostsPresetsAgainAtTheFirstStep)
+{
+    PagesBench bench (3);
+    auto& page = bench.content();
+    auto& builder = bench.builder();
+    EXPECT_EQ (page.presetComponents.size(), 3u);
+
+    bench.fixture.host.presetList = vqtest::presetListOf (12);
+    builder.readPresets();
+    EXPECT_EQ (builder.contentModel->presets.size(), 12u);
+    EXPECT_EQ (page.presetComponents.size(), 12u);
+    EXPECT_EQ (page.titleLabel.getText(), "[1/4]: Select presets (12 selected)");
+
+    builder.next();
+    ASSERT_EQ (builder.step, 1);
+    bench.fixture.host.presetList = vqtest::presetListOf (2);
+    builder.readPresets();
+    EXPECT_EQ (builder.contentModel->presets.size(), 12u);
+}
+
 TEST (DatasetContentPages, SortOnATitleClickAndShowTheTableFromItsTop)
 {
     PagesBench bench (30, 600, 300);
@@ -453,9 +504,11 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
     struct Case { const char* error; const char* id; const char* status; juce::Colour colour; bool exit, retry, done, idShown; };
     const Case cases[] = {
         { "", "", "Uploading...", VqLookAndFeel::VqVintageGreen, true, false, false, false },
-        { "timed out", "", "Error:timed out", VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "timed out", "", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "Upload failed, HTTP status code 500", "", "Error: The upload failed (the server answered 500). Try again.",
+          VqLookAndFeel::ErrorRed, true, true, false, false },
         { "", "ds-42", "Uploaded successfully.", VqLookAndFeel::VqVintageGreen, false, false, true, true },
-        { "late", "ds-42", "Error:late", VqLookAndFeel::ErrorRed, false, true, false, true },
+        { "late", "ds-42", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, false, true, false, true },
     };
 
     for (const auto& c : cases)
@@ -465,6 +518,8 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
         model.sendChanged();
         EXPECT_EQ (page.titleLabel.getText(), "[4/4]: Upload dataset");
         EXPECT_EQ (page.statusLabel.getText(), c.status);
+        // The service's own words stay at hand, in the tooltip.
+        EXPECT_EQ (page.statusLabel.getTooltip(), juce::String (c.error));
         EXPECT_EQ (page.statusLabel.findColour (juce::Label::textColourId), c.colour) << c.status;
         EXPECT_EQ (page.exitButton.isVisible(), c.exit) << c.status;
         EXPECT_EQ (page.retryButton.isVisible(), c.retry) << c.status;
@@ -474,7 +529,9 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
         EXPECT_EQ (page.copyButton.isVisible(), c.idShown) << c.status;
         EXPECT_EQ (page.datasetIdLabel.getText(), c.id);
 
-        const int block = c.idShown ? 60 : 20;
+        // A status too long for one line takes the lines it needs.
+        EXPECT_GE (page.statusLabel.getHeight(), 20);
+        const int block = page.statusLabel.getHeight() + (c.idShown ? 40 : 0);
         EXPECT_EQ (page.statusLabel.getY(), 36 + (page.getHeight() - 72 - block) / 2) << c.status;
     }
 

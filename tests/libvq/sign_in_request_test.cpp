@@ -164,3 +164,16 @@ TEST (SignInRequest, PageShowsTheMessageAsTextAndCountsBytes)
                "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 } // namespace
+
+// The default build names no logo and no icon: the page has no image box
+// and no icon link, and no margin that would make it scroll.
+TEST (SignInRequest, APageWithoutConfiguredImagesHasNoImageAndNoMargin)
+{
+    const auto page = vq::SignInRequest::resultPage ("You have been signed in");
+    EXPECT_FALSE (page.contains ("<img"));
+    EXPECT_FALSE (page.contains ("rel=\"icon\""));
+    EXPECT_FALSE (page.contains ("margin-left"));
+    EXPECT_TRUE (page.contains ("<body style=\"margin: 0;"));
+    EXPECT_TRUE (page.contains ("width: 100vw; height: 100vh"));
+    EXPECT_TRUE (page.contains (">You have been signed in</p>"));
+}

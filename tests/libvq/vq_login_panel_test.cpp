@@ -1,5 +1,7 @@
 #include "libvq/AuthTestSupport.h"
 #include "libvq/LoginTestSupport.h"
+#include "libvq/ui/FittedText.h"
+#include "platform/Clipboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +77,45 @@ TEST_F (LoginPanel, AccountLineFollowsTheStateAndAnErrorWinsWithDismiss)
     auth->sendSessionChanged();
     EXPECT_EQ (panel.status(), "Signing in...");
     EXPECT_EQ (panel.visibleButtons(), juce::StringArray ("CANCEL"));
+    EXPECT_FALSE (panel.account().addressEditor.isVisible());
+
+    // No browser could be started: the page's address, to be selected or
+    // copied whole, above COPY and CANCEL; all of it inside the panel.
+    const juce::String address = "http://127.0.0.1:9/login?client_id=client&response_type=code&code_challenge="
+                                 "0123456789abcdefghijklmnopqrstuvwxyzABCDEFG&code_challenge_method=S256&scope=email+openid"
+                                 "&redirect_uri=http%3A%2F%2Flocalhost%3A49152&state=abcdefghijklmnopqrstuvwxyzABCDEFG0123456789";
+    auth->manualSignInAddress = address;
+    auth->sendSessionChanged();
+
+    for (auto* p : { &panel, &other })
+    {
+        auto& account = p->account();
+        EXPECT_EQ (p->status(), vq::LoginComponent::AccountComponent::manualAddressText);
+        EXPECT_EQ (p->visibleButtons(), juce::StringArray ({ "COPY", "CANCEL" }));
+        ASSERT_TRUE (account.addressEditor.isVisible());
+        EXPECT_EQ (account.addressEditor.getText(), address);
+        EXPECT_TRUE (account.addressEditor.isReadOnly());
+        EXPECT_GT (account.addressEditor.getHeight(), 0);
+        EXPECT_LE (account.addressEditor.getBottom(), account.copyAddressButton.getY());
+        EXPECT_TRUE (p->component.getLocalBounds().contains (account.getBounds()));
+        EXPECT_EQ (account.copyAddressButton.getY(), account.cancelButton.getY());
+        EXPECT_LE (account.copyAddressButton.getRight(), account.cancelButton.getX());
+
+        // Selectable: the whole address can be taken from the field.
+        account.addressEditor.selectAll();
+        EXPECT_EQ (account.addressEditor.getHighlightedText(), address);
+    }
+
+    juce::StringArray copies;
+    const auto previous = Clipboard::setSink ([&copies] (const juce::String& text) { copies.add (text); });
+    panel.account().copyAddressButton.triggerClick();
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return ! copies.isEmpty(); }, 5000));
+    Clipboard::setSink (previous);
+    EXPECT_EQ (copies, juce::StringArray (address));
+
+    auth->manualSignInAddress.clear();
+    auth->signingIn = false;
+    auth->sendSessionChanged();
 }
 
 TEST_F (LoginPanel, LayoutAtEveryWidth)
@@ -89,31 +130,43 @@ TEST_F (LoginPanel, LayoutAtEveryWidth)
         Panel panel (*auth, c.w, c.h);
         auto& component = panel.component;
 
-        EXPECT_EQ (component.logoArea, juce::Rectangle<int> ((c.w - 180) / 2, c.h / 3 - 98, 180, 60));
-        EXPECT_EQ (component.textArea, juce::Rectangle<int> ((c.w - c.textWidth) / 2, c.h / 3 - 22, c.textWidth, 120));
+        // The logo a third of the way down but never above the panel's
+        // 8 px margin; the introduction 16 px under it, as high as its lines
+        // at full size where the panel has the room.
+        const auto font = panel.lookAndFeel.getFont().withHeight (12.0f);
+        const auto need = vq::FittedText::wrappedHeight (vq::LoginComponent::introduction, font, (float) c.textWidth);
+        const auto logoY = std::max (8, c.h / 3 - 98);
+        EXPECT_EQ (component.logoArea.getX(), (c.w - 180) / 2);
+        EXPECT_EQ (component.logoArea.getY(), logoY);
+        EXPECT_EQ (component.logoArea.getWidth(), 180);
+        EXPECT_LE (component.logoArea.getHeight(), 60);
+        EXPECT_GE (component.logoArea.getHeight(), 30);
+        EXPECT_EQ (component.textArea, juce::Rectangle<int> ((c.w - c.textWidth) / 2, component.logoArea.getBottom() + 16,
+                                                             c.textWidth, component.textArea.getHeight()));
+        EXPECT_LE (component.textArea.getHeight(), need);
         EXPECT_EQ (component.backgroundLogo.getBounds(), juce::Rectangle<int> ((c.w - 4 * c.w / 5) / 2, 0, 4 * c.w / 5, c.h));
 
         // The account line: the status text's height, 16 px, the 20 px
         // button row; centred vertically, the button 80 wide in the middle,
-        // unless centred it would cover the introduction's lines (a low
-        // panel, as in the window at its default size): then 12 px below them.
+        // unless centred it would cover the introduction (a low panel, as in
+        // the window at its default size): then 12 px below it. It always
+        // ends inside the panel.
         auto& account = panel.account();
         const auto textHeight = account.statusLabel.getHeight();
         EXPECT_GT (textHeight, 5);
 
-        juce::GlyphArrangement introduction;
-        introduction.addFittedText (panel.lookAndFeel.getFont().withHeight (12.0f), vq::LoginComponent::introduction,
-                                    (float) component.textArea.getX(), (float) component.textArea.getY(),
-                                    (float) component.textArea.getWidth(), 120.0f, juce::Justification::centredTop, 10);
-        const auto introductionBottom = (int) std::ceil (introduction.getBoundingBox (0, -1, true).getBottom());
         const auto centred = (c.h - (textHeight + 36)) / 2;
-        const auto top = std::max (centred, introductionBottom + 12);
+        const auto top = std::max (centred, component.textArea.getBottom() + 12);
 
         EXPECT_EQ (account.getBounds(), juce::Rectangle<int> (0, top, c.w, textHeight + 36));
-        EXPECT_GE (account.getY(), introductionBottom + 12);
-        EXPECT_EQ (account.statusLabel.getBounds(), juce::Rectangle<int> (0, 0, c.w, textHeight));
+        EXPECT_LE (account.getBottom(), c.h);
+        EXPECT_EQ (account.statusLabel.getBounds(), juce::Rectangle<int> (16, 0, c.w - 32, textHeight));
         EXPECT_EQ (account.signInButton.getBounds(), juce::Rectangle<int> ((c.w - 80) / 2, textHeight + 16, 80, 20));
         EXPECT_EQ (account.dismissButton.getBounds(), account.signInButton.getBounds());
+
+        // Roomy panels show the whole introduction at full size.
+        if (c.h >= 468)
+            EXPECT_EQ (component.textArea.getHeight(), need);
     }
 
     // The text's height is that of its glyphs, laid out as the label is:
@@ -124,9 +177,11 @@ TEST_F (LoginPanel, LayoutAtEveryWidth)
     auth->sendErrorChanged();
     EXPECT_GT (narrow.account().statusLabel.getHeight(), oneLine);
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (narrow.account().statusLabel.getFont(), auth->error, 0.0f, 0.0f, 200.0f, juce::Justification::centred);
-    EXPECT_EQ (narrow.account().statusLabel.getHeight(), (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getHeight()));
+    auto& label = narrow.account().statusLabel;
+    const auto border = label.getLookAndFeel().getLabelBorderSize (label);
+    const auto wrapped = vq::FittedText::wrappedHeight (auth->error, label.getLookAndFeel().getLabelFont (label),
+                                                        (float) (200 - 32 - border.getLeftAndRight()));
+    EXPECT_EQ (label.getHeight(), wrapped + border.getTopAndBottom());
 }
 
 TEST_F (LoginPanel, EnvironmentStripOnlyOutsideProduction)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DrawnText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Texts drawn whole. The layouts were drawn for narrower faces than the
@@ -34,20 +36,8 @@ void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                  juce::Justification justification, const juce::Font& font, float minimumHorizontalScale);
 
-struct Drawn
-{
-    juce::String text;
-    juce::Rectangle<float> area;
-    float fontHeight = 0.0f;
-    bool whole = true;
-};
-
-class Recorder
-{
-public:
-    virtual ~Recorder() = default;
-    virtual void textDrawn (const Drawn& drawn) = 0;
-};
+using Drawn = DrawnText::Drawn;
+using Recorder = DrawnText::Recorder;
 
 // Tests set a recorder while they paint and clear it again (nullptr).
 void setRecorder (Recorder* recorder);

@@ -11,6 +11,17 @@ using PreviewSummary::placeholderAlpha;
 using PreviewSummary::setItalic;
 using PreviewSummary::showValue;
 
+namespace
+{
+// An author's address leads somewhere only when it is a web address that
+// names a host: a preset without one reads back as a bare "http://".
+bool hasHost (const juce::URL& url)
+{
+    const auto scheme = url.getScheme();
+    return (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https")) && url.getDomain().isNotEmpty();
+}
+} // namespace
+
 //==============================================================================
 PresetLibraryPage::PreviewSection::PreviewSection (std::unique_ptr<juce::Component> previewToShow,
                                                    CorvellParameterFloat* uiScaleParameter)
@@ -91,7 +102,7 @@ void PresetLibraryPage::PreviewSection::resized()
         y += E + R;
     }
 
-    const bool hasLink = authorLink.isVisible() && ! authorLink.url.isEmpty();
+    const bool hasLink = authorLink.isVisible() && hasHost (authorLink.url);
 
     if (authorLabel.isVisible() && (authorLabel.getText().isNotEmpty() || hasLink))
     {
@@ -164,7 +175,10 @@ void PresetLibraryPage::updatePreview()
         showValue (preview.categoryLabel, current->category);
         showValue (preview.authorLabel, current->author);
 
+        // The stored address stays as the file has it; only one that names
+        // a host is worth a link (an empty one reads "http://").
         preview.authorLink.url = current->authorUrl;
+        preview.authorLink.setVisible (detailed && hasHost (current->authorUrl));
         preview.authorLink.repaint();
 
         preview.tags = current->tags;

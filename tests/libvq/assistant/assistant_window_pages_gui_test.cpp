@@ -182,7 +182,7 @@ TEST_F (AssistantWindowPages, SignedOutTheWindowShowsThePanelTheSettingsButtonAn
     EXPECT_TRUE (window.titleLogo.isVisible());
     ASSERT_NE (window.getCloseButton(), nullptr);
     EXPECT_TRUE (window.getCloseButton()->isVisible());
-    EXPECT_EQ (window.getName(), juce::String());
+    EXPECT_EQ (window.getName(), "V.Q.");
 
     EXPECT_EQ (describe (window.buildSettingsMenu (false)), "Detail[Concise,Moderate,Descriptive*],Animation*,---,Sign In");
     shoot (window, "signed-out");

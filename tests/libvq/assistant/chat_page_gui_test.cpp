@@ -231,6 +231,47 @@ TEST_F (ChatPage, ThePromptRowGrowsWithItsTextUpTo100Pixels)
     EXPECT_TRUE (pumpUntil ([&] { return rowOf() == 24; }, 5000));
 }
 
+// A long prompt posted: the emptied field is one line again at once, not at
+// the next key, and the view shows the new round at its bottom, also when
+// an earlier round is the selected one.
+TEST_F (ChatPage, AfterAPostThePromptIsOneLineAgainAndTheViewShowsTheNewRound)
+{
+    auto& p = showPage (500, 300);
+
+    // Enough rounds that the view scrolls, the first one selected.
+    auto& conversation = *server->selectedConversation;
+    for (int i = 0; i < 6; ++i)
+        conversation.localRounds.push_back (localRound (Role::user, {}, settingsOf (-1.0 * i),
+                                                        "An earlier change, described at some length " + juce::String (i)));
+    conversation.selectedRoundId = conversation.localRounds.front()->id;
+    conversation.sendRoundsChanged();
+    settle();
+
+    for (int i = 0; i < 12; ++i)
+        type (" a long prompt that wraps onto more lines");
+    ASSERT_EQ (p.promptEditor.getHeight(), 100);
+    ASSERT_TRUE (p.postButton.isEnabled()) << conversation.error << " " << (int) conversation.localRounds.back()->role;
+
+    service.setRoute ("POST /conversations/cv-2/rounds",
+                      testsupport::FakeService::behaviour ({ { "service", "assistant" }, { "delay", 2.0 } }));
+    pressReturn();
+
+    // No key pressed since.
+    EXPECT_TRUE (p.promptEditor.isEmpty());
+    EXPECT_EQ (p.promptEditor.getHeight(), 24);
+    EXPECT_EQ (p.promptEditor.getBottom(), 300 - 8);
+    EXPECT_EQ (p.conversationComponent->getHeight(), p.promptEditor.getY() - 8);
+
+    const auto atBottom = [&p]
+    {
+        auto& viewport = p.conversationComponent->viewport;
+        const auto limit = viewport.getViewedComponent()->getHeight() - viewport.getViewHeight();
+        return limit > 0 && viewport.getViewPositionY() == limit;
+    };
+    EXPECT_TRUE (atBottom());
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty(); }, 20000));
+}
+
 TEST_F (ChatPage, TheEnginesErrorReplacesThePageUntilClosed)
 {
     auto& p = showPage (500, 500);

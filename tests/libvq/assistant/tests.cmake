@@ -82,3 +82,14 @@ if(TARGET libvq_assistant_assistant_beside_editor_gui_test AND TARGET Zestrel_VS
         "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
         "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
 endif()
+
+# The window as a person reads it: its name read back through X, snapshots
+# of every page in the build folder.
+if(TARGET libvq_assistant_assistant_window_reading_gui_test)
+    find_package(X11 REQUIRED)
+    target_sources(libvq_assistant_assistant_window_reading_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
+    target_link_libraries(libvq_assistant_assistant_window_reading_gui_test PRIVATE X11::X11)
+    target_compile_definitions(libvq_assistant_assistant_window_reading_gui_test PRIVATE
+        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()

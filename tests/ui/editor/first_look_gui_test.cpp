@@ -10,6 +10,7 @@
 #include "EditorGuiSupport.h"
 #include "PageTestSupport.h"
 
+#include "tests/ui/TextFitSupport.h"
 #include "tests/ui/displays/MeterTestSupport.h"
 #include "ui/controls/CorvellLabel.h"
 #include "ui/controls/CorvellLookAndFeel.h"
@@ -48,21 +49,6 @@ struct Recorder : public WholeText::Recorder
     int count = 0;
     juce::StringArray shortened;
 };
-
-template <typename Type>
-void collect (juce::Component& parent, std::vector<Type*>& found)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (! child->isVisible())
-            continue;
-
-        if (auto* typed = dynamic_cast<Type*> (child))
-            found.push_back (typed);
-
-        collect (*child, found);
-    }
-}
 
 juce::Image snapshot (ZestrelEditor& editor)
 {
@@ -108,49 +94,13 @@ juce::Rectangle<int> boundsIn (juce::Component& editor, juce::Component& compone
 // is narrower.
 bool liesInsideItsAncestors (CorvellLabel& label, juce::Component& top)
 {
-    auto box = label.getLocalBounds().toFloat();
-    const float textWidth = (float) label.getTextWidth();
-
-    if (textWidth < box.getWidth())
-    {
-        const auto justification = label.getJustificationType();
-        const float spare = box.getWidth() - textWidth;
-        const float left = justification.testFlags (juce::Justification::left) ? 0.0f
-                         : justification.testFlags (juce::Justification::right) ? spare : spare / 2.0f;
-        box = box.withX (left).withWidth (textWidth);
-    }
-
-    for (auto* ancestor = label.getParentComponent(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
-    {
-        const auto inside = ancestor->getLocalBounds().toFloat().expanded (1.0f);
-
-        for (const auto corner : { box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight() })
-            if (! inside.contains (ancestor->getLocalPoint (&label, corner)))
-                return false;
-
-        if (ancestor == &top)
-            break;
-    }
-
-    return true;
+    const auto box = textfit::narrowedToText (label.getLocalBounds().toFloat(), (float) label.getTextWidth(),
+                                              label.getJustificationType());
+    return textfit::liesInsideItsAncestors (label, box, top, false);
 }
 
-// Whether the component and every parent below `top` are visible: what
-// `top` paints of it. The editor is never put on the desktop here, so
-// isShowing() is false for everything in it.
-bool visibleWithin (juce::Component& component, juce::Component& top)
-{
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-    {
-        if (c == &top)
-            return true;
-
-        if (! c->isVisible())
-            return false;
-    }
-
-    return false;
-}
+using textfit::collect;
+using textfit::visibleWithin;
 
 void showPage (ZestrelEditor& editor, CorvellPage* page)
 {

@@ -498,6 +498,38 @@ TEST_F (LibraryPageTest, TheAuthorLinkOpensExactlyThePresetsWebLink)
     EXPECT_TRUE (launched[0].endsWith (" https://example.com/ana?x=1&y=2")) << launched[0];
 }
 
+// An address without a host (what a preset file with no author address
+// reads back as: "http://") shows no link, and the preset keeps the value;
+// one that names a host does, under the author.
+TEST_F (LibraryPageTest, TheAuthorLinkShowsOnlyForAnAddressWithAHost)
+{
+    const auto withLink = [this] (const juce::URL& link)
+    {
+        auto file = store.root().getChildFile ("User/Linked.crv");
+        return std::make_shared<Preset> (file, "zstl", "Ana", link, "Drums", juce::String(),
+                                         juce::StringArray(), juce::String(), "hash-linked", false, false);
+    };
+
+    auto& preview = page().previewSection;
+    const struct { const char* address; bool shown; } cases[] = {
+        { "http://", false }, { "", false }, { "https://", false }, { "file:///etc/passwd", false },
+        { "http://example.com", true }, { "https://example.com/ana?x=1", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        const auto preset = withLink (juce::URL (c.address));
+        manager().loadPreset (preset, false, true);
+        EXPECT_EQ (preview.authorLink.isVisible(), c.shown);
+        EXPECT_TRUE (preview.authorLabel.isVisible());
+        EXPECT_EQ (preset->authorUrl.toString (false), juce::URL (c.address).toString (false));
+
+        if (c.shown)
+            EXPECT_GT (preview.authorLink.getY(), preview.authorLabel.getY());
+    }
+}
+
 //==============================================================================
 // Importing.
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/HideInstalledCopies.h"
+
 #include <juce_core/juce_core.h>
 
 // Keeps a test program away from what is installed on the machine and from
@@ -28,8 +30,4 @@ bool isolateFromTheMachine (juce::String& whyNot);
 
 // The HOME the process was started with, read back from /proc.
 juce::String homeAtStart();
-
-// Where the installed content lives on this machine.
-inline constexpr const char* installedFactoryFolder = "/usr/local/share/Corvell Audio";
-inline constexpr const char* installedLibraryFolder = "/usr/local/lib";
 } // namespace testsupport

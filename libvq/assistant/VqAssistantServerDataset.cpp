@@ -39,6 +39,7 @@ void VqAssistantServer::setGeneratingDataset (bool generating)
     // a conversation the run kept from starting (the last one was deleted
     // meanwhile) starts now.
     dropNextSettingsDrain = true;
+    settingsDrainTimer.start (settingsDrainIntervalMs);
     startNewConversationIfNoneLeft();
 }
 

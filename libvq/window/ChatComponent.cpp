@@ -54,7 +54,8 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
     addChildComponent (postButton);
 
     rebuildConversationComponent();
-    addAndMakeVisible (*tooltipWindow);
+    tooltipWindow.emplace();
+    addAndMakeVisible (**tooltipWindow);
     updateConversationListener();
     update();
 }
@@ -183,6 +184,30 @@ bool ChatComponent::canPost() const
     }
 
     return ! promptEditor.isEmpty();
+}
+
+void ChatComponent::parentHierarchyChanged()
+{
+    windowWatch.parentHierarchyChanged();
+    windowShownOrHidden();
+}
+
+void ChatComponent::windowShownOrHidden()
+{
+    const bool shown = isShowing();
+
+    if (shown && ! tooltipWindow.has_value())
+    {
+        tooltipWindow.emplace();
+        addAndMakeVisible (**tooltipWindow);
+    }
+    else if (! shown && tooltipWindow.has_value())
+    {
+        removeChildComponent (&**tooltipWindow);
+        tooltipWindow.reset();
+    }
+
+    promptEditor.setCaretVisible (shown);
 }
 
 void ChatComponent::update()

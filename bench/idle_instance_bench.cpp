@@ -19,6 +19,7 @@
 #include "LibvqBenchSupport.h"
 #include "PrivateHome.h"
 #include "RusageCpu.h"
+#include "ScreenStrip.h"
 #include "libvq/api/VqDataDirectory.h"
 #include "processor/VqLibraryBinding.h"
 #include "tests/libvq/LibvqTestSupport.h"
@@ -217,6 +218,8 @@ int runChild (const std::string& kind, int count, bool silence)
 
     if (kind == "assistant")
     {
+        // The window's X errors are not what is measured.
+        ScreenStrip::ignoreXErrors();
         assistant = std::make_unique<HiddenAssistant>();
 
         if (! assistant->isReady())

@@ -7,42 +7,17 @@
 
 #include "processor/MidiMappingHolder.h"
 #include "processor/ZestrelProcessor.h"
+#include "support/MessageLoopWakeUps.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
-// JUCE's own dispatch step, which its plug-in message thread calls too.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace processortest;
+using testsupport::wakeUpsWithWorkOver;
 
 namespace
 {
-// Serves the message loop for `milliseconds` and counts the wake-ups that
-// had something to run. Every timer callback arrives as a message (JUCE's
-// timer thread posts one when a timer is due), so this counts the timers
-// that fire as well as every message and descriptor callback.
-int wakeUpsWithWorkOver (int milliseconds)
-{
-    int wakeUps = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            ++wakeUps;
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return wakeUps;
-}
-
 void prepare (ZestrelProcessor& processor)
 {
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);

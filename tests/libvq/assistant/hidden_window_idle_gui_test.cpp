@@ -2,9 +2,9 @@
 #include "libvq/assistant/AssistantEngineTestSupport.h"
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/AssistantWindow.h"
+#include "support/MessageLoopWakeUps.h"
 #include "tests/ui/GuiTestSupport.h"
 
-#include <chrono>
 #include <thread>
 
 // A hidden assistant costs nothing: signed in, its window made and hidden
@@ -13,48 +13,16 @@
 // a report; the logo and the always-on-top rule wait for the window). A
 // change the host reports still reaches the round on the loop's next turn.
 
-// JUCE's own dispatch step, which the library's loop calls too.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using vqtest::AssistantEngine;
 using vqtest::pumpUntil;
-
-// Serves the message loop for `milliseconds` and counts the wake-ups that
-// had something to run. Every timer callback arrives as a message (JUCE's
-// timer thread posts one when a timer is due), so this counts the timers
-// that fire as well as every message and descriptor callback.
-int wakeUpsWithWorkOver (int milliseconds)
-{
-    int wakeUps = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            ++wakeUps;
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return wakeUps;
-}
+using testsupport::runOneTurn;
+using testsupport::wakeUpsWithWorkOver;
 
 // What follows activity and then stops: the settings file saved a few
 // seconds after a change, the session file looked at again.
 constexpr int settleMs = 4000;
-
-// Everything there is to run now, without waiting for anything.
-void runOneTurn()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 class HiddenAssistant : public AssistantEngine
 {

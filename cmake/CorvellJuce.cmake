@@ -44,9 +44,13 @@ target_include_directories(corvell_juce
         $<TARGET_PROPERTY:corvell_juce,INCLUDE_DIRECTORIES>)
 
 # JUCE 7.0.5's OpenGL context on X11 leaks the visual it asks GLX for at
-# every attach (the reason is at the top of the patch). The library compiles
-# a copy of Debian's juce_opengl module, made here at configure time with a
-# small patch applied to that copy, instead of the original.
+# every attach, its timer thread wakes every 100 ms with no timer to run,
+# and a hidden X11 window keeps its refresh-rate timer, the desktop's mouse
+# poll and the top-level focus check running (the reasons are at the top of
+# the patches). The library compiles copies of Debian's
+# juce_opengl, juce_events and juce_gui_basics modules, made here at
+# configure time with a small patch applied to each copy, instead of the
+# originals.
 find_program(CORVELL_PATCH patch REQUIRED)
 
 # Copies `original` to `destination` with `patch_file` applied, at configure
@@ -70,20 +74,45 @@ function(corvell_patched_copy original patch_file destination)
     file(REMOVE "${_scratch}")
 endfunction()
 
-get_target_property(_juce_opengl_modules juce::juce_opengl INTERFACE_JUCE_MODULE_PATH)
-set(_opengl_original "${_juce_opengl_modules}/juce_opengl")
-set(_opengl_patch "${CMAKE_CURRENT_LIST_DIR}/juce-opengl-x11-visual-leak.patch")
-set(_opengl_copy "${CMAKE_BINARY_DIR}/juce-opengl-patched/juce_opengl")
-set(_opengl_header "native/juce_OpenGL_linux_X11.h")
+# Makes the JUCE library compile a copy of Debian's `module` in which each
+# file named in the arguments (a path inside the module followed by its
+# patch in this folder, pair after pair) has its patch applied. The rest of
+# the module is copied with its timestamps, so a new configure does not
+# rebuild it either.
+function(corvell_patch_juce_module module)
+    get_target_property(_modules juce::${module} INTERFACE_JUCE_MODULE_PATH)
+    set(_original "${_modules}/${module}")
+    string(REPLACE "juce_" "" _short "${module}")
+    set(_copy "${CMAKE_BINARY_DIR}/juce-${_short}-patched/${module}")
 
-# The rest of the module is copied with its timestamps, so a new configure
-# does not rebuild it either.
-file(COPY "${_opengl_original}/" DESTINATION "${_opengl_copy}" PATTERN "juce_OpenGL_linux_X11.h" EXCLUDE)
-corvell_patched_copy("${_opengl_original}/${_opengl_header}" "${_opengl_patch}" "${_opengl_copy}/${_opengl_header}")
+    set(_pairs ${ARGN})
+    set(_excluded)
 
-get_target_property(_opengl_sources juce_opengl INTERFACE_SOURCES)
-list(TRANSFORM _opengl_sources REPLACE "^${_opengl_original}/" "${_opengl_copy}/")
-set_target_properties(juce_opengl PROPERTIES INTERFACE_SOURCES "${_opengl_sources}")
+    while(_pairs)
+        list(POP_FRONT _pairs _relative_file _patch_file)
+        get_filename_component(_file_name "${_relative_file}" NAME)
+        list(APPEND _excluded PATTERN "${_file_name}" EXCLUDE)
+        list(APPEND _patched "${_relative_file}" "${_patch_file}")
+    endwhile()
+
+    file(COPY "${_original}/" DESTINATION "${_copy}" ${_excluded})
+
+    while(_patched)
+        list(POP_FRONT _patched _relative_file _patch_file)
+        corvell_patched_copy("${_original}/${_relative_file}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${_patch_file}" "${_copy}/${_relative_file}")
+    endwhile()
+
+    get_target_property(_sources ${module} INTERFACE_SOURCES)
+    list(TRANSFORM _sources REPLACE "^${_original}/" "${_copy}/")
+    set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${_sources}")
+endfunction()
+
+corvell_patch_juce_module(juce_opengl native/juce_OpenGL_linux_X11.h juce-opengl-x11-visual-leak.patch)
+corvell_patch_juce_module(juce_events timers/juce_Timer.cpp juce-timer-thread-idle.patch)
+corvell_patch_juce_module(juce_gui_basics
+    native/juce_linux_Windowing.cpp juce-x11-hidden-window-vblank.patch
+    desktop/juce_Desktop.cpp juce-desktop-hidden-mouse-poll.patch
+    windows/juce_TopLevelWindow.cpp juce-top-level-window-hidden-focus-check.patch)
 
 # GCC 12 reports -Wdangling-pointer false positives inside JUCE's headers;
 # silence them for JUCE's own sources only.

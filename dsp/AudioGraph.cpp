@@ -557,7 +557,12 @@ AudioGraph<N>::~AudioGraph()
 template <int N>
 void AudioGraph<N>::startTicking()
 {
-    if (! tickingStopped.load (std::memory_order_acquire))
+    if (tickingStopped.load (std::memory_order_acquire))
+        return;
+
+    ticksLeft = ticksAfterWork;
+
+    if (! isTimerRunning())
         startTimer (50);
 }
 
@@ -687,6 +692,9 @@ template <int N>
 void AudioGraph<N>::timerCallback()
 {
     tick();
+
+    if (--ticksLeft <= 0)
+        stopTimer();
 }
 
 template class AudioGraph<2>;

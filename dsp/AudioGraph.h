@@ -240,10 +240,14 @@ public:
     // Stops ticking (see stopTicking) before the nodes go.
     ~AudioGraph() override;
 
-    // Starts the 50 ms tick on the message thread. The owner calls it once
-    // the graph is wired, since a tick walks the connections. Does nothing
-    // once ticking has been stopped.
+    // Ticks every 50 ms on the message thread for the next ticksAfterWork
+    // ticks; a call while ticking starts the count again. A tick only has
+    // work after something changed (new parameters take the effect eight
+    // ticks to settle), so the owner calls it when something did: once the
+    // graph is wired (a tick walks the connections), on a parameter change,
+    // on prepare. Message thread. Does nothing once ticking has been stopped.
     void startTicking();
+    static constexpr int ticksAfterWork = 16;
 
     // Stops the tick for good, from any thread, and waits for a tick in
     // flight to end: juce::Timer::stopTimer called on another thread returns
@@ -309,6 +313,7 @@ private:
     std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };
     std::atomic<bool> tickingStopped { false };
+    int ticksLeft = 0; // message thread
 };
 
 extern template class AudioGraph<2>;

@@ -1,6 +1,7 @@
 #include "presets/CorvellPresetManager.h"
 
 #include "platform/JsonWriter.h"
+#include "platform/WakeSignal.h"
 #include "presets/PresetBanks.h"
 #include "presets/PresetBrowseIndex.h"
 #include "presets/PresetFavorites.h"
@@ -29,8 +30,6 @@ constexpr const char* lastLoadedPresetAuthorKey = "last_loaded_preset_author";
 // How often the message thread looks for a parameter change flagged from
 // another thread. Short enough that the modified mark follows a knob at
 // once, long enough to cost nothing.
-constexpr int parameterChangePollMs = 20;
-
 std::shared_ptr<Preset> readDefaultPreset (const juce::File& file,
                                            const Preset::Hasher& hasher,
                                            const Preset::Validator* validator,
@@ -81,17 +80,16 @@ juce::int64 leadingInteger (const juce::String& text, juce::int64 limit)
 //==============================================================================
 // A parameter change may arrive on the host's audio thread, which must never
 // post a message (posting locks and may allocate). The change only sets a
-// flag there; this timer, on the message thread, posts the message.
-class CorvellPresetManager::ParameterChangePoster : public juce::Timer
+// flag there and wakes the message thread, which posts the message.
+class CorvellPresetManager::ParameterChangePoster
 {
 public:
-    explicit ParameterChangePoster (CorvellPresetManager& owner_) : owner (owner_) {}
-    ~ParameterChangePoster() override { stopTimer(); }
+    explicit ParameterChangePoster (CorvellPresetManager& owner) : wake ([&owner] { owner.postPendingParameterChange(); }) {}
 
-    void timerCallback() override { owner.postPendingParameterChange(); }
+    void ring() noexcept { wake.ring(); }
 
 private:
-    CorvellPresetManager& owner;
+    WakeSignal wake;
 };
 
 // Marks the calling thread as the one applying a state for as long as it
@@ -164,7 +162,6 @@ void CorvellPresetManager::initialise()
     resetSlots();
 
     processor.addParameterListener (this);
-    parameterChangePoster->startTimer (parameterChangePollMs);
 }
 
 void CorvellPresetManager::addListener (Listener* listener)
@@ -211,7 +208,10 @@ void CorvellPresetManager::audioProcessorParameterChanged (juce::AudioProcessor*
     const bool wereEqual = slots->markUnequal();
 
     if (! wasModified || wereEqual)
+    {
         parameterChangePending.store (true, std::memory_order_release);
+        parameterChangePoster->ring();
+    }
 }
 
 void CorvellPresetManager::postPendingParameterChange()

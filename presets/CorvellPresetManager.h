@@ -375,7 +375,7 @@ private:
     std::atomic<juce::Thread::ThreadID> stateApplyingThread { nullptr };
 
     // Set by audioProcessorParameterChanged, turned into "parameter_changed"
-    // on the message thread by `parameterChangePoster`.
+    // on the message thread woken by `parameterChangePoster`.
     std::atomic<bool> parameterChangePending { false };
     std::unique_ptr<ParameterChangePoster> parameterChangePoster;
 

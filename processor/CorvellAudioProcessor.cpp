@@ -22,9 +22,6 @@
 
 namespace
 {
-// How soon an open editor hears of a colour-scheme or UI-scale change.
-constexpr int broadcastIntervalMs = 20;
-
 constexpr const char* colourSchemes[] = { "CORVELL", "MODERN", "TANDEM GLOW" };
 
 // The parameters every product of ours carries, in the order a product adds
@@ -45,30 +42,6 @@ Parameter* createOwned (std::vector<std::unique_ptr<juce::RangedAudioParameter>>
     return static_cast<Parameter*> (owned.back().get());
 }
 } // namespace
-
-// Turns the flags raised by the parameter callback (possibly on the audio
-// thread, where nothing may be posted) into broadcasts on the message thread.
-class CorvellAudioProcessor::BroadcastTimer : public juce::Timer
-{
-public:
-    explicit BroadcastTimer (CorvellAudioProcessor& ownerToNotify) : owner (ownerToNotify)
-    {
-        startTimer (broadcastIntervalMs);
-    }
-
-    ~BroadcastTimer() override
-    {
-        stopTimer();
-    }
-
-    void timerCallback() override
-    {
-        owner.postPendingBroadcasts();
-    }
-
-private:
-    CorvellAudioProcessor& owner;
-};
 
 //==============================================================================
 // Cancel waits for a call that is already running, so no call ever sees a
@@ -171,7 +144,11 @@ CorvellAudioProcessor::CorvellAudioProcessor (const ProductIdentity& product,
 
     std::srand ((unsigned int) std::time (nullptr));
 
-    broadcastTimer = std::make_unique<BroadcastTimer> (*this);
+    parameterWake = std::make_unique<WakeSignal> ([this]
+                                                  {
+                                                      postPendingBroadcasts();
+                                                      parameterChangesArrived();
+                                                  });
 
     versionChecker.startCheck();
 }
@@ -179,7 +156,6 @@ CorvellAudioProcessor::CorvellAudioProcessor (const ProductIdentity& product,
 CorvellAudioProcessor::~CorvellAudioProcessor()
 {
     beginTeardown();
-    broadcastTimer.reset();
     removeAllActionListeners();
 }
 
@@ -189,6 +165,21 @@ void CorvellAudioProcessor::beginTeardown()
         teardownPause = std::make_unique<MessageThreadPause>();
 
     lifetimeGuard->cancel();
+
+    // Nothing woken from here on: the handler reaches the derived class.
+    parameterWake.reset();
+}
+
+void CorvellAudioProcessor::wakeForParameterChanges() noexcept
+{
+    if (parameterWake != nullptr)
+        parameterWake->ring();
+}
+
+void CorvellAudioProcessor::blockProcessed() noexcept
+{
+    if (changedSinceBlock.load (std::memory_order_relaxed) && changedSinceBlock.exchange (false, std::memory_order_acq_rel))
+        wakeForParameterChanges();
 }
 
 void CorvellAudioProcessor::callOnMessageThread (std::function<void (CorvellAudioProcessor&)> function)
@@ -307,7 +298,8 @@ void CorvellAudioProcessor::processorStateRestored()
 //==============================================================================
 void CorvellAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
-    // May be the host's audio thread: raise a flag, let the timer post.
+    // May be the host's audio thread: raise a flag and wake the message
+    // thread, which posts.
     if (parameterIndex >= 0)
     {
         if (colourSchemeParameter != nullptr && parameterIndex == colourSchemeParameter->getParameterIndex())
@@ -315,6 +307,9 @@ void CorvellAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor
         else if (uiScaleParameter != nullptr && parameterIndex == uiScaleParameter->getParameterIndex())
             uiScaleChangePending.store (true, std::memory_order_release);
     }
+
+    changedSinceBlock.store (true, std::memory_order_release);
+    wakeForParameterChanges();
 
     if (auto* link = getAssistant())
         if (auto* parameter = getParameters()[parameterIndex])

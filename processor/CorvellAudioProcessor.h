@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakeSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -234,16 +236,30 @@ protected:
     // the calls still posted.
     void beginTeardown();
 
+    // Message thread, after parameters changed on any thread (a block that
+    // followed a change counts again, as the audio thread has only then
+    // taken the new values in). Nothing polls for changes: this is how
+    // work that follows one gets started.
+    virtual void parameterChangesArrived() {}
+
+    // Any thread: asks for parameterChangesArrived. Wait-free.
+    void wakeForParameterChanges() noexcept;
+
+    // Audio thread, after each block: wakes once more after a change, now
+    // that the block has taken it in. Wait-free.
+    void blockProcessed() noexcept;
+
 private:
-    class BroadcastTimer;
 
     // The common parameters until a layout takes them.
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> ownedCommonParameters;
 
-    // Raised by the parameter callback, posted by `broadcastTimer`.
+    // Raised by the parameter callback, posted on the message thread when
+    // `parameterWake` wakes it.
     std::atomic<bool> colourSchemeChangePending { false };
     std::atomic<bool> uiScaleChangePending { false };
-    std::unique_ptr<BroadcastTimer> broadcastTimer;
+    std::atomic<bool> changedSinceBlock { false };
+    std::unique_ptr<WakeSignal> parameterWake;
 
     void postPendingBroadcasts();
 

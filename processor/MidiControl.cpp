@@ -9,10 +9,14 @@
 
 MidiControl::MidiControl (MidiMappingHolder& owner, juce::AudioProcessor& processorToControl)
     : holder (&owner),
-      processor (&processorToControl)
+      processor (&processorToControl),
+      wake ([this]
+            {
+                if (! isTimerRunning())
+                    startTimer (tickIntervalMs);
+            })
 {
     scratch.ensureStorageAllocated (scratchCapacity);
-    startTimer (tickIntervalMs);
 }
 
 MidiControl::~MidiControl()
@@ -22,14 +26,19 @@ MidiControl::~MidiControl()
 
 bool MidiControl::push (float value, const juce::String& parameterID) noexcept
 {
-    const auto scope = fifo.write (1);
+    {
+        const auto scope = fifo.write (1);
 
-    if (scope.blockSize1 + scope.blockSize2 == 0)
-        return false;
+        if (scope.blockSize1 + scope.blockSize2 == 0)
+            return false;
 
-    auto& slot = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-    slot.value = value;
-    slot.parameterID = parameterID;
+        auto& slot = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        slot.value = value;
+        slot.parameterID = parameterID;
+    }
+
+    // Published (the scope has ended): the timer may drain it.
+    wake.ring();
     return true;
 }
 
@@ -86,4 +95,9 @@ void MidiControl::timerCallback()
         change.parameter->setValueNotifyingHost (change.value);
         change.parameter->endChangeGesture();
     }
+
+    // Drained: the timer waits for the next value's wake. One that came
+    // while it drained has woken it already, and restarts it.
+    if (fifo.getNumReady() == 0)
+        stopTimer();
 }

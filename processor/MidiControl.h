@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakeSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -25,7 +27,7 @@ public:
         juce::String parameterID;
     };
 
-    // Starts the timer.
+    // The timer runs only while values are queued: a push wakes it.
     MidiControl (MidiMappingHolder& owner, juce::AudioProcessor& processorToControl);
     ~MidiControl() override;
 
@@ -50,6 +52,8 @@ public:
 
 private:
     void timerCallback() override;
+
+    WakeSignal wake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiControl)
 };

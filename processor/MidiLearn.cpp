@@ -23,7 +23,26 @@ void MidiLearn::CandidateList::add (int controller, int lowest, int highest) noe
 
 MidiLearn::MidiLearn (MidiMappingHolder& owner) : holder (&owner)
 {
-    startTimer (tickIntervalMs);
+}
+
+void MidiLearn::arm (CorvellParameter* parameter)
+{
+    armedParameter.store (parameter, std::memory_order_release);
+    startTicking();
+}
+
+void MidiLearn::disarm (CorvellParameter* parameter)
+{
+    auto* expected = parameter;
+
+    if (armedParameter.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel))
+        startTicking();
+}
+
+void MidiLearn::startTicking()
+{
+    if (! isTimerRunning())
+        startTimer (tickIntervalMs);
 }
 
 MidiLearn::~MidiLearn()
@@ -131,4 +150,7 @@ void MidiLearn::timerCallback()
         CandidateList stale;
         takeCandidates (stale);
     }
+
+    // The learn has ended: nothing to do until a control arms again.
+    stopTimer();
 }

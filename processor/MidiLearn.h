@@ -10,9 +10,9 @@ class CorvellParameter;
 class MidiMappingHolder;
 
 // Binds the controller a user moves to the parameter a control armed.
-// Controls store their parameter in `armedParameter` (message thread) and
-// store null to stop; the audio thread records which controllers moved and
-// how far, and every 16 ms the timer binds the one that moved furthest.
+// Controls arm their parameter (message thread) and disarm it to stop; the
+// audio thread records which controllers moved and how far, and every 16 ms
+// while a learn goes on the timer binds the one that moved furthest.
 class MidiLearn : public juce::Timer
 {
 public:
@@ -38,9 +38,16 @@ public:
         void clear() noexcept { size = 0; }
     };
 
-    // Starts the timer.
+    // The timer runs only while a learn goes on (and for the tick that
+    // ends it).
     explicit MidiLearn (MidiMappingHolder& owner);
     ~MidiLearn() override;
+
+    // Message thread: the parameter a control starts learning for.
+    void arm (CorvellParameter* parameter);
+    // Message thread: ends the learn when `parameter` is still the one
+    // armed (another control may have armed its own since).
+    void disarm (CorvellParameter* parameter);
 
     // Audio thread: a controller message arrived. Never waits or allocates.
     void controllerReceived (int controller, int value) noexcept;
@@ -63,6 +70,7 @@ public:
 
 private:
     void timerCallback() override;
+    void startTicking();
 
     // Who may touch `candidates`: nobody, the audio thread (appending), or
     // the timer (taking them). Neither side ever waits for the other: the

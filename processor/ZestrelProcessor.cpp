@@ -209,6 +209,50 @@ private:
 };
 
 //==============================================================================
+// JUCE's parameter tree copies the parameters' values into its tree, which
+// records the undo steps, on a timer of its own that never stops: 20 ms
+// after a change, slowing down to 500 ms while nothing changes. Here it runs
+// only after a change: a wake starts it at its fast pace, and once one of its
+// ticks has found nothing to copy (it has slowed down) it is stopped. The
+// timer is a private base of the tree, reached through a cast.
+class ZestrelProcessor::TreeTimerIdler : public juce::Timer
+{
+public:
+    explicit TreeTimerIdler (juce::AudioProcessorValueTreeState& tree)
+        : treeTimer ((juce::Timer&) tree)
+    {
+        wake();
+    }
+
+    ~TreeTimerIdler() override
+    {
+        stopTimer();
+    }
+
+    void wake()
+    {
+        treeTimer.startTimer (changedIntervalMs);
+        startTimer (checkIntervalMs);
+    }
+
+    void timerCallback() override
+    {
+        if (treeTimer.getTimerInterval() > changedIntervalMs)
+        {
+            treeTimer.stopTimer();
+            stopTimer();
+        }
+    }
+
+private:
+    // The tree's own pace after a change.
+    static constexpr int changedIntervalMs = 20;
+    static constexpr int checkIntervalMs = 100;
+
+    juce::Timer& treeTimer;
+};
+
+//==============================================================================
 ZestrelProcessor::ZestrelProcessor()
     : ZestrelProcessor (std::make_unique<MessageThreadPause>(), createVqApi())
 {
@@ -282,6 +326,7 @@ ZestrelProcessor::ZestrelProcessor (std::unique_ptr<MessageThreadPause>, std::sh
     // Once the constructor has returned, the tree takes the values set
     // above as its state, and loading the default preset is no undo step.
     deferredRefresh = std::make_unique<DeferredRefresh> (*this);
+    treeTimerIdler = std::make_unique<TreeTimerIdler> (valueTreeState);
 
     // Last: a tick walks the graph's connections and reaches the effect and
     // the parameters, which are all in place now.
@@ -295,11 +340,20 @@ ZestrelProcessor::~ZestrelProcessor()
     // graph into the effect) can run from here on.
     beginTeardown();
     deferredRefresh.reset();
+    treeTimerIdler.reset();
     graph.stopTicking();
 
     activeParameter->removeListener (this);
     oversamplingParameter->removeListener (this);
     clipParameter->removeListener (this);
+}
+
+void ZestrelProcessor::parameterChangesArrived()
+{
+    graph.startTicking();
+
+    if (treeTimerIdler != nullptr)
+        treeTimerIdler->wake();
 }
 
 void ZestrelProcessor::runDeferredRefresh()

@@ -157,6 +157,7 @@ public:
 
 private:
     class DeferredRefresh;
+    class TreeTimerIdler;
 
     // The public constructor pauses the message thread when it runs on
     // another (see MessageThreadPause) and binds libvq, and hands both in
@@ -165,6 +166,7 @@ private:
     ZestrelProcessor (std::unique_ptr<MessageThreadPause> constructionPause, std::shared_ptr<vq::Api> api);
 
     void runDeferredRefresh();
+    void parameterChangesArrived() override;
 
     int computeRequestedFactor() const noexcept;
     void readMidi (juce::MidiBuffer& midi);
@@ -191,6 +193,9 @@ private:
     // The one-shot refresh of the parameter tree 100 ms after construction;
     // the destructor cancels it.
     std::unique_ptr<DeferredRefresh> deferredRefresh;
+
+    // Lets the parameter tree's own timer run only after changes.
+    std::unique_ptr<TreeTimerIdler> treeTimerIdler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZestrelProcessor)
 };

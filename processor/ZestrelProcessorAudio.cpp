@@ -81,6 +81,9 @@ void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     // once and a switch never moves the audio.
     if (getLatencySamples() != oversampling.getLatencySamples())
         setLatencySamples (oversampling.getLatencySamples());
+
+    // The kernel calibrates afresh at the new rate, over the graph's ticks.
+    wakeForParameterChanges();
 }
 
 void ZestrelProcessor::releaseResources()
@@ -113,6 +116,8 @@ void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     for (int channel = numChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    blockProcessed();
 }
 
 void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -147,6 +152,8 @@ void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
         exchangeBypassDelay (hostChunk, numChannels, chunk);
         position += chunk;
     }
+
+    blockProcessed();
 }
 
 //==============================================================================

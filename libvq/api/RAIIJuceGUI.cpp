@@ -1,8 +1,12 @@
 #include "libvq/api/RAIIJuceGUI.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +15,13 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
+
+// JUCE's own dispatch step (its plug-in message thread calls it too).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace vq
 {
@@ -92,43 +103,137 @@ Loop& theLoop()
     return *loop;
 }
 
+// Runs the library's messages and sleeps while there are none, in poll() on
+// the run loop's descriptors: posted messages (JUCE's timers included, its
+// timer thread posts one when a timer is due) and X events all arrive
+// there, so nothing wakes the thread on a period. JUCE's own loop wakes every
+// 2 s, and holds the run loop's lock while it sleeps, which would keep a
+// thread that registers a descriptor (a wake signal) waiting.
+class WaitingDispatchLoop : private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    WaitingDispatchLoop()
+    {
+        if (::pipe2 (wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            wakePipe[0] = wakePipe[1] = -1;
+
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+    }
+
+    ~WaitingDispatchLoop() override
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+
+        for (auto fd : wakePipe)
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    // Until stopDispatchLoop: the quit message is posted before the stop is
+    // marked, so once the mark is seen one more round dispatches everything
+    // posted up to the quit, as JUCE's own loop does.
+    void run (juce::MessageManager& manager)
+    {
+        for (;;)
+        {
+            const bool stopping = manager.hasStopMessageBeenSent();
+
+            while (dispatchOne())
+            {
+            }
+
+            if (stopping)
+                return;
+
+            if (! manager.hasStopMessageBeenSent())
+                waitForWork();
+        }
+    }
+
+private:
+    static bool dispatchOne()
+    {
+        try
+        {
+            return juce::dispatchNextMessageOnSystemQueue (true);
+        }
+        catch (...)
+        {
+            // A callback that throws must not end the library's loop.
+            return true;
+        }
+    }
+
+    // Any thread that registers or removes a descriptor.
+    void fdCallbacksChanged() override
+    {
+        if (wakePipe[1] >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] auto written = ::write (wakePipe[1], &byte, 1);
+        }
+    }
+
+    void waitForWork()
+    {
+        if (wakePipe[0] < 0)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            return;
+        }
+
+        waitSet.clear();
+        waitSet.push_back ({ wakePipe[0], POLLIN, 0 });
+
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            waitSet.push_back ({ fd, POLLIN, 0 });
+
+        if (::poll (waitSet.data(), (nfds_t) waitSet.size(), -1) > 0 && waitSet.front().revents != 0)
+        {
+            char drained[64];
+
+            while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
+            {
+            }
+        }
+    }
+
+    int wakePipe[2] = { -1, -1 };
+    std::vector<pollfd> waitSet;
+};
+
 void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, std::shared_ptr<Signal> finished)
 {
     ::pthread_setname_np (::pthread_self(), RAIIJuceGUI::threadName);
     isLoopThread = true;
 
     juce::MessageManager* messageManager = nullptr;
+    std::unique_ptr<WaitingDispatchLoop> loop;
 
     try
     {
         // The thread that creates the message manager is its message thread.
         messageManager = juce::MessageManager::getInstance();
+        loop = std::make_unique<WaitingDispatchLoop>();
     }
     catch (...)
     {
     }
 
-    *started = messageManager != nullptr;
+    *started = messageManager != nullptr && loop != nullptr;
     ready->set();
 
-    if (messageManager == nullptr)
+    if (! *started)
     {
+        if (messageManager != nullptr)
+            juce::MessageManager::deleteInstance();
+
         finished->set();
         return;
     }
 
-    for (;;)
-    {
-        try
-        {
-            messageManager->runDispatchLoop();
-            break;
-        }
-        catch (...)
-        {
-            // A callback that throws must not end the library's loop.
-        }
-    }
+    loop->run (*messageManager);
+    loop.reset();
 
     {
         const std::lock_guard<std::mutex> posted (theLoop().postLock);

@@ -85,6 +85,8 @@ VqAssistantServer::~VqAssistantServer()
 {
     api.auth->removeListener (this);
     listeners.clear();
+    settingsWakeToRing.store (nullptr);
+    settingsWake.reset();
     settingsDrainTimer.stop();
     busy.clear();
 
@@ -158,7 +160,11 @@ void VqAssistantServer::joinAuth()
     if (auth.getSessionState() == Auth::signedInState)
         fetchMoreConversations();
 
-    settingsDrainTimer.start (settingsDrainIntervalMs);
+    // From now on a reported change wakes a drain; what was reported before
+    // is drained at once.
+    settingsWake = std::make_unique<WakeSignal> ([this] { drainSettingsChanges(); });
+    settingsWakeToRing.store (settingsWake.get(), std::memory_order_release);
+    settingsWake->ring();
 }
 
 void VqAssistantServer::readSettingsFile()

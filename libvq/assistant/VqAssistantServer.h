@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakeSignal.h"
+
 #include "libvq/assistant/AssistantServer.h"
 #include "libvq/assistant/ClientConversation.h"
 #include "libvq/assistant/SettingsChangeRing.h"
@@ -217,7 +219,7 @@ public:
     void setBusy (const void* object, bool busy);
 
     // The settings exchange (VqAssistantServerSettingsExchange.cpp).
-    static constexpr int settingsDrainIntervalMs = 20;
+    static constexpr int settingsDrainIntervalMs = 20; // the drop window after a dataset run
     void drainSettingsChanges();
     void settingsChangedExternally();
     void markSettingsModified (bool modified);
@@ -254,7 +256,18 @@ public:
     SettingsChangeRing settingsChangeRing;
     std::atomic<bool> settingsChangePending { false };
     bool dropNextSettingsDrain = false;
-    FunctionTimer settingsDrainTimer { [this] { drainSettingsChanges(); } };
+    // Wakes the message thread for a drain after the host reported a change.
+    // Made once the server has joined the session; read by settingsChanged
+    // on any thread.
+    std::unique_ptr<WakeSignal> settingsWake;
+    std::atomic<WakeSignal*> settingsWakeToRing { nullptr };
+    // After a dataset run: one drain a moment later, which drops what the
+    // host still reports of the run's loads (unless a wake drained first).
+    FunctionTimer settingsDrainTimer { [this]
+                                       {
+                                           settingsDrainTimer.stop();
+                                           drainSettingsChanges();
+                                       } };
     juce::StringArray changedSettingNames;
     juce::String conversationsLink;
     bool hasMoreConversations = true;

@@ -54,6 +54,7 @@ void VqAssistantServer::setGeneratingDataset (bool generating)
     // run kept from starting (the last one was deleted meanwhile) starts
     // now.
     dropNextSettingsDrain = true;
+    settingsDrainTimer.start (settingsDrainIntervalMs);
     startNewConversationIfNoneLeft();
 }
 

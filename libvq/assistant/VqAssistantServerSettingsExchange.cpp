@@ -32,9 +32,10 @@ void addOnce (juce::StringArray& names, const juce::StringArray& more)
 
 void VqAssistantServer::settingsChanged (const char* name)
 {
-    // Any thread, the audio thread's included: a copy into a claimed slot
-    // and two flag stores. The message thread's timer does the rest; a post
-    // from here could lock, allocate or write to a pipe.
+    // Any thread, the audio thread's included: a copy into a claimed slot,
+    // two flag stores and, for the first change since the last drain, one
+    // non-blocking write to the wake signal's eventfd. The message thread
+    // does the rest; a post from here could lock or allocate.
     // Neither the engine's own pushes nor a dataset run's preset loads are
     // the user's changes.
     if (name == nullptr || applyingSettings.load() || generatingDataset.load())
@@ -42,6 +43,9 @@ void VqAssistantServer::settingsChanged (const char* name)
 
     settingsChangeRing.push (name);
     settingsChangePending.store (true, std::memory_order_release);
+
+    if (auto* wake = settingsWakeToRing.load (std::memory_order_acquire))
+        wake->ring();
 }
 
 void VqAssistantServer::drainSettingsChanges()

@@ -68,7 +68,9 @@ Auth::Auth (std::shared_ptr<RequestScheduler> schedulerToUse,
     }
 
     recordFileState();
-    startTimer (filePollIntervalMs);
+
+    if (! watchSessionFolder())
+        startTimer (filePollIntervalMs);
 }
 
 SignInState makeSignInState (std::shared_ptr<RequestScheduler> scheduler,
@@ -83,6 +85,7 @@ SignInState makeSignInState (std::shared_ptr<RequestScheduler> scheduler,
 Auth::~Auth()
 {
     stopTimer();
+    sessionFolderWatch.reset();
 
     // A sign-in still running stops here; the outcome it may already have
     // posted finds no Auth.
@@ -223,17 +226,57 @@ void Auth::setAsideCorruptSessionFile (const juce::String& reason)
     sendErrorChanged();
 }
 
+// Other processes (another host, another plug-in) sign in and out through
+// the same file. Its folder is watched, so nothing is looked at while
+// nothing changes; the poll runs only while a look has to be repeated (the
+// file half written, or this object busy deciding it) and while there is no
+// folder to watch.
 void Auth::timerCallback()
 {
+    if (lookAtSessionFile() && watchSessionFolder())
+        stopTimer();
+}
+
+void Auth::sessionFolderChanged()
+{
+    if (! lookAtSessionFile() || sessionFolderWatch == nullptr || ! sessionFolderWatch->isWatching())
+        if (! isTimerRunning())
+            startTimer (filePollIntervalMs);
+}
+
+bool Auth::watchSessionFolder()
+{
+    if (sessionFolderWatch != nullptr && sessionFolderWatch->isWatching())
+        return true;
+
+    sessionFolderWatch.reset();
+    const auto folder = sessionFile.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return false;
+
+    auto watch = std::make_unique<FolderWatch> (folder, [this] { sessionFolderChanged(); });
+
+    if (! watch->isWatching())
+        return false;
+
+    sessionFolderWatch = std::move (watch);
+
+    // What changed before the watch began.
+    return lookAtSessionFile();
+}
+
+bool Auth::lookAtSessionFile()
+{
     // A sign-in, a shown sign-out or a renewal is about to decide the file
-    // itself; changes are looked at on the first tick afterwards.
+    // itself; changes are looked at on the first look afterwards.
     if (callbackServer != nullptr || signingIn || signingOut || refreshing)
-        return;
+        return false;
 
     const PrivateFiles::FileState recorded { lastFileExists, lastFileModifiedMs, lastFileSize };
 
     if (PrivateFiles::stateOf (sessionFile) == recorded)
-        return;
+        return true;
 
     const auto noted = PrivateFiles::stateOf (sessionFile);
 
@@ -248,15 +291,15 @@ void Auth::timerCallback()
             sendSessionChanged();
         }
 
-        return;
+        return true;
     }
 
     const auto text = sessionFile.loadFileAsString();
 
-    // Another process may be in the middle of writing it: look again on the
-    // next tick, without noting anything.
+    // Another process may be in the middle of writing it: look again a
+    // moment later, without noting anything.
     if (! parsesAsJson (text))
-        return;
+        return false;
 
     lastFileExists = noted.exists;
     lastFileModifiedMs = noted.modifiedMs;
@@ -268,7 +311,7 @@ void Auth::timerCallback()
     {
         replaceSession (std::move (adopted));
         sendSessionChanged();
-        return;
+        return true;
     }
 
     setAsideCorruptSessionFile (reason);
@@ -278,6 +321,8 @@ void Auth::timerCallback()
         replaceSession (nullptr);
         sendSessionChanged();
     }
+
+    return true;
 }
 
 void Auth::recordFileState()

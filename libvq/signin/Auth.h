@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libvq/api/BearerTokenSource.h"
+#include "platform/FolderWatch.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -199,6 +200,7 @@ public:
     bool lastFileExists = false;
     juce::int64 lastFileModifiedMs = 0;
     juce::int64 lastFileSize = 0;
+    std::unique_ptr<FolderWatch> sessionFolderWatch;
 
     // How a renewal ended, handed from its job to the message thread.
     struct RenewalResult
@@ -217,6 +219,14 @@ public:
 
 private:
     void recordFileState();
+
+    // True when the file needs no further look for now (false: half
+    // written, or this object is busy deciding it).
+    bool lookAtSessionFile();
+    // Makes sure the session file's folder is watched; false when it
+    // cannot be (no folder yet), and the poll has to look instead.
+    bool watchSessionFolder();
+    void sessionFolderChanged();
     void replaceSession (std::shared_ptr<Session> newSession);
     void finishSignOut();
     void dropSessionForMissingFile();

@@ -50,6 +50,50 @@ void AnimatedLogo::timerCallback()
     // for 25 seconds of nothing.
     if (sweptBefore || isSweeping())
         repaint();
+
+    scheduleNextTick();
+}
+
+void AnimatedLogo::scheduleNextTick()
+{
+    // Hidden, nothing is seen: no tick until it shows again (the phase then
+    // takes in the whole pause). Between sweeps one tick, when the next
+    // sweep begins.
+    if (! isShowing())
+    {
+        stopTimer();
+        return;
+    }
+
+    const int interval = isSweeping() ? tickIntervalMs
+                                      : juce::jmax (1, (int) std::ceil ((1.0f - phase) * cycleMs));
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void AnimatedLogo::showingChanged()
+{
+    if (isShowing())
+    {
+        if (! isTimerRunning())
+            startTimer (tickIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void AnimatedLogo::visibilityChanged()
+{
+    showingChanged();
+}
+
+void AnimatedLogo::parentHierarchyChanged()
+{
+    windowWatch.parentHierarchyChanged();
+    showingChanged();
 }
 
 void AnimatedLogo::colourChanged()

@@ -12,10 +12,17 @@ RotatingLogo::~RotatingLogo() = default;
 
 void RotatingLogo::visibilityChanged()
 {
+    // Also called when its window is shown or hidden: a tick finds out
+    // whether anything is seen.
     if (isVisible())
         startTimer (tickIntervalMs);
     else
         stopTimer();
+}
+
+void RotatingLogo::parentHierarchyChanged()
+{
+    windowWatch.parentHierarchyChanged();
 }
 
 void RotatingLogo::timerCallback()
@@ -38,6 +45,10 @@ void RotatingLogo::timerCallback()
 
     lastTickMs = now;
     repaint();
+
+    // Its window was hidden: nothing is seen until it shows again.
+    if (! isShowing())
+        stopTimer();
 }
 
 void RotatingLogo::paint (juce::Graphics& g)

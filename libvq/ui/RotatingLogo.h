@@ -1,13 +1,16 @@
 #pragma once
 
+#include "libvq/ui/WindowVisibilityWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vq
 {
 // The busy indicator: two rings that turn about a centre dot once a second
 // while their distance from it swings through zero every 5 seconds, so
-// they pass through each other. It ticks only while visible; after a
-// pause it goes on from where the elapsed time puts it.
+// they pass through each other. It ticks only while visible (and its
+// window is shown); after a pause it goes on from where the elapsed time
+// puts it.
 class RotatingLogo : public juce::Component,
                      public juce::Timer
 {
@@ -17,6 +20,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
 
     float getAngle() const { return angle; }
@@ -28,6 +32,7 @@ public:
     static constexpr float aspect = 0.72333336f;
 
 private:
+    WindowVisibilityWatch windowWatch { *this, [this] { visibilityChanged(); } };
     bool restartPending = true;
     juce::uint32 lastTickMs = 0;
     float angle = 0.0f;

@@ -97,8 +97,8 @@ AssistantWindow::AssistantWindow (VqAssistantServer& e, std::unique_ptr<VqLookAn
     setAlwaysOnTop (true);
     addToDesktop();
 
+    // Its timer runs while the window is shown (visibilityChanged).
     alwaysOnTop.apply();
-    alwaysOnTop.startTimer (ForegroundAlwaysOnTop::intervalMs);
 
     setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
@@ -186,6 +186,19 @@ void AssistantWindow::addTutorialSteps()
 void AssistantWindow::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();
+
+    // A hidden window has nothing to keep above the host: the timer waits
+    // for it to be shown again.
+    if (isVisible())
+    {
+        alwaysOnTop.apply();
+        alwaysOnTop.startTimer (ForegroundAlwaysOnTop::intervalMs);
+    }
+    else
+    {
+        alwaysOnTop.stopTimer();
+    }
+
     startTutorialIfNeeded();
 }
 

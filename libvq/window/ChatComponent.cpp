@@ -61,7 +61,8 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
     addChildComponent (postButton);
 
     rebuildConversationComponent();
-    addAndMakeVisible (*tooltipWindow);
+    tooltipWindow.emplace();
+    addAndMakeVisible (**tooltipWindow);
     updateConversationListener();
     update();
 }
@@ -200,6 +201,30 @@ bool ChatComponent::promptIsEmpty() const
 bool ChatComponent::isWaitingForUser() const
 {
     return engine.user == nullptr && engine.api.auth->getSessionState() == Auth::signedInState;
+}
+
+void ChatComponent::parentHierarchyChanged()
+{
+    windowWatch.parentHierarchyChanged();
+    windowShownOrHidden();
+}
+
+void ChatComponent::windowShownOrHidden()
+{
+    const bool shown = isShowing();
+
+    if (shown && ! tooltipWindow.has_value())
+    {
+        tooltipWindow.emplace();
+        addAndMakeVisible (**tooltipWindow);
+    }
+    else if (! shown && tooltipWindow.has_value())
+    {
+        removeChildComponent (&**tooltipWindow);
+        tooltipWindow.reset();
+    }
+
+    promptEditor.setCaretVisible (shown);
 }
 
 void ChatComponent::update()

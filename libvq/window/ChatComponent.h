@@ -3,10 +3,12 @@
 #include "libvq/assistant/ClientConversation.h"
 #include "libvq/assistant/VqAssistantServer.h"
 #include "libvq/ui/PostButton.h"
+#include "libvq/ui/WindowVisibilityWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace vq
 {
@@ -65,6 +67,7 @@ public:
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
+    void parentHierarchyChanged() override;
     void update();
     void postMessage();
     void layoutChildren();
@@ -104,7 +107,12 @@ public:
     std::unique_ptr<ConversationComponent> conversationComponent;
     int lastTextHeight = -1;
     bool promptWasEmpty = true;
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    // The tooltips and the prompt's blinking caret run timers of their own
+    // (the tooltips watch the mouse); they exist only while the window is
+    // shown.
+    std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
+    WindowVisibilityWatch windowWatch { *this, [this] { windowShownOrHidden(); } };
+    void windowShownOrHidden();
     std::shared_ptr<ClientConversation> listenedConversation;
     ErrorComponent errorComponent;
     juce::Label waitingLabel;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vq
 {
@@ -77,7 +78,9 @@ public:
 
             ClientRound::ModelInfo names;
             juce::String planText;
-            juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+            // Held only while the tip shows: the tooltip window watches the
+            // mouse on a timer of its own.
+            std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
             // Held for the line's life, so the face is parsed once, not at
             // every paint that builds the line.
             juce::SharedResourcePointer<EmojiFont> emoji;

@@ -105,14 +105,19 @@ void ModelInfoComponent::mouseUp (const juce::MouseEvent& e)
         return;
 
     Clipboard::copyText (planText);
-    tooltipWindow->displayTip (e.getScreenPosition(), "copied to clipboard");
+    tooltipWindow.emplace();
+    (*tooltipWindow)->displayTip (e.getScreenPosition(), "copied to clipboard");
     startTimer (copiedTipMs);
 }
 
 void ModelInfoComponent::timerCallback()
 {
     stopTimer();
-    tooltipWindow->hideTip();
+
+    if (tooltipWindow.has_value())
+        (*tooltipWindow)->hideTip();
+
+    tooltipWindow.reset();
 }
 
 //==============================================================================

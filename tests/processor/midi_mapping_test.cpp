@@ -26,8 +26,8 @@ struct MidiFixture : public ::testing::Test
     TestProcessor processor;
     MidiMappingHolder& holder = *processor.midiMappings;
 
-    void arm (CorvellParameter* parameter) { holder.learn.armedParameter = parameter; }
-    void disarm() { holder.learn.armedParameter = nullptr; }
+    void arm (CorvellParameter* parameter) { holder.learn.arm (parameter); }
+    void disarm() { holder.learn.disarm (holder.learn.armedParameter.load()); }
 
     // Arming or disarming, then waiting until a learn tick has seen it.
     void armAndWait (CorvellParameter* parameter)

@@ -79,7 +79,7 @@ void ParameterSlider::mouseDown (const juce::MouseEvent& e)
 {
     if (midiLearn != nullptr && e.mods.isRightButtonDown())
     {
-        midiLearn->learn.armedParameter.store (parameter, std::memory_order_release);
+        midiLearn->learn.arm (parameter);
         learnHighlight = true;
     }
 
@@ -139,8 +139,7 @@ void ParameterSlider::disarmLearning()
     if (midiLearn == nullptr)
         return;
 
-    auto* expected = parameter;
-    midiLearn->learn.armedParameter.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+    midiLearn->learn.disarm (parameter);
 }
 
 void ParameterSlider::startedDragging()

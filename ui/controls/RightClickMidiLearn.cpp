@@ -30,7 +30,7 @@ void RightClickMidiLearn::armLearning()
     if (midiLearn == nullptr)
         return;
 
-    midiLearn->learn.armedParameter.store (&learnParameter, std::memory_order_release);
+    midiLearn->learn.arm (&learnParameter);
     learnHighlight = true;
 }
 
@@ -53,8 +53,7 @@ void RightClickMidiLearn::disarm()
 {
     // Another control may have armed its parameter since: that arming is
     // not ours to end (ending it would unbind that parameter).
-    auto* expected = &learnParameter;
-    midiLearn->learn.armedParameter.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+    midiLearn->learn.disarm (&learnParameter);
 }
 
 void RightClickMidiLearn::followMidiMapping()

@@ -315,8 +315,9 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
     const auto now = juce::Time::getCurrentTime();
     line.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 8.0f, 8.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f,
                                     0.0f, &line, &line, now, { 8.0f, 8.0f }, now, 1, false));
-    EXPECT_TRUE (p.tooltipWindow->isVisible());
-    EXPECT_EQ (p.tooltipWindow->getParentComponent(), &p);
+    ASSERT_TRUE (p.tooltipWindow.has_value()); // the page is shown
+    EXPECT_TRUE ((*p.tooltipWindow)->isVisible());
+    EXPECT_EQ ((*p.tooltipWindow)->getParentComponent(), &p);
     // The copy is offered on X by the page's window once its loop has run;
     // another client then asks for it.
     juce::String copied;
@@ -329,7 +330,7 @@ TEST_F (ChatPage, ClickingThePlansHotSpotPutsItOnTheClipboard)
         copied = guitest::readClipboard ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }, 10000);
     }
     EXPECT_EQ (copied, juce::String ("1. dynamics [gainDB]\nGlue the drums."));
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.tooltipWindow->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
+    EXPECT_TRUE (pumpUntil ([&] { return ! (*p.tooltipWindow)->isVisible() && ! line.isTimerRunning(); }, 5000)); // gone after 1.5 s
 }
 
 // The window gives its pages the library's look-and-feel by adding them and

@@ -424,7 +424,8 @@ TEST_F (RoundViews, TheModelLineReadsEmojiAndNamesAndItsHotSpotCopiesThePlan)
 
     // The tip shows inside the view, as the chat page holds the tooltip
     // window, not as a window of its own.
-    v.addAndMakeVisible (*line.tooltipWindow);
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
+    v.addAndMakeVisible (*tooltips);
 
     juce::String copied;
     int copies = 0;
@@ -443,9 +444,13 @@ TEST_F (RoundViews, TheModelLineReadsEmojiAndNamesAndItsHotSpotCopiesThePlan)
     EXPECT_EQ (copies, 1);
     EXPECT_EQ (copied, line.planText);
     EXPECT_EQ (line.getTimerInterval(), 1500);
-    EXPECT_TRUE (line.tooltipWindow->isVisible());
+    EXPECT_TRUE (tooltips->isVisible());
+
+    // The line holds the tooltip window only while its tip shows.
+    EXPECT_TRUE (line.tooltipWindow.has_value());
     line.timerCallback();
-    EXPECT_FALSE (line.tooltipWindow->isVisible());
+    EXPECT_FALSE (tooltips->isVisible());
+    EXPECT_FALSE (line.tooltipWindow.has_value());
     EXPECT_FALSE (line.isTimerRunning());
 
     auto& other = answerOf (v, 1).modelInfoLine;

@@ -93,3 +93,9 @@ if(TARGET libvq_assistant_assistant_window_reading_gui_test)
         "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\""
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
 endif()
+
+# The hidden window's test signs in through the shared fixtures.
+if(TARGET libvq_assistant_hidden_window_idle_gui_test)
+    target_compile_definitions(libvq_assistant_hidden_window_idle_gui_test PRIVATE
+        "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
+endif()

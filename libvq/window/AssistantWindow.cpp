@@ -193,10 +193,26 @@ void AssistantWindow::visibilityChanged()
     {
         alwaysOnTop.apply();
         alwaysOnTop.startTimer (ForegroundAlwaysOnTop::intervalMs);
+
+        if (! tooltipWindow.has_value())
+        {
+            tooltipWindow.emplace();
+
+            if (auto* content = getContentComponent())
+                content->addAndMakeVisible (**tooltipWindow);
+        }
     }
     else
     {
         alwaysOnTop.stopTimer();
+
+        if (tooltipWindow.has_value())
+        {
+            if (auto* parent = (*tooltipWindow)->getParentComponent())
+                parent->removeChildComponent (&**tooltipWindow);
+
+            tooltipWindow.reset();
+        }
     }
 
     startTutorialIfNeeded();
@@ -334,7 +350,9 @@ void AssistantWindow::updateContent()
     }
 
     setContentNonOwned (content, false);
-    content->addAndMakeVisible (*tooltipWindow);
+
+    if (tooltipWindow.has_value())
+        content->addAndMakeVisible (**tooltipWindow);
 
     // The pages take their fonts from the window's look-and-feel, which
     // they only now stand under.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace vq
@@ -168,8 +169,10 @@ public:
     HistoryComponent historyComponent;
     DatasetComponent datasetComponent;
     // The one tooltip window, moved into whichever page shows, so that the
-    // title bar's buttons and every page explain their buttons.
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    // title bar's buttons and every page explain their buttons. It exists
+    // only while the window is shown: its timer would otherwise tick for a
+    // hidden window.
+    std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
     bool settingsMenuOpen = false;
     std::unordered_set<std::shared_ptr<ClientConversation>> listenedConversations;
     ForegroundAlwaysOnTop alwaysOnTop { *this };

@@ -485,13 +485,18 @@ TEST_F (ReadingWindow, TheWindowIsNamedForTheWindowManagerAndItsIconButtonsSayWh
 
     // Whatever page shows, the tooltip window is in it, so the tips show
     // there too (it draws only for components of its own window).
-    EXPECT_EQ (window->tooltipWindow->getParentComponent(), window->getContentComponent());
+    const auto tooltipParent = [&]() -> juce::Component*
+    {
+        return window->tooltipWindow.has_value() ? (*window->tooltipWindow)->getParentComponent() : nullptr;
+    };
+
+    EXPECT_EQ (tooltipParent(), window->getContentComponent());
     server->setPage (vq::VqAssistantServer::historyPage);
     settle();
-    EXPECT_EQ (window->tooltipWindow->getParentComponent(), &window->historyComponent);
+    EXPECT_EQ (tooltipParent(), &window->historyComponent);
     auth().signOut (false);
     settle();
-    EXPECT_EQ (window->tooltipWindow->getParentComponent(), &window->loginComponent);
+    EXPECT_EQ (tooltipParent(), &window->loginComponent);
 }
 
 // Opening the builder from the settings menu reads the host's presets

@@ -15,6 +15,7 @@
 // Prints "round <n> dlclose_ms <ms>" per round and "done" at the end; any
 // failure prints a line starting with "error" and exits with 1.
 
+#include "libvq/api/ApiConfig.h"
 #include "libvq/assistant/AssistantServer.h"
 
 #include <dlfcn.h>
@@ -29,16 +30,7 @@
 
 namespace
 {
-struct Config
-{
-    const char* assistantApiBaseUrl;
-    const char* accountApiBaseUrl;
-    const char* loginBaseUrl;
-    const char* oauthClientId;
-    const char* environment;
-};
-
-using CreateApiFunction = vq::VqApi* (*) (const void*, int);
+using CreateApiFunction = vq::VqApi* (*) (const vq::ApiConfig*, int);
 using ReleaseApiFunction = void (*) (vq::VqApi*);
 using CreateServerFunction = decltype (&CreateAssistantServer);
 using ReleaseServerFunction = decltype (&ReleaseAssistantServer);
@@ -157,7 +149,7 @@ int main (int argc, char** argv)
         if (library == nullptr)
             fail (std::string ("dlopen: ") + ::dlerror());
 
-        const Config config { assistantUrl.c_str(), held ? heldAccountUrl.c_str() : accountUrl.c_str(),
+        const vq::ApiConfig config { assistantUrl.c_str(), held ? heldAccountUrl.c_str() : accountUrl.c_str(),
                               "http://127.0.0.1:9", "client", "staging" };
 
         auto* api = lookUp<CreateApiFunction> (library, "CreateApi") (&config, 4);

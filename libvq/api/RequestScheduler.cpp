@@ -1,6 +1,7 @@
 #include "libvq/api/RequestScheduler.h"
 
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vq
@@ -29,13 +30,18 @@ struct RequestScheduler::Core
     juce::CriticalSection lock;
     std::vector<RequestJob*> liveJobs;
 
-    // Guards the queue, the running count and workersExit.
+    // Guards the queue, the running count, workersExit and threadsLeft.
     std::mutex queueMutex;
     std::condition_variable work;
     std::condition_variable jobFinished;
+    std::condition_variable threadLeft;
     std::deque<RequestJob*> queue;
     int running = 0;
     bool workersExit = false;
+
+    // Threads that have served their last job and touch nothing any more
+    // but their own share of this core.
+    int threadsLeft = 0;
 };
 
 namespace
@@ -135,59 +141,69 @@ private:
 };
 } // namespace
 
-class RequestScheduler::Worker final : public juce::Thread
+namespace
 {
-public:
-    explicit Worker (std::shared_ptr<Core> coreToUse)
-        : juce::Thread (RequestScheduler::threadName), core (std::move (coreToUse))
-    {
-    }
+// The core of the pool the calling thread serves, if any. Thread ids are no
+// use here: a new thread may get the id of one that has just ended.
+thread_local const Core* servedCore = nullptr;
 
-    void run() override
+// A pool thread: takes jobs until told to leave. It owns a share of the core,
+// so whatever it touches lives until it has ended, whoever lets the
+// scheduler go and whenever.
+void serve (std::shared_ptr<Core> core)
+{
+    // Linux keeps the first 15 characters of a thread's name and refuses a
+    // longer one whole.
+    const std::string name (RequestScheduler::threadName);
+    ::pthread_setname_np (::pthread_self(), name.substr (0, 15).c_str());
+    servedCore = core.get();
+
+    for (;;)
     {
-        for (;;)
+        RequestJob* job = nullptr;
+        bool stopped = false;
+
         {
-            RequestJob* job = nullptr;
-            bool stopped = false;
+            std::unique_lock<std::mutex> lock (core->queueMutex);
+            core->work.wait (lock, [&core] { return core->workersExit || ! core->queue.empty(); });
 
+            if (core->queue.empty())
             {
-                std::unique_lock<std::mutex> lock (core->queueMutex);
-                core->work.wait (lock, [this] { return core->workersExit || ! core->queue.empty(); });
-
-                if (core->queue.empty())
-                    return;
-
-                job = core->queue.front();
-                core->queue.pop_front();
-                ++core->running;
-
-                // Once the stop flag is up no job starts: a worker whose
-                // body has just returned because of it would otherwise take
-                // a queued job before shutdown has emptied the queue. The
-                // flag is raised under this lock, so a job taken before it
-                // counts as started before the shutdown.
-                stopped = core->stopFlag.load();
+                // The last word: the thread is as good as ended, and the
+                // scheduler may join it.
+                ++core->threadsLeft;
+                core->threadLeft.notify_all();
+                return;
             }
 
-            // Dropped unrun, but still counted as running while its body
-            // is destroyed, so that shutdown returns only once it is gone.
-            if (! stopped)
-                job->run();
+            job = core->queue.front();
+            core->queue.pop_front();
+            ++core->running;
 
-            delete job;
-
-            {
-                const std::lock_guard<std::mutex> lock (core->queueMutex);
-                --core->running;
-            }
-
-            core->jobFinished.notify_all();
+            // Once the stop flag is up no job starts: a thread whose body
+            // has just returned because of it would otherwise take a queued
+            // job before shutdown has emptied the queue. The flag is raised
+            // under this lock, so a job taken before it counts as started
+            // before the shutdown.
+            stopped = core->stopFlag.load();
         }
-    }
 
-private:
-    const std::shared_ptr<Core> core;
-};
+        // Dropped unrun, but still counted as running while its body is
+        // destroyed, so that shutdown returns only once it is gone.
+        if (! stopped)
+            job->run();
+
+        delete job;
+
+        {
+            const std::lock_guard<std::mutex> lock (core->queueMutex);
+            --core->running;
+        }
+
+        core->jobFinished.notify_all();
+    }
+}
+} // namespace
 
 std::unique_ptr<juce::WebInputStream> makeRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options)
 {
@@ -214,21 +230,6 @@ bool connectForResponse (juce::WebInputStream& stream)
 
 namespace
 {
-// Pools whose threads could not be waited for. Their threads are never
-// killed and their objects never destroyed; they stay reachable here.
-void setAside (std::vector<std::unique_ptr<RequestScheduler::Worker>>& workers)
-{
-    static std::mutex lock;
-    static auto* setAsidePools = new std::vector<std::unique_ptr<RequestScheduler::Worker>>();
-
-    const std::lock_guard<std::mutex> guard (lock);
-
-    for (auto& worker : workers)
-        setAsidePools->push_back (std::move (worker));
-
-    workers.clear();
-}
-
 void askWorkersToExit (Core& core)
 {
     {
@@ -239,21 +240,15 @@ void askWorkersToExit (Core& core)
     core.work.notify_all();
 }
 
-// True when every worker has ended within the time.
-bool waitForWorkers (const std::vector<std::unique_ptr<RequestScheduler::Worker>>& workers, int timeoutMs)
+// Threads that could not be waited for are left to finish by themselves:
+// never killed, and whatever they touch is theirs (the core) or the
+// library's code, which stays loaded.
+void leaveAlone (std::vector<std::thread>& threads)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (auto& thread : threads)
+        thread.detach();
 
-    for (const auto& worker : workers)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        const auto remaining = deadline > now ? (int) (deadline - now) : 0;
-
-        if (! worker->waitForThreadToExit (remaining))
-            return false;
-    }
-
-    return true;
+    threads.clear();
 }
 } // namespace
 
@@ -262,26 +257,18 @@ RequestScheduler::RequestScheduler()
 {
     try
     {
-        workers.reserve (numThreads);
         threads.reserve (numThreads);
 
         for (int i = 0; i < numThreads; ++i)
-        {
-            workers.push_back (std::make_unique<Worker> (core));
-            threads.push_back (workers.back().get());
-        }
-
-        for (auto& worker : workers)
-            if (! worker->startThread())
-                throw std::runtime_error ("the request threads could not be started");
+            threads.emplace_back (serve, core);
     }
     catch (...)
     {
         // The threads that did start are idle; they leave at once.
         askWorkersToExit (*core);
 
-        if (! waitForWorkers (workers, shutdownWaitMs))
-            setAside (workers);
+        if (! joinThreads (shutdownWaitMs))
+            leaveAlone (threads);
 
         throw;
     }
@@ -291,7 +278,7 @@ RequestScheduler::~RequestScheduler()
 {
     shutdown();
 
-    if (workers.empty())
+    if (threads.empty())
         return;
 
     askWorkersToExit (*core);
@@ -299,15 +286,33 @@ RequestScheduler::~RequestScheduler()
     // On one of our own threads nobody may wait: that thread is running the
     // body that let the scheduler go. Idle threads leave by themselves, the
     // calling one once its body returns.
-    if (isPoolThread() || ! waitForWorkers (workers, destroyWaitMs))
-        setAside (workers);
+    if (isPoolThread() || ! joinThreads (destroyWaitMs))
+        leaveAlone (threads);
+}
 
-    workers.clear();
+bool RequestScheduler::joinThreads (int timeoutMs)
+{
+    {
+        std::unique_lock<std::mutex> lock (core->queueMutex);
+        const auto count = (int) threads.size();
+
+        if (! core->threadLeft.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                         [this, count] { return core->threadsLeft == count; }))
+            return false;
+    }
+
+    // Every thread has left its loop: each join returns as soon as that
+    // thread has returned.
+    for (auto& thread : threads)
+        thread.join();
+
+    threads.clear();
+    return true;
 }
 
 bool RequestScheduler::post (Body body)
 {
-    if (core->stopFlag || workers.empty())
+    if (core->stopFlag || threads.empty())
         return false;
 
     auto job = std::make_unique<RequestJob> (core, std::move (body));
@@ -337,7 +342,7 @@ void RequestScheduler::shutdown()
         core->stopFlag = true;
     }
 
-    if (workers.empty() || isPoolThread())
+    if (threads.empty() || isPoolThread())
         return;
 
     // The queue is emptied before the running bodies are told to stop: a
@@ -367,7 +372,6 @@ void RequestScheduler::shutdown()
 
 bool RequestScheduler::isPoolThread() const
 {
-    const auto* current = juce::Thread::getCurrentThread();
-    return current != nullptr && std::find (threads.begin(), threads.end(), current) != threads.end();
+    return servedCore != nullptr && servedCore == core.get();
 }
 } // namespace vq

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vq
@@ -17,7 +18,11 @@ namespace vq
 // names every pool thread "Pool", and its destructor kills threads that do
 // not stop within half a second, which can leave libcurl's locks held for
 // the rest of the process. Threads here are never killed: a pool whose jobs
-// outlast every wait is set aside and left alone.
+// outlast every wait is left alone.
+//
+// Its threads are std::threads, joined: juce::Thread is detached and can
+// only be polled for its end, and a poll orders nothing that a race checker
+// (or a reader) can see.
 class RequestScheduler
 {
 public:
@@ -74,12 +79,14 @@ public:
 
     // Internal.
     struct Core;
-    class Worker;
 
 private:
     std::shared_ptr<Core> core;
-    std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<const juce::Thread*> threads;
+    std::vector<std::thread> threads;
+
+    // Waits up to timeoutMs for every thread to have left the pool, then
+    // joins them; false, and nothing joined, when some did not leave.
+    bool joinThreads (int timeoutMs);
 
     JUCE_DECLARE_NON_COPYABLE (RequestScheduler)
 };

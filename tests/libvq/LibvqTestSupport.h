@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -82,6 +84,14 @@ inline std::vector<int> threadsNamed (const juce::String& name)
             ids.push_back (task.id);
 
     return ids;
+}
+
+// The name of the calling thread, as Linux keeps it.
+inline juce::String currentThreadName()
+{
+    char name[32] {};
+    ::pthread_getname_np (::pthread_self(), name, sizeof (name));
+    return juce::String (name);
 }
 } // namespace vqtest
 

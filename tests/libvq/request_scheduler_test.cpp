@@ -60,7 +60,7 @@ TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
     RequestScheduler first, second;
 
     std::mutex lock;
-    std::set<const juce::Thread*> threads;
+    std::set<pthread_t> threads;
     std::set<juce::String> names;
     std::atomic<int> arrived { 0 }, onPoolThread { 0 };
 
@@ -72,8 +72,8 @@ TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
         {
             {
                 const std::lock_guard<std::mutex> guard (lock);
-                threads.insert (juce::Thread::getCurrentThread());
-                names.insert (juce::Thread::getCurrentThread()->getThreadName());
+                threads.insert (::pthread_self());
+                names.insert (vqtest::currentThreadName());
             }
 
             if (owner.isPoolThread())
@@ -94,7 +94,8 @@ TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
 
     const std::lock_guard<std::mutex> guard (lock);
     EXPECT_EQ (threads.size(), 12u);
-    EXPECT_EQ (names, (std::set<juce::String> { "vq::RequestScheduler" }));
+    // Linux keeps 15 characters of the name.
+    EXPECT_EQ (names, (std::set<juce::String> { juce::String (vq::RequestScheduler::threadName).substring (0, 15) }));
     EXPECT_EQ (onPoolThread, 12);
     EXPECT_FALSE (first.isPoolThread());
 }

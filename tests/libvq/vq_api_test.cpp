@@ -76,7 +76,7 @@ TEST (VqApi, EachObjectHasSixPoolThreadsOfItsOwn)
     EXPECT_NE (first->scheduler, second->scheduler);
 
     std::mutex lock;
-    std::set<const juce::Thread*> threads;
+    std::set<pthread_t> threads;
     std::set<juce::String> names;
     std::atomic<int> arrived { 0 };
 
@@ -86,8 +86,8 @@ TEST (VqApi, EachObjectHasSixPoolThreadsOfItsOwn)
             {
                 {
                     const std::lock_guard<std::mutex> guard (lock);
-                    threads.insert (juce::Thread::getCurrentThread());
-                    names.insert (juce::Thread::getCurrentThread()->getThreadName());
+                    threads.insert (::pthread_self());
+                    names.insert (vqtest::currentThreadName());
                 }
 
                 ++arrived;
@@ -96,7 +96,8 @@ TEST (VqApi, EachObjectHasSixPoolThreadsOfItsOwn)
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return arrived == 12; }, 10000)) << arrived;
     EXPECT_EQ (threads.size(), 12u);
-    EXPECT_EQ (names, (std::set<juce::String> { "vq::RequestScheduler" }));
+    // Linux keeps 15 characters of the name.
+    EXPECT_EQ (names, (std::set<juce::String> { juce::String (vq::RequestScheduler::threadName).substring (0, 15) }));
 }
 
 TEST (VqApi, UsesTheProgramsMessageLoopAndNeverEndsIt)

@@ -1,5 +1,7 @@
 #include "support/AssistantTestHost.h"
 
+#include "libvq/LibvqTestSupport.h"
+
 #include "platform/JsonWriter.h"
 #include "processor/VqLibraryBinding.h"
 #include "processor/ZestrelProcessor.h"
@@ -7,7 +9,6 @@
 #include "processor/parameters/CorvellParameterBool.h"
 #include "processor/parameters/CorvellParameterChoice.h"
 
-#include <pthread.h>
 
 #include <cmath>
 #include <cstdio>
@@ -111,9 +112,7 @@ void BuiltVqLibrary::releaseServer (vq::AssistantServer* server)
 
 juce::String currentThreadName()
 {
-    char name[32] {};
-    ::pthread_getname_np (::pthread_self(), name, sizeof (name));
-    return juce::String (name);
+    return vqtest::currentThreadName();
 }
 
 //==============================================================================

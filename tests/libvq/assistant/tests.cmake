@@ -99,3 +99,16 @@ if(TARGET libvq_assistant_hidden_window_idle_gui_test)
     target_compile_definitions(libvq_assistant_hidden_window_idle_gui_test PRIVATE
         "VQ_TEST_SESSION_TOOL=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/session_file_tool.py\"")
 endif()
+
+# The unload test runs a host of its own in a child process: a program with
+# no JUCE, only the built library's C functions.
+if(TARGET libvq_assistant_assistant_unload_gui_test)
+    find_package(Threads REQUIRED)
+    add_executable(libvq_unload_host "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/unload_host.cpp")
+    target_include_directories(libvq_unload_host PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(libvq_unload_host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads corvell_warnings)
+    add_dependencies(libvq_assistant_assistant_unload_gui_test libvq_unload_host vq)
+    target_compile_definitions(libvq_assistant_assistant_unload_gui_test PRIVATE
+        "VQ_TEST_UNLOAD_HOST=\"$<TARGET_FILE:libvq_unload_host>\""
+        "VQ_LIBRARY_FILE=\"$<TARGET_FILE:vq>\"")
+endif()

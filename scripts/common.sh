@@ -8,6 +8,8 @@ CORVELL_PACKAGES=(
     libgl-dev mesa-common-dev libgl1-mesa-dri
     libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth libxtst6 python3 openssl
+    # the assistant window's focus tests run it under a real window manager
+    openbox
     # the assistant's schema digest is checked against an independent writer
     python3-xxhash
     fonts-lato fonts-liberation2 fonts-dejavu-core fonts-symbola

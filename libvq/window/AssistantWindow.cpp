@@ -5,6 +5,7 @@
 #include "libvq/signin/AccountPage.h"
 #include "libvq/ui/AssistantImages.h"
 #include "libvq/ui/VqLookAndFeel.h"
+#include "libvq/window/X11Desktop.h"
 #include "platform/LinkLauncher.h"
 #include "platform/ProductFolders.h"
 
@@ -67,17 +68,25 @@ void ForegroundAlwaysOnTop::timerCallback()
 
 void ForegroundAlwaysOnTop::apply()
 {
-    // The host counts as active: this JUCE knows only the library's own
-    // windows, so it cannot tell. The flag was set before the window went on
-    // the desktop and is never changed here.
-    constexpr bool hostActive = true;
+    auto* peer = window.getPeer();
 
-    if (hostActive)
+    if (peer == nullptr)
+        return;
+
+    // A window manager that cannot tell which window is active leaves the
+    // window ordinary, as does another application in front.
+    if (xdesktop::foreground() == xdesktop::Foreground::host)
         raiseAboveFloatingWindows();
+    else
+        xdesktop::setAbove (*peer, false);
 }
 
 void ForegroundAlwaysOnTop::raiseAboveFloatingWindows()
 {
+    auto* peer = window.getPeer();
+
+    if (peer != nullptr && xdesktop::setAbove (*peer, true) && window.isShowing())
+        xdesktop::raise (*peer);
 }
 
 //==============================================================================
@@ -92,9 +101,8 @@ AssistantWindow::AssistantWindow (VqAssistantServer& e, std::unique_ptr<VqLookAn
       historyComponent (e),
       datasetComponent (e.datasetBuilder)
 {
-    // Made in the "above" state: JUCE's X11 peer reads the flag only when it
-    // creates the X window.
-    setAlwaysOnTop (true);
+    // Made ordinary: the state follows the host's focus from here on.
+    xdesktop::prepareDisplay();
     addToDesktop();
 
     // Its timer runs while the window is shown (visibilityChanged).

@@ -38,15 +38,15 @@ protected:
 };
 } // namespace detail
 
-// Keeps the assistant's window above the host's windows.
+// Keeps the assistant's window above the host's windows while the host is
+// in front, and lets it be an ordinary window while another application is.
 //
-// On Linux the window is made in the "above" state once, before it first
-// goes on the desktop (the window does that), and stays so: libvq's JUCE
-// sees only its own windows, so the host counts as always active, and
-// JUCE's X11 peer cannot change the state in place: each toggle would
-// remove and re-create the X window, with a flicker and a lost focus. The
-// timer keeps its rhythm so that a platform with a level to watch has the
-// place to do it.
+// libvq's JUCE sees only the library's own windows, and its X11 peer can
+// change the "above" state only by re-creating the X window (a flicker and a
+// lost focus). So both halves go to the X server directly: the host is in
+// front while the window manager's active window belongs to this process,
+// and the state changes in place through the window manager. Under a window
+// manager that cannot say or do both the window stays ordinary.
 class ForegroundAlwaysOnTop : public juce::Timer
 {
 public:
@@ -60,7 +60,8 @@ public:
     // Applies the rule once.
     void apply();
 
-    // Nothing to raise on Linux: the "above" state already floats the window.
+    // Puts the window in the "above" state, and raises it when it was not
+    // there yet: over the windows of other applications that float too.
     void raiseAboveFloatingWindows();
 
     AssistantWindow& window;

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xlibint.h>
 
 #include <future>
 #include <memory>
@@ -20,9 +21,16 @@ struct DisplayCloser
 
 using Connection = std::unique_ptr<Display, DisplayCloser>;
 
+Bool dropError (Display*, XErrorEvent*, xError*)
+{
+    return False;
+}
+
 Connection connect()
 {
-    return Connection (XOpenDisplay (nullptr));
+    Connection display (XOpenDisplay (nullptr));
+    keepXErrorsOn (display.get());
+    return display;
 }
 
 int channelShift (unsigned long mask)
@@ -124,6 +132,13 @@ juce::Image grabScreen (juce::Rectangle<int> area)
 
     XDestroyImage (image);
     return result;
+}
+
+void keepXErrorsOn (void* opaqueDisplay)
+{
+    if (auto* display = static_cast<Display*> (opaqueDisplay))
+        for (int code = 1; code < 256; ++code)
+            XESetWireToError (display, code, dropError);
 }
 
 std::vector<TopLevelWindow> topLevelWindows()

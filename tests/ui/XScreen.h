@@ -54,6 +54,13 @@ inline juce::Image grabOnceDrawn (juce::Component& component, int permille, bool
     return screen;
 }
 
+// Makes an Xlib connection of a test keep its X errors to itself: the
+// request fails, and the process's error handler never hears of it. Another
+// client's window may go between two questions about it, and a test that
+// keeps Xlib's default handler, as a host may, must not be ended by its own
+// looking. The connections here all do so.
+void keepXErrorsOn (void* display);
+
 // Every child window of the root, in stacking order, bottom first.
 std::vector<TopLevelWindow> topLevelWindows();
 

@@ -16,7 +16,7 @@
 // The assistant's window on a private X server, over an engine in this
 // process talking to the fake assistant service: the title bar, the page
 // switch, the settings menu and what its items write and open, the first-run
-// tour, and the window's "above" state as another X client reads it, with
+// tour, and the window's state as another X client reads it, with
 // screenshots for a person to look at.
 namespace
 {
@@ -515,19 +515,20 @@ TEST_F (AssistantWindowPages, TheTitleBarIsLaidOutFromBothEdges)
     EXPECT_EQ (window.historyButton.getNormalImage().getWidth(), 306);
 }
 
-TEST_F (AssistantWindowPages, TheWindowIsMadeAboveAndStaysSoUnderItsTimer)
+// Without a window manager nobody says which window is active: the window
+// stays an ordinary one (the window manager's side is the focus tests').
+TEST_F (AssistantWindowPages, WithoutAWindowManagerTheWindowStaysOrdinaryUnderItsTimer)
 {
     auto& window = signedInWindow();
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto xWindow = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
 
-    EXPECT_TRUE (window.isAlwaysOnTop());
     EXPECT_TRUE (window.alwaysOnTop.isTimerRunning());
     EXPECT_EQ (window.alwaysOnTop.getTimerInterval(), 250);
-    EXPECT_TRUE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE")) << xstate::windowStateOf (xWindow).joinIntoString (" ");
+    EXPECT_FALSE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE")) << xstate::windowStateOf (xWindow).joinIntoString (" ");
 
-    // Twenty ticks, and the timer's own for a while: the same X window, still above.
+    // Twenty ticks, and the timer's own for a while: the same X window, still ordinary.
     for (int i = 0; i < 20; ++i)
         window.alwaysOnTop.timerCallback();
     const auto until = juce::Time::getMillisecondCounter() + 600;
@@ -535,14 +536,13 @@ TEST_F (AssistantWindowPages, TheWindowIsMadeAboveAndStaysSoUnderItsTimer)
 
     ASSERT_EQ (window.getPeer(), peer);
     EXPECT_EQ ((unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle(), xWindow);
-    EXPECT_TRUE (window.isAlwaysOnTop());
-    EXPECT_TRUE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE"));
 
     // Hidden and shown again: still the same window.
     static_cast<vq::AssistantServer*> (server)->setVisible (false);
     static_cast<vq::AssistantServer*> (server)->setVisible (true);
     EXPECT_EQ (window.getPeer(), peer);
-    EXPECT_TRUE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE (xstate::windowStateOf (xWindow).contains ("_NET_WM_STATE_ABOVE"));
 }
 
 TEST_F (AssistantWindowPages, TheAccountPageAndTheGuideGoToTheOpenerAsTheirOwnKinds)

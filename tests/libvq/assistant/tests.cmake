@@ -112,3 +112,17 @@ if(TARGET libvq_assistant_assistant_unload_gui_test)
         "VQ_TEST_UNLOAD_HOST=\"$<TARGET_FILE:libvq_unload_host>\""
         "VQ_LIBRARY_FILE=\"$<TARGET_FILE:vq>\"")
 endif()
+
+# The window under a window manager of the test's own (openbox) and on a
+# bare X server: the windows' hints read through X, another application's
+# window from a script, the library also loaded as a host loads it.
+foreach(_test IN ITEMS assistant_window_focus bare_x_server)
+    if(TARGET libvq_assistant_${_test}_gui_test)
+        find_package(X11 REQUIRED)
+        target_sources(libvq_assistant_${_test}_gui_test PRIVATE
+            "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp")
+        target_link_libraries(libvq_assistant_${_test}_gui_test PRIVATE X11::X11)
+        target_compile_definitions(libvq_assistant_${_test}_gui_test PRIVATE
+            "VQ_TEST_OTHER_WINDOW_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/other_window.py\"")
+    endif()
+endforeach()

@@ -46,6 +46,16 @@ std::vector<guitest::TopLevelWindow> shownWindowsOfThisProcess()
     return shown;
 }
 
+// Engines linked in show the assistant's own window.
+void useTheAssistantWindow()
+{
+    vq::VqAssistantServer::setWindowFactory ([] (vq::VqAssistantServer& s, std::unique_ptr<vq::VqLookAndFeel> lookAndFeel,
+                                                 std::function<void()> onClose) -> std::unique_ptr<juce::DocumentWindow>
+                                             {
+                                                 return std::make_unique<vq::AssistantWindow> (s, std::move (lookAndFeel), std::move (onClose));
+                                             });
+}
+
 void clickAt (guitest::XTestInput& input, juce::Point<int> point)
 {
     input.moveToScreen (point);
@@ -123,11 +133,7 @@ void showUseAndHideLinkedIn()
     if (! guitest::privateXServer().isRunning())
         fail (3, "no X server");
 
-    vq::VqAssistantServer::setWindowFactory ([] (vq::VqAssistantServer& s, std::unique_ptr<vq::VqLookAndFeel> lookAndFeel,
-                                                 std::function<void()> onClose) -> std::unique_ptr<juce::DocumentWindow>
-                                             {
-                                                 return std::make_unique<vq::AssistantWindow> (s, std::move (lookAndFeel), std::move (onClose));
-                                             });
+    useTheAssistantWindow();
     {
         testsupport::RecordingClient client;
         auto api = makeApi();
@@ -195,11 +201,7 @@ TEST_F (BareXServer, TheLibrarysRequestsNameNoMissingAtomAndItsErrorsStayWithIt)
 TEST (BareXServerRootHints, TheWindowIsAboveOnlyWhenTheRootSaysBothAndTheHostIsActive)
 {
     ASSERT_TRUE (guitest::privateXServer().isRunning());
-    vq::VqAssistantServer::setWindowFactory ([] (vq::VqAssistantServer& s, std::unique_ptr<vq::VqLookAndFeel> lookAndFeel,
-                                                 std::function<void()> onClose) -> std::unique_ptr<juce::DocumentWindow>
-                                             {
-                                                 return std::make_unique<vq::AssistantWindow> (s, std::move (lookAndFeel), std::move (onClose));
-                                             });
+    useTheAssistantWindow();
     testsupport::RecordingClient client;
     auto api = makeApi();
     auto server = makeServer (api.get(), &client);

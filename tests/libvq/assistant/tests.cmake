@@ -116,6 +116,9 @@ endif()
 # The window under a window manager of the test's own (openbox) and on a
 # bare X server: the windows' hints read through X, another application's
 # window from a script, the library also loaded as a host loads it.
+# XWindowState.cpp reads JUCE's X connection through JUCE's headers with
+# their X declarations, which the shared precompiled header leaves out.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 foreach(_test IN ITEMS assistant_window_focus bare_x_server)
     if(TARGET libvq_assistant_${_test}_gui_test)
         find_package(X11 REQUIRED)

@@ -56,6 +56,25 @@ void useTheAssistantWindow()
                                              });
 }
 
+// An engine linked in, its window shown; window is null when it was not.
+struct ShownAssistant
+{
+    ShownAssistant()
+    {
+        useTheAssistantWindow();
+        server->setVisible (true);
+        window = dynamic_cast<vq::AssistantWindow*> (engine (server).window.get());
+
+        if (window != nullptr && ! guitest::waitFor ([this] { return window->isShowing(); }))
+            window = nullptr;
+    }
+
+    testsupport::RecordingClient client;
+    ApiPointer api = makeApi();
+    ServerPointer server = makeServer (api.get(), &client);
+    vq::AssistantWindow* window = nullptr;
+};
+
 void clickAt (guitest::XTestInput& input, juce::Point<int> point)
 {
     input.moveToScreen (point);
@@ -133,15 +152,12 @@ void showUseAndHideLinkedIn()
     if (! guitest::privateXServer().isRunning())
         fail (3, "no X server");
 
-    useTheAssistantWindow();
     {
-        testsupport::RecordingClient client;
-        auto api = makeApi();
-        auto server = makeServer (api.get(), &client);
-        server->setVisible (true);
-        auto* window = dynamic_cast<vq::AssistantWindow*> (engine (server).window.get());
+        ShownAssistant shown;
+        auto* window = shown.window;
+        auto& server = shown.server;
 
-        if (window == nullptr || ! guitest::waitFor ([&] { return window->isShowing(); }))
+        if (window == nullptr)
             fail (5, "the window was not shown");
 
         const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
@@ -201,14 +217,9 @@ TEST_F (BareXServer, TheLibrarysRequestsNameNoMissingAtomAndItsErrorsStayWithIt)
 TEST (BareXServerRootHints, TheWindowIsAboveOnlyWhenTheRootSaysBothAndTheHostIsActive)
 {
     ASSERT_TRUE (guitest::privateXServer().isRunning());
-    useTheAssistantWindow();
-    testsupport::RecordingClient client;
-    auto api = makeApi();
-    auto server = makeServer (api.get(), &client);
-    server->setVisible (true);
-    auto* window = dynamic_cast<vq::AssistantWindow*> (engine (server).window.get());
+    ShownAssistant shown;
+    auto* window = shown.window;
     ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (guitest::waitFor ([&] { return window->isShowing(); }));
     auto* peer = window->getPeer();
     const auto assistant = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
 

@@ -32,6 +32,7 @@
 #include "ui/editor/ZestrelEditor.h"
 #include "ui/editor/ZestrelMainPage.h"
 
+#include "bench/MessageLoopFor.h"
 #include "bench/RusageCpu.h"
 
 #include <benchmark/benchmark.h>
@@ -209,25 +210,11 @@ Host& host()
 
 } // namespace
 
-// JUCE's own step of the Linux message loop, which its runDispatchLoop
-// repeats: dispatch what is pending, else sleep in poll until the next
-// event. runDispatchLoopUntil would instead wake every millisecond to look,
-// which costs more than the idle editor being measured.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Runs the message loop as a host's does for about `milliseconds` (the
-// editor's timer wakes it at least every 50 ms).
 void pumpFor (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
+    runMessageLoopFor (milliseconds);
 }
 
 void BM_EditorIdle (benchmark::State& state)

@@ -10,6 +10,7 @@
 //    moment it shows (the first 5 s hold the logo's sweep; argument 0), and
 //    within the 25 s between sweeps (argument 1).
 
+#include "bench/MessageLoopFor.h"
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/ui/XTestInput.h"
 
@@ -29,24 +30,14 @@
 #include <memory>
 #include <string>
 
-// JUCE's own step of its Linux message loop: waits for the next event and
-// dispatches it. runDispatchLoopUntil polls with 1 ms sleeps instead, which
-// would cost more CPU than the panel it measures; a host's loop (and the
-// library's own message thread) waits the way this does.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Runs the message loop as a host does for the given time.
+// A host's loop (and the library's own message thread) waits the way this
+// does, for the next event; runDispatchLoopUntil polls with 1 ms sleeps
+// instead, which would cost more CPU than the panel it measures.
 void runMessageLoopFor (double milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
+    ::runMessageLoopFor ((int) milliseconds);
 }
 
 double cpuSeconds()

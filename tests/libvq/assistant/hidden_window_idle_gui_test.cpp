@@ -4,6 +4,7 @@
 #include "libvq/window/AssistantWindow.h"
 #include "support/MessageLoopWakeUps.h"
 #include "tests/ui/GuiTestSupport.h"
+#include "tests/ui/XTestInput.h"
 
 #include <thread>
 
@@ -29,6 +30,10 @@ class HiddenAssistant : public AssistantEngine
 protected:
     void SetUp() override
     {
+        // An X server of its own, before anything opens the display: on a
+        // shared one, other programs' windows coming and going send this
+        // process events, which are work, not a timer.
+        ASSERT_TRUE (guitest::privateXServer().isRunning());
         guitest::ignoreXErrors();
 
         AssistantEngine::SetUp();

@@ -260,22 +260,24 @@ int runChild (const std::string& kind, int count, bool silence)
     return 0;
 }
 
-// Runs a child and reads its figure; negative when it failed.
+// Runs a child and reads its figure; negative when it failed. The child is
+// started from an argument vector, with no shell in between.
 double cpuPercentOfChild (const std::string& kind, int count, bool silence)
 {
-    const auto command = "'" + selfPath + "' --child " + kind + " " + std::to_string (count) + (silence ? " silence" : " idle")
-                         + " " + std::to_string (measuredSeconds);
-    auto* pipe = ::popen (command.c_str(), "r");
+    juce::ChildProcess child;
+    const juce::StringArray arguments { selfPath.c_str(), "--child", kind.c_str(), juce::String (count),
+                                        silence ? "silence" : "idle", juce::String (measuredSeconds) };
 
-    if (pipe == nullptr)
+    if (! child.start (arguments, juce::ChildProcess::wantStdOut))
         return -1.0;
 
-    double percent = -1.0;
+    const auto output = child.readAllProcessOutput().trim();
+    child.waitForProcessToFinish (-1);
 
-    if (std::fscanf (pipe, "%lf", &percent) != 1)
-        percent = -1.0;
+    if (child.getExitCode() != 0 || ! output.containsOnly ("0123456789.-e+"))
+        return -1.0;
 
-    return ::pclose (pipe) == 0 ? percent : -1.0;
+    return output.isNotEmpty() ? output.getDoubleValue() : -1.0;
 }
 
 void runCase (benchmark::State& state, const std::string& kind, bool silence)

@@ -34,8 +34,8 @@ TEST (MachineIsolation, HomeIsAFreshPrivateFolderNotTheOneTheProgramWasStartedWi
         EXPECT_EQ (std::getenv (name), nullptr) << name;
 }
 
-// A test that hands a folder back to the system (an empty override) still
-// gets a private one.
+// A test that resets a folder override (an empty File) still gets a
+// private folder, not the machine's.
 TEST (MachineIsolation, SystemFoldersLieInAPrivateRootEvenWithTheirOverridesReset)
 {
     ProductFolders::setSystemSupportFolderOverride ({});

@@ -208,15 +208,6 @@ Host& host()
     return instance;
 }
 
-} // namespace
-
-namespace
-{
-void pumpFor (int milliseconds)
-{
-    runMessageLoopFor (milliseconds);
-}
-
 void BM_EditorIdle (benchmark::State& state)
 {
     auto& h = host();
@@ -237,7 +228,7 @@ void BM_EditorIdle (benchmark::State& state)
     h.setReal ("useOGL", openGL ? 1.0f : 0.0f);
     h.setReal ("uiscale", scale);
     h.setReal ("showmeters", 1.0f);
-    pumpFor (200);
+    runMessageLoopFor (200);
 
     for (auto _ : state)
     {
@@ -276,7 +267,7 @@ void BM_EditorIdle (benchmark::State& state)
         }
 
         // Past the first paints, and past any decay left by an earlier case.
-        pumpFor (settleMs);
+        runMessageLoopFor (settleMs);
 
         const pid_t server = bigXServer().processId();
         const double startCpu = cpuSeconds (RUSAGE_SELF);
@@ -286,7 +277,7 @@ void BM_EditorIdle (benchmark::State& state)
         const int startPasses = editor != nullptr ? editor->passes : 0;
         const double startPixels = editor != nullptr ? editor->pixels : 0.0;
 
-        pumpFor (seconds * 1000);
+        runMessageLoopFor (seconds * 1000);
 
         const double wall = (juce::Time::getMillisecondCounterHiRes() - start) * 1.0e-3;
         const double used = cpuSeconds (RUSAGE_SELF) - startCpu;
@@ -329,7 +320,7 @@ void BM_EditorIdle (benchmark::State& state)
         state.SetIterationTime (wall);
 
         editor.reset();
-        pumpFor (200);
+        runMessageLoopFor (200);
     }
 
     state.SetItemsProcessed (state.iterations());

@@ -32,14 +32,6 @@
 
 namespace
 {
-// A host's loop (and the library's own message thread) waits the way this
-// does, for the next event; runDispatchLoopUntil polls with 1 ms sleeps
-// instead, which would cost more CPU than the panel it measures.
-void runMessageLoopFor (double milliseconds)
-{
-    ::runMessageLoopFor ((int) milliseconds);
-}
-
 double cpuSeconds()
 {
     rusage usage {};
@@ -211,7 +203,7 @@ void BM_SignInPanelIdleCpu (benchmark::State& state)
 
     // Past the first sweep.
     if (state.range (0) != 0)
-        runMessageLoopFor (5500.0);
+        runMessageLoopFor (5500);
 
     for (auto _ : state)
     {
@@ -219,7 +211,7 @@ void BM_SignInPanelIdleCpu (benchmark::State& state)
         const auto startMs = juce::Time::getMillisecondCounterHiRes();
         const auto startPaints = window.panel.paints;
 
-        runMessageLoopFor (10000.0);
+        runMessageLoopFor (10000);
 
         const double wall = (juce::Time::getMillisecondCounterHiRes() - startMs) * 1.0e-3;
         state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - startCpu) / wall;

@@ -8,14 +8,14 @@
 
 namespace
 {
-std::mutex sourceMutex;
+std::mutex fullNameSourceMutex;
 
 // Never destroyed: a holder torn down at exit (a test fixture kept in a
 // static) may still restore its source after this file's statics are gone.
 // Made in this file's own storage, not on the heap: a host that unloads the
 // plug-in takes the storage with the library, where a heap copy would be
 // left behind at every unload.
-UserFullName::Source& currentSource()
+UserFullName::Source& currentFullNameSource()
 {
     alignas (UserFullName::Source) static unsigned char storage[sizeof (UserFullName::Source)];
     static auto* source = new (storage) UserFullName::Source();
@@ -28,8 +28,8 @@ juce::String UserFullName::get()
     Source source;
 
     {
-        const std::lock_guard<std::mutex> lock (sourceMutex);
-        source = currentSource();
+        const std::lock_guard<std::mutex> lock (fullNameSourceMutex);
+        source = currentFullNameSource();
     }
 
     return source ? source() : readFromAccount();
@@ -37,9 +37,9 @@ juce::String UserFullName::get()
 
 UserFullName::Source UserFullName::setSource (Source replacement)
 {
-    const std::lock_guard<std::mutex> lock (sourceMutex);
-    auto previous = std::move (currentSource());
-    currentSource() = std::move (replacement);
+    const std::lock_guard<std::mutex> lock (fullNameSourceMutex);
+    auto previous = std::move (currentFullNameSource());
+    currentFullNameSource() = std::move (replacement);
     return previous;
 }
 

@@ -13,12 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
 // The in-process half of a lock: one gate per lock file, shared by every
 // UserProcessLock of the process that names it. Entries stay for the life
 // of the process: there are only a handful of names, and a gate freed while
-// another object waits on it would be worse.
+// another object waits on it would be worse. (Outside the anonymous
+// namespace: the lock's Impl holds one.)
 struct ProcessGate
 {
     std::mutex mutex;
@@ -26,6 +25,8 @@ struct ProcessGate
     bool held = false;
 };
 
+namespace
+{
 std::shared_ptr<ProcessGate> getProcessGate (const juce::String& path)
 {
     static std::mutex registryMutex;

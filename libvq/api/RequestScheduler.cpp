@@ -14,10 +14,9 @@
 
 namespace vq
 {
-namespace
-{
+// Outside the anonymous namespace: the core below, which the header
+// declares, holds pointers to it.
 class RequestJob;
-}
 
 // Shared by the scheduler, its jobs and its threads, so that a job still
 // running after the scheduler has gone (it was released on one of its own
@@ -47,6 +46,7 @@ struct RequestScheduler::Core
 namespace
 {
 using Core = RequestScheduler::Core;
+} // namespace
 
 class RequestJob final : public RequestScheduler::RequestContext
 {
@@ -139,7 +139,6 @@ private:
     std::atomic<bool> shouldStop { false };
     bool wasCutOff = false;
 };
-} // namespace
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "libvq/api/ServiceJson.h"
 #include "libvq/signin/Session.h"
 #include "libvq/signin/SignInRequest.h"
+#include "libvq/signin/SteadyClock.h"
 #include "libvq/signin/TokenEndpoint.h"
 
 #include <cxxabi.h>
@@ -21,11 +22,6 @@ namespace vq
 namespace
 {
 const juce::String cancelledText ("Sign-in cancelled");
-
-juce::int64 steadyNowMs()
-{
-    return (juce::int64) juce::Time::getMillisecondCounterHiRes();
-}
 
 [[noreturn]] void fail (const juce::String& text)
 {

@@ -5,6 +5,7 @@
 #include "libvq/signin/Pkce.h"
 #include "libvq/signin/Session.h"
 #include "libvq/signin/SignInRequest.h"
+#include "libvq/signin/SteadyClock.h"
 #include "platform/LinkLauncher.h"
 
 #include <arpa/inet.h>
@@ -38,11 +39,6 @@ juce::String allPortsTakenText()
          + juce::String (AuthCallbackServer::lastPort)
          + " are all taken by other programs (or by several plug-ins signing in at once). "
            "Close other sign-in windows and try again.";
-}
-
-juce::int64 steadyNowMs()
-{
-    return (juce::int64) juce::Time::getMillisecondCounterHiRes();
 }
 
 // Check 1: the port is free on every IPv4 interface. The socket only binds

@@ -4,11 +4,11 @@
 
 namespace
 {
-constexpr float scaleDb[] = { 0.0f, -6.0f, -12.0f, -24.0f, -40.0f, -60.0f };
-constexpr int scaleRows = 5;
+constexpr float miniScaleDb[] = { 0.0f, -6.0f, -12.0f, -24.0f, -40.0f, -60.0f };
+constexpr int miniScaleRows = 5;
 
 // Vertically from the top; horizontally the same texts from the right.
-const char* const tickTexts[] = { "0dB", "-6", "-12", "-24", "-40", "-60" };
+const char* const miniTickTexts[] = { "0dB", "-6", "-12", "-24", "-40", "-60" };
 
 bool isLevel (int kind)
 {
@@ -70,7 +70,7 @@ void MiniTickMeter::updateTickPositions()
 
 int MiniTickMeter::barPositionFor (float valueDb, bool& clipped) const
 {
-    auto segment = tickmeter::segmentOf (valueDb, scaleDb, scaleRows);
+    auto segment = tickmeter::segmentOf (valueDb, miniScaleDb, miniScaleRows);
     const bool aboveZero = segment.value >= 0.0f;
 
     // Above 0 dB the bar moves a whole 6 dB span per dB.
@@ -162,12 +162,12 @@ void MiniTickMeter::rebuildImages (int columnSize)
             if (horizontal)
             {
                 const int box = labelWidth * s;
-                g.drawText (tickTexts[tickCount - 1 - k], t[(size_t) k] * s - box / 2, 0, box, labelHeight * s,
+                g.drawText (miniTickTexts[tickCount - 1 - k], t[(size_t) k] * s - box / 2, 0, box, labelHeight * s,
                             juce::Justification::centred, true);
             }
             else
             {
-                g.drawText (tickTexts[k], 1, (t[(size_t) k] - labelHeight / 2) * s, labelWidth * s - 1, labelHeight * s,
+                g.drawText (miniTickTexts[k], 1, (t[(size_t) k] - labelHeight / 2) * s, labelWidth * s - 1, labelHeight * s,
                             juce::Justification::centredLeft, true);
             }
         }

@@ -1,5 +1,7 @@
 #include "ui/displays/RadarSlider.h"
 
+#include "ui/displays/AlphaByte.h"
+
 #include "ui/controls/CorvellLookAndFeel.h"
 #include "ui/controls/GUIContext.h"
 #include "ui/controls/UiScale.h"
@@ -20,17 +22,6 @@ constexpr float fullGlowReductionDb = 18.0f;
 // pixels, not scaled.
 constexpr int hitZoneReach = 50;
 constexpr int hitZoneDrop = 25;
-
-juce::uint8 alphaOf (float proportion)
-{
-    if (! (proportion > 0.0f))
-        return 0;
-
-    if (proportion >= 1.0f)
-        return 255;
-
-    return (juce::uint8) juce::roundToInt (255.0f * proportion);
-}
 
 juce::Colour withScaledAlpha (juce::Colour colour, float factor)
 {
@@ -725,7 +716,7 @@ void RadarSlider::updateGlow()
 
     if (glow.getNumColours() > 0)
         glow.setColour (0, findColour (CorvellLookAndFeel::accentColourId)
-                               .withAlpha (alphaOf (std::sqrt (level) * brightnessFactor)));
+                               .withAlpha (alphaByteOf (std::sqrt (level) * brightnessFactor)));
 }
 
 void RadarSlider::lookAndFeelChanged()

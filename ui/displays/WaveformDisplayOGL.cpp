@@ -1,5 +1,7 @@
 #include "ui/displays/WaveformDisplayOGL.h"
 
+#include "ui/displays/AlphaByte.h"
+
 #include "ui/controls/GUIContext.h"
 
 #include "processor/parameters/CorvellParameterBool.h"
@@ -15,17 +17,6 @@ namespace
 // chosen the colour.
 constexpr juce::uint8 areaBottomAlpha = 0x1a;
 constexpr juce::uint8 areaTopAlpha = 0x80;
-
-juce::uint8 alphaOf (float brightness)
-{
-    if (! (brightness > 0.0f))
-        return 0;
-
-    if (brightness >= 1.0f)
-        return 255;
-
-    return (juce::uint8) juce::roundToInt (brightness * 255.0f);
-}
 
 // The gradient with every stop's alpha scaled by the brightness.
 juce::ColourGradient dimmed (juce::ColourGradient gradient, float brightness)
@@ -577,7 +568,7 @@ void WaveformDisplayOGL::paint (juce::Graphics& g)
     if (! (showTraces && brightnessVisible))
         return;
 
-    const auto alpha = alphaOf (brightness);
+    const auto alpha = alphaByteOf (brightness);
     const size_t count = juce::jmin (sources.size(), colours.size());
     const int w = getWidth();
     const int h = getHeight();

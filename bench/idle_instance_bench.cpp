@@ -188,6 +188,20 @@ private:
     vq::AssistantServer* server = nullptr;
 };
 
+// What JUCE's VST3 hosting starts on the host's side for every plug-in it
+// loads, whatever the plug-in does: a 60 Hz timer that hands parameter
+// changes to the edit controller. "Host timer" is the host alone with one
+// such timer, so the VST3 figures can be read against it.
+class HostSideTimer final : private juce::Timer
+{
+public:
+    HostSideTimer() { startTimerHz (60); }
+    ~HostSideTimer() override { stopTimer(); }
+
+private:
+    void timerCallback() override {}
+};
+
 // The child: loads `count` instances of `kind` ("none" loads nothing),
 // prepares them, lets start-up settle, then blocks in the message loop for
 // the measured span and prints the process's CPU share over it.
@@ -198,7 +212,7 @@ int runChild (const std::string& kind, int count, bool silence)
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
 
-    for (int i = 0; kind != "none" && kind != "assistant" && i < count; ++i)
+    for (int i = 0; kind != "none" && kind != "timer" && kind != "assistant" && i < count; ++i)
     {
         auto instance = load (kind);
 
@@ -213,6 +227,11 @@ int runChild (const std::string& kind, int count, bool silence)
         instance->prepareToPlay (sampleRate, blockSize);
         instances.push_back (std::move (instance));
     }
+
+    std::unique_ptr<HostSideTimer> hostTimer;
+
+    if (kind == "timer")
+        hostTimer = std::make_unique<HostSideTimer>();
 
     std::unique_ptr<HiddenAssistant> assistant;
 
@@ -282,7 +301,7 @@ double cpuPercentOfChild (const std::string& kind, int count, bool silence)
 
 void runCase (benchmark::State& state, const std::string& kind, bool silence)
 {
-    const int count = kind == "none" || kind == "assistant" ? 0 : (int) state.range (0);
+    const int count = kind == "none" || kind == "timer" || kind == "assistant" ? 0 : (int) state.range (0);
     double percent = 0.0;
 
     for (auto _ : state)
@@ -301,6 +320,7 @@ void runCase (benchmark::State& state, const std::string& kind, bool silence)
 }
 
 void BM_IdleHostAlone (benchmark::State& state) { runCase (state, "none", false); }
+void BM_IdleHostTimer (benchmark::State& state) { runCase (state, "timer", false); }
 void BM_IdleZestrelVst3 (benchmark::State& state) { runCase (state, "vst3", false); }
 void BM_IdleZestrelLv2 (benchmark::State& state) { runCase (state, "lv2", false); }
 void BM_IdleLspCompressorLv2 (benchmark::State& state) { runCase (state, "lsp", false); }
@@ -311,6 +331,7 @@ void BM_IdleHiddenAssistant (benchmark::State& state) { runCase (state, "assista
 
 // Each case is one child process; repeating it would only repeat the span.
 BENCHMARK (BM_IdleHostAlone)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_IdleHostTimer)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (BM_IdleZestrelVst3)->Arg (1)->Arg (10)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (BM_IdleZestrelLv2)->Arg (1)->Arg (10)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (BM_IdleLspCompressorLv2)->Arg (1)->Arg (10)->Iterations (1)->Unit (benchmark::kSecond);

@@ -46,6 +46,10 @@ public:
         // write end is about to take.
         posix_spawn_file_actions_addclose (&actions, fds[0]);
         posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        // Nothing else of ours: a descriptor the server kept would stay open
+        // as long as it runs. A death test's status pipe held by it would
+        // leave the test waiting for good once its child had ended.
+        posix_spawn_file_actions_addclosefrom_np (&actions, 4);
 
         char program[] = "Xvfb";
         char displayFd[] = "-displayfd";
@@ -85,13 +89,18 @@ public:
         }
     }
 
-    ~PrivateXServer()
+    ~PrivateXServer() { stop(); }
+
+    // Ends the server and waits for it. Async-signal-safe, so a process
+    // that ends at once (with _Exit) can stop it first.
+    void stop()
     {
         if (pid > 0)
         {
             ::kill (pid, SIGTERM);
             int status = 0;
             ::waitpid (pid, &status, 0);
+            pid = -1;
         }
     }
 

@@ -27,12 +27,22 @@ namespace
 using namespace assistanttest;
 using testsupport::BuiltVqLibrary;
 
-// Ends the child with a code that says what went wrong.
+// Ends the child with a code that says what went wrong, at once, and with
+// it the X server it started.
 [[noreturn]] void fail (int code, const char* what)
 {
     std::fprintf (stderr, "%s\n", what);
     std::fflush (stderr);
+    guitest::privateXServer().stop();
     std::_Exit (code);
+}
+
+// Ends the child that did its work: JUCE shut down first, as a host ends,
+// so that its timer thread has stopped before the process's statics go.
+[[noreturn]] void finish()
+{
+    juce::shutdownJuce_GUI();
+    std::exit (0);
 }
 
 std::vector<guitest::TopLevelWindow> shownWindowsOfThisProcess()
@@ -114,10 +124,18 @@ void showUseAndHideThroughTheBuiltLibrary()
         fail (3, "no XTEST");
 
     // The settings button, right in the title bar, opens its menu in a
-    // window of its own; a click on the title bar closes it.
-    clickAt (input, { bounds.getRight() - 48, bounds.getY() + 16 });
+    // window of its own; a click on the title bar closes it. On a slow
+    // machine the first click can come before the new window takes input;
+    // a person would click again.
+    bool menuOpened = false;
 
-    if (! vqtest::waitUntil ([] { return shownWindowsOfThisProcess().size() == 2; }, 20000))
+    for (int attempt = 0; attempt < 4 && ! menuOpened; ++attempt)
+    {
+        clickAt (input, { bounds.getRight() - 48, bounds.getY() + 16 });
+        menuOpened = vqtest::waitUntil ([] { return shownWindowsOfThisProcess().size() == 2; }, 5000);
+    }
+
+    if (! menuOpened)
         fail (5, "the settings menu did not open");
 
     clickAt (input, { bounds.getX() + 120, bounds.getY() + 16 });
@@ -141,7 +159,7 @@ void showUseAndHideThroughTheBuiltLibrary()
 
     BuiltVqLibrary::releaseServer (server);
     BuiltVqLibrary::releaseApi (api);
-    std::exit (0);
+    finish();
 }
 
 // The same with the library's code linked in, where the test can ask the
@@ -190,7 +208,7 @@ void showUseAndHideLinkedIn()
             fail (7, "the error was not seen");
     }
 
-    std::exit (0);
+    finish();
 }
 
 class BareXServer : public ::testing::Test

@@ -347,14 +347,19 @@ public:
     // values to heldOut and pushes the module's meters.
     void repeatLastFrame (int count, Float4* heldOut) noexcept
     {
+        // Locals: the stores into heldOut and the scratch might alias the
+        // members as far as the compiler knows.
+        const Float4 gain = lastGain;
+        const float unity = lastUnityGain;
+        const float waveform = lastWaveform;
         Float4 held = heldReduction;
         float heldTotal = heldTotalReduction;
         for (int n = 0; n < count; ++n)
         {
-            holdReductions (lastGain, lastUnityGain, held, heldTotal);
+            holdReductions (gain, unity, held, heldTotal);
             heldOut[n] = held;
             if constexpr (Metered != 0)
-                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, lastWaveform, 0.0f, 0.0f);
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, waveform, 0.0f, 0.0f);
         }
         heldReduction = held;
         heldTotalReduction = heldTotal;

@@ -765,20 +765,29 @@ void Algorithm<2>::repeatRestingFrame (float* out, int count, DspMeters<2>& mete
 {
     mainDetector.repeatLastFrame (count, run.held);
 
+    // Locals, as in processRunOn: the stores into out and the run's arrays
+    // might alias the members as far as the compiler knows.
     const float mix = ramp (rampMix);
+    const float increment = crossoverIncrement;
+    const float outLeft = restingOutput[left], outRight = restingOutput[right];
+    const Float4 levels = restingLevels;
+    SteppedInterpolator low = lowCrossover;
+    SteppedInterpolator high = highCrossover;
     LevelFollowers followers = loadLevelFollowers();
     for (int n = 0; n < count; ++n)
     {
-        lowCrossover.advance (crossoverIncrement);
-        highCrossover.advance (crossoverIncrement);
-        out[2 * n + left] = restingOutput[left];
-        out[2 * n + right] = restingOutput[right];
+        low.advance (increment);
+        high.advance (increment);
+        out[2 * n + left] = outLeft;
+        out[2 * n + right] = outRight;
 
-        followers.follow (restingLevels);
+        followers.follow (levels);
         run.peaks[n] = followers.peak;
         run.rms[n] = simd::sqrt (followers.meanSquare);
         run.reduction[n] = reductionMeterValue (run.held[n], mix);
     }
+    lowCrossover = low;
+    highCrossover = high;
     pushLevelMeters (meters, count);
     storeLevelFollowers (followers);
 }
@@ -913,6 +922,7 @@ void Algorithm<2>::process (const DspParameters<2>& params,
         resting = wide == restingWide && stateImage.sameAs (restingImage);
     }
 
+    bool tried = false;
     for (int done = 0; done < numFrames;)
     {
         const int count = numFrames - done < maxRunFrames ? numFrames - done : maxRunFrames;
@@ -933,13 +943,16 @@ void Algorithm<2>::process (const DspParameters<2>& params,
             continue;
         }
 
-        if (learning || ! runRests())
+        if (tried || learning || ! runRests())
         {
             runFrames (runIn, runOut, count);
             continue;
         }
 
-        // One trial frame per run: before and after.
+        // One trial frame per block, on its first silent run: a state that
+        // is still settling costs a split run and two images once a block,
+        // and a settled one rests a block later at most.
+        tried = true;
         takeStateImage (restingImage);
         runFrames (runIn, runOut, 1);
         takeStateImage (stateImage);

@@ -782,8 +782,8 @@ void expectSameMeterBits (const DspMeters<2>& got, const DspMeters<2>& want, con
 // long silence, parameter and "clip" changes while silent, -0 input, a
 // reset, signal again. Every output sample and every meter field must have
 // the same bits, and each long silence must really have come to rest (or
-// the comparison would prove nothing). Odd block sizes put the trial frame
-// anywhere in a run.
+// the comparison would prove nothing). Odd block sizes move the blocks and
+// runs against the programme's changes.
 TEST (Kernel, SilenceAtRestGivesTheBitsOfTheFullComputation)
 {
     struct Segment

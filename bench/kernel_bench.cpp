@@ -1,7 +1,9 @@
 // Cost of the algorithm kernel per stereo frame at the three oversampled
 // rates of a 48 kHz session, with the parameter set's defaults and with
 // every section switched on (gate, link, mix, nominal-level learning, clip
-// metering). Items are stereo frames; the argument is the kernel's rate.
+// metering), and on silence that the kernel has come to rest on: repeated,
+// and computed in full as it was before resting silence was repeated.
+// Items are stereo frames; the argument is the kernel's rate.
 
 #include "tests/dsp/DefaultDspRecord.h"
 #include "dsp/ZestrelAlgorithm.h"
@@ -88,6 +90,45 @@ void runKernel (benchmark::State& state, const DspParameters<2>& params, bool cl
     state.SetItemsProcessed (state.iterations() * blockFrames);
 }
 
+// Silence after ten seconds of it, so that the state has settled.
+void runSilence (benchmark::State& state, bool repeated)
+{
+    const auto rate = (float) state.range (0);
+    constexpr int blockFrames = 512;
+    const auto params = defaultRecord();
+
+    auto meters = std::make_unique<DspMeters<2>>();
+    auto algorithm = std::make_unique<Algorithm<2>> (rate, params, *meters);
+    algorithm->setRestingShortcut (repeated);
+    for (int i = 0; i < 8; ++i)
+        algorithm->setParameters (params, *meters);
+
+    const std::vector<float> silence ((std::size_t) blockFrames * 2, 0.0f);
+    std::vector<float> output ((std::size_t) blockFrames * 2);
+    const float* in = silence.data();
+    float* out = output.data();
+    for (int done = 0; done < 10 * (int) rate; done += blockFrames)
+        algorithm->process (params, *meters, blockFrames, &in, &out, nullptr, done == 0);
+
+    for (auto _ : state)
+    {
+        algorithm->process (params, *meters, blockFrames, &in, &out, nullptr, false);
+        benchmark::DoNotOptimize (output.data());
+    }
+    state.SetItemsProcessed (state.iterations() * blockFrames);
+    state.counters["resting"] = algorithm->isResting() ? 1.0 : 0.0;
+}
+
+void BM_KernelSilence (benchmark::State& state)
+{
+    runSilence (state, true);
+}
+
+void BM_KernelSilenceComputed (benchmark::State& state)
+{
+    runSilence (state, false);
+}
+
 void BM_KernelDefaults (benchmark::State& state)
 {
     runKernel (state, defaultRecord(), false);
@@ -101,3 +142,5 @@ void BM_KernelEverySectionOn (benchmark::State& state)
 
 BENCHMARK (BM_KernelDefaults)->Arg (48000)->Arg (96000)->Arg (192000);
 BENCHMARK (BM_KernelEverySectionOn)->Arg (48000)->Arg (96000)->Arg (192000);
+BENCHMARK (BM_KernelSilence)->Arg (48000)->Arg (96000)->Arg (192000);
+BENCHMARK (BM_KernelSilenceComputed)->Arg (48000)->Arg (96000)->Arg (192000);

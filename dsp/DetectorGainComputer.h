@@ -8,6 +8,7 @@
 #include "dsp/SimdDispatch.h"
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
+#include "dsp/StateImage.h"
 
 #include <bit>
 #include <cmath>
@@ -315,6 +316,64 @@ public:
         return (float) ((double) compGain * gateGain);
     }
 
+    // Everything a frame takes from the frames before it, as bits: the
+    // working copy (beginBlock loads the module's state into it) and the
+    // values derived from it. A frame that leaves these bits as they were
+    // is followed by frames with the same gain while its input and controls
+    // repeat. The scratch only carries values within a run; the held
+    // reductions feed nothing but meters, and repeatLastFrame runs them on.
+    void addStateTo (StateImage& image) const noexcept
+    {
+        const auto* first = reinterpret_cast<const std::byte*> (&controlTarget);
+        const auto* levels = reinterpret_cast<const std::byte*> (&detector);
+        const auto* afterLevels = levels + sizeof (detector);
+        const auto* end = reinterpret_cast<const std::byte*> (&scratch);
+        image.addBytes (first, (std::size_t) (levels - first));
+        // The detector's lanes past the channels lead nowhere (the follower
+        // works lane by lane and only the channels' lanes are stored), and
+        // beginBlock fills them afresh, so they never settle: only the
+        // channels count.
+        for (int ch = 0; ch < NumChannels; ++ch)
+            image.add ((float) detector[ch]);
+        image.addBytes (afterLevels, (std::size_t) (end - afterLevels));
+        image.add (driveDbKey);
+        image.add (driveDbValue);
+    }
+
+    // count more frames of the last frame processed, for a caller that
+    // found that frame leaving every value of addStateTo as it was (and
+    // gives the same input again): the same gain, so only the held
+    // reductions move on, as those frames would move them. Writes their
+    // values to heldOut and pushes the module's meters.
+    void repeatLastFrame (int count, Float4* heldOut) noexcept
+    {
+        // Locals: the stores into heldOut and the scratch might alias the
+        // members as far as the compiler knows.
+        const Float4 gain = lastGain;
+        const float unity = lastUnityGain;
+        const float waveform = lastWaveform;
+        Float4 held = heldReduction;
+        float heldTotal = heldTotalReduction;
+        for (int n = 0; n < count; ++n)
+        {
+            holdReductions (gain, unity, held, heldTotal);
+            heldOut[n] = held;
+            if constexpr (Metered != 0)
+                scratch.levelMeters[n] = simd::float4 (1.0f - heldTotal, waveform, 0.0f, 0.0f);
+        }
+        heldReduction = held;
+        heldTotalReduction = heldTotal;
+
+        if constexpr (Metered != 0)
+        {
+            DisplayChannelDB* const levelChannels[1][4] = { { module.reductionMeter, module.waveformMeter, nullptr, nullptr } };
+            DisplayChannel* const curveChannels[1][4] = { { module.curveDriveMeter, module.curveShapeMeter, module.curveOrderMeter, module.curveGateThresholdMeter } };
+            const Float4* const levelValues[1] = { scratch.levelMeters };
+            DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
+            DisplayChannel::pushConstantFrames (curveChannels, lastCurveMeters, count);
+        }
+    }
+
     // The curve's constants as last computed.
     double getCurveA() const noexcept { return curveA; }
     double getCurveC() const noexcept { return curveC; }
@@ -515,14 +574,9 @@ private:
                                              (float) order, control (0, gateThresholdSlot));
         for (int n = 0; n < count; ++n)
         {
-            const Float4 gain = gainOut[n];
             const float unity = Still ? unityGain : scratch.unityGain[n];
-            held = simd::max (1.0f - gain / unity, held * reductionDecay);
+            holdReductions (gainOut[n], unity, held, heldTotal);
             heldOut[n] = held;
-            const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
-            const float total = 1.0f - smallest / unity;
-            const float decayed = heldTotal * totalReductionDecay;
-            heldTotal = decayed < total ? total : decayed;
 
             if constexpr (Metered != 0)
             {
@@ -535,6 +589,11 @@ private:
 
         heldReduction = held;
         heldTotalReduction = heldTotal;
+        if (count > 0)
+        {
+            lastGain = gainOut[count - 1];
+            lastUnityGain = Still ? unityGain : scratch.unityGain[count - 1];
+        }
 
         // The module's meters, a run at a time (null slots are skipped).
         if constexpr (Metered != 0)
@@ -552,7 +611,22 @@ private:
                 const Float4* const curveValues[1] = { scratch.curveMeters };
                 DisplayChannel::pushFrames (curveChannels, curveValues, count);
             }
+            if (count > 0)
+            {
+                lastWaveform = scratch.levelMeters[count - 1][1];
+                lastCurveMeters = Still ? curveMeterValues : scratch.curveMeters[count - 1];
+            }
         }
+    }
+
+    // The held reductions (100 ms decay) after a frame of this gain.
+    [[gnu::always_inline]] void holdReductions (Float4 gain, float unity, Float4& held, float& heldTotal) const noexcept
+    {
+        held = simd::max (1.0f - gain / unity, held * reductionDecay);
+        const float smallest = gain[0] < gain[1] ? gain[0] : gain[1];
+        const float total = 1.0f - smallest / unity;
+        const float decayed = heldTotal * totalReductionDecay;
+        heldTotal = decayed < total ? total : decayed;
     }
 
     static float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
@@ -861,6 +935,10 @@ private:
 
     Module& module;
 
+    // Every member that frames read or write lies from controlTarget up to
+    // scratch, or is added by addStateTo on its own, or (the held
+    // reductions) is run on by repeatLastFrame.
+
     // Packed working copy (valid between beginBlock and endBlock); the
     // controls by slot.
     Float4 controlTarget[2] {};
@@ -879,8 +957,6 @@ private:
     int order = 1;
     Double2 curvePrevious {};
     Double2 gatePrevious {};
-    Float4 heldReduction {};
-    float heldTotalReduction = 0.0f;
     float reductionDecay = 0.0f;
     float totalReductionDecay = 0.0f;
 
@@ -908,6 +984,18 @@ private:
     Scratch scratch;
     float driveDbKey = std::numeric_limits<float>::quiet_NaN();
     float driveDbValue = 0.0f;
+
+    // The held reductions only feed the meters and heldOut, never the
+    // gain: repeatLastFrame runs them on, so they stay out of addStateTo.
+    Float4 heldReduction {};
+    float heldTotalReduction = 0.0f;
+
+    // What repeatLastFrame repeats: the last frame's gain, unity gain and
+    // meter values.
+    Float4 lastGain {};
+    float lastUnityGain = 1.0f;
+    float lastWaveform = 0.0f;
+    Float4 lastCurveMeters {};
 };
 
 #if CRV_SIMD_FUSED

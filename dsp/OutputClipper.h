@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SimdMath.h"
+#include "dsp/StateImage.h"
 
 #include <cmath>
 
@@ -81,6 +82,17 @@ public:
     double getMagnitudeBeforeThat (int channel) const noexcept { return x2[channel]; }
     float getPreviousInput (int channel) const noexcept { return vPrev[channel]; }
 
+    // Everything a frame takes from before it, as bits: the selected row
+    // with what is derived from it, and the previous inputs with their
+    // antiderivatives. (The shape table never changes after construction;
+    // the block arrays only carry values within a block.)
+    void addStateTo (StateImage& image) const noexcept
+    {
+        const auto* first = reinterpret_cast<const std::byte*> (&clipperRow);
+        const auto* end = reinterpret_cast<const std::byte*> (&blockX);
+        image.addBytes (first, (std::size_t) (end - first));
+    }
+
     double shapeTable[shapeRowCount][shapeCoefficientCount];
     double shapeSlopes[shapeRowCount];
 
@@ -91,6 +103,8 @@ private:
     void runBlock (const Float4* mixed, Float4* out, int count) noexcept;
     void processBlockWide (const Float4* mixed, Float4* out, int count) noexcept;
 
+    // Every member that frames read or write lies from clipperRow up to
+    // blockX (see addStateTo).
     double clipperRow[shapeCoefficientCount] {};
     double clipperDrive = 1.0;
     // The row's coefficients over the antiderivatives' divisors: row[k] /

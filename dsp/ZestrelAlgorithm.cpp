@@ -31,6 +31,16 @@ template <bool Wide>
     return split.process (u, lowG, highG);
 }
 
+// Every sample of count interleaved stereo frames is +0 (bits, so that a
+// -0 is not taken for the silence a resting frame was found on).
+bool silentFrames (const float* in, int count) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 2 * count; ++i)
+        bits |= std::bit_cast<std::uint32_t> (in[i]);
+    return bits == 0;
+}
+
 // Two floats count as different only when one is less or greater than the
 // other, so a NaN never looks like a change (and never triggers work).
 inline bool differs (float a, float b) noexcept
@@ -579,25 +589,7 @@ template <bool Wide, bool Resting>
     // 5. Detector and gain computer.
     mainDetector.processBlock (run.side, count, run.gain, run.held);
 
-    DisplayChannelDB& inputPeakLeft = meters.inputPeak[left];
-    DisplayChannelDB& inputPeakRight = meters.inputPeak[right];
-    DisplayChannelDB& inputRmsLeft = meters.inputRms[left];
-    DisplayChannelDB& inputRmsRight = meters.inputRms[right];
-    DisplayChannelDB& outputPeakLeft = meters.outputPeak[left];
-    DisplayChannelDB& outputPeakRight = meters.outputPeak[right];
-    DisplayChannelDB& outputRmsLeft = meters.outputRms[left];
-    DisplayChannelDB& outputRmsRight = meters.outputRms[right];
-
-    // Followers packed by MeterLane.
-    Float4 peak = lowHalves (inputPeak.state, outputPeak.state);
-    Float4 meanSquare = lowHalves (inputMeanSquare.state, outputMeanSquare.state);
-    const Float4 peakDecay = simd::float4 (inputPeak.releaseCoefficient, inputPeak.releaseCoefficient,
-                                           outputPeak.releaseCoefficient, outputPeak.releaseCoefficient);
-    const Float4 meanSquareAttack = simd::float4 (inputMeanSquare.attackCoefficient, inputMeanSquare.attackCoefficient,
-                                                  outputMeanSquare.attackCoefficient, outputMeanSquare.attackCoefficient);
-    const Float4 meanSquareRelease = simd::float4 (inputMeanSquare.releaseCoefficient, inputMeanSquare.releaseCoefficient,
-                                                   outputMeanSquare.releaseCoefficient, outputMeanSquare.releaseCoefficient);
-    const Float4 meterScale = simd::float4 (inputScale, inputScale, 1.0f, 1.0f);
+    LevelFollowers followers = loadLevelFollowers();
 
     // Steps 6, 8 and 9.
     Float4 previous = previousMain;
@@ -663,32 +655,141 @@ template <bool Wide, bool Resting>
         }
 
         // 13. Level followers and meters.
-        const Float4 levels = simd::min (meterScale * lowHalves (dryOut, output), meterCeiling);
-        peak = simd::max (levels, peak * peakDecay);
-        const Float4 power = levels * levels;
-        const Float4 meanSquareCoefficient = power > meanSquare ? meanSquareAttack : meanSquareRelease;
-        meanSquare = power + meanSquareCoefficient * (meanSquare - power);
-        const Float4 rms = simd::sqrt (meanSquare);
-
-        run.peaks[n] = peak;
-        run.rms[n] = rms;
-
-        const Float4 held = 1.0f - run.held[n];
-        run.reduction[n] = simd::float4 ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
+        followers.follow (meterLevels (dryOut, output));
+        run.peaks[n] = followers.peak;
+        run.rms[n] = simd::sqrt (followers.meanSquare);
+        run.reduction[n] = reductionMeterValue (run.held[n], mix);
     }
 
     // The frames' meter values, a run at a time.
+    pushLevelMeters (meters, count);
+    storeLevelFollowers (followers);
+}
+
+Algorithm<2>::LevelFollowers Algorithm<2>::loadLevelFollowers() const noexcept
+{
+    LevelFollowers f;
+    f.peak = lowHalves (inputPeak.state, outputPeak.state);
+    f.meanSquare = lowHalves (inputMeanSquare.state, outputMeanSquare.state);
+    f.peakDecay = simd::float4 (inputPeak.releaseCoefficient, inputPeak.releaseCoefficient,
+                                outputPeak.releaseCoefficient, outputPeak.releaseCoefficient);
+    f.meanSquareAttack = simd::float4 (inputMeanSquare.attackCoefficient, inputMeanSquare.attackCoefficient,
+                                       outputMeanSquare.attackCoefficient, outputMeanSquare.attackCoefficient);
+    f.meanSquareRelease = simd::float4 (inputMeanSquare.releaseCoefficient, inputMeanSquare.releaseCoefficient,
+                                        outputMeanSquare.releaseCoefficient, outputMeanSquare.releaseCoefficient);
+    return f;
+}
+
+void Algorithm<2>::storeLevelFollowers (const LevelFollowers& f) noexcept
+{
+    inputPeak.state = simd::float4 (f.peak[(int) meterInputLeft], f.peak[(int) meterInputRight], 0.0f, 0.0f);
+    outputPeak.state = simd::float4 (f.peak[(int) meterOutputLeft], f.peak[(int) meterOutputRight], 0.0f, 0.0f);
+    inputMeanSquare.state = simd::float4 (f.meanSquare[(int) meterInputLeft], f.meanSquare[(int) meterInputRight], 0.0f, 0.0f);
+    outputMeanSquare.state = simd::float4 (f.meanSquare[(int) meterOutputLeft], f.meanSquare[(int) meterOutputRight], 0.0f, 0.0f);
+}
+
+simd::Float4 Algorithm<2>::meterLevels (Float4 dryOut, Float4 output) const noexcept
+{
+    const Float4 meterScale = simd::float4 (inputScale, inputScale, 1.0f, 1.0f);
+    return simd::min (meterScale * lowHalves (dryOut, output), meterCeiling);
+}
+
+simd::Float4 Algorithm<2>::reductionMeterValue (Float4 heldReductions, float mix) noexcept
+{
+    const Float4 held = 1.0f - heldReductions;
+    return simd::float4 ((1.0f - mix) + mix * (held[left] < held[right] ? held[left] : held[right]));
+}
+
+void Algorithm<2>::pushLevelMeters (DspMeters<2>& meters, int count) noexcept
+{
     static_assert (meterInputLeft == 0 && meterInputRight == 1 && meterOutputLeft == 2 && meterOutputRight == 3);
-    DisplayChannelDB* const channels[3][4] = { { &inputPeakLeft, &inputPeakRight, &outputPeakLeft, &outputPeakRight },
-                                               { &inputRmsLeft, &inputRmsRight, &outputRmsLeft, &outputRmsRight },
+    DisplayChannelDB* const channels[3][4] = { { &meters.inputPeak[left], &meters.inputPeak[right], &meters.outputPeak[left], &meters.outputPeak[right] },
+                                               { &meters.inputRms[left], &meters.inputRms[right], &meters.outputRms[left], &meters.outputRms[right] },
                                                { &meters.outputReduction, nullptr, nullptr, nullptr } };
     const Float4* const values[3] = { run.peaks, run.rms, run.reduction };
     DisplayChannelDB::pushFrames (channels, values, count);
+}
 
-    inputPeak.state = simd::float4 (peak[(int) meterInputLeft], peak[(int) meterInputRight], 0.0f, 0.0f);
-    outputPeak.state = simd::float4 (peak[(int) meterOutputLeft], peak[(int) meterOutputRight], 0.0f, 0.0f);
-    inputMeanSquare.state = simd::float4 (meanSquare[(int) meterInputLeft], meanSquare[(int) meterInputRight], 0.0f, 0.0f);
-    outputMeanSquare.state = simd::float4 (meanSquare[(int) meterOutputLeft], meanSquare[(int) meterOutputRight], 0.0f, 0.0f);
+// Every member a frame reads or writes, but for the scratch of a run, the
+// calibration's own parts (which frames never touch) and what
+// repeatRestingFrame runs on as the frames would: the crossover glides'
+// positions (which only matter while a glide is under way) and the
+// meters' followers, the detector's held reductions among them (which feed
+// nothing but meters).
+void Algorithm<2>::takeStateImage (StateImage& image) const noexcept
+{
+    image.clear();
+    image.add (coefficientsDirty);
+    image.add (rampTarget);
+    image.add (rampCurrent);
+    image.add (rampStep);
+    image.add (rampsSettled);
+    image.add (autoGain);
+    image.add (dryGain);
+    image.add (onePoleCoefficient);
+    for (const SteppedInterpolator* glide : { &lowCrossover, &highCrossover })
+    {
+        image.add (glide->target);
+        image.add (glide->output);
+        image.add (glide->a);
+        image.add (glide->b);
+    }
+    image.add (crossoverIncrement);
+    image.add (inputLow);
+    image.add (inputHigh);
+    image.add (toneLow);
+    image.add (toneHigh);
+    image.add (inputSplit);
+    image.add (toneSplit);
+    image.add (previousMain);
+    image.add (learnSum);
+    image.add (learnCount);
+    image.add (learnedRms);
+    image.add (learning);
+    image.add (learnRequestSeen);
+    image.add (learnedDbKey);
+    image.add (learnedDb);
+    for (const Follower* follower : { &inputPeak, &inputMeanSquare, &outputPeak, &outputMeanSquare })
+    {
+        image.add (follower->attackCoefficient);
+        image.add (follower->releaseCoefficient);
+    }
+    image.add (meterCeiling);
+    mainDetector.addStateTo (image);
+    clipper.addStateTo (image);
+}
+
+// count frames of the frame that found the state at rest: the same output
+// and gain; the glides' positions and the meters' followers run on.
+void Algorithm<2>::repeatRestingFrame (float* out, int count, DspMeters<2>& meters) noexcept
+{
+    mainDetector.repeatLastFrame (count, run.held);
+
+    // Locals, as in processRunOn: the stores into out and the run's arrays
+    // might alias the members as far as the compiler knows.
+    const float mix = ramp (rampMix);
+    const float increment = crossoverIncrement;
+    const float outLeft = restingOutput[left], outRight = restingOutput[right];
+    const Float4 levels = restingLevels;
+    SteppedInterpolator low = lowCrossover;
+    SteppedInterpolator high = highCrossover;
+    LevelFollowers followers = loadLevelFollowers();
+    for (int n = 0; n < count; ++n)
+    {
+        low.advance (increment);
+        high.advance (increment);
+        out[2 * n + left] = outLeft;
+        out[2 * n + right] = outRight;
+
+        followers.follow (levels);
+        run.peaks[n] = followers.peak;
+        run.rms[n] = simd::sqrt (followers.meanSquare);
+        run.reduction[n] = reductionMeterValue (run.held[n], mix);
+    }
+    lowCrossover = low;
+    highCrossover = high;
+    pushLevelMeters (meters, count);
+    storeLevelFollowers (followers);
 }
 
 void Algorithm<2>::processRun (const float* in, float* out, int count, DspMeters<2>& meters) noexcept
@@ -792,14 +893,83 @@ void Algorithm<2>::process (const DspParameters<2>& params,
     meterCeiling = simd::float4 (unbounded, unbounded, outputBound, outputBound);
 
     const bool wide = simd::wideVectorsEnabled();
+    auto runFrames = [this, wide, &meters] (const float* runIn, float* runOut, int count)
+    {
+        if (wide)
+            processRunWide (runIn, runOut, count, meters);
+        else
+            processRun (runIn, runOut, count, meters);
+    };
+
+    // Silence at rest. A frame is a function of its input, of the state
+    // that earlier frames left (every value takeStateImage takes) and of
+    // nothing else. When a silent frame leaves that state bit for bit as it
+    // found it, the next silent frame finds the same state and does exactly
+    // the same again, and so on: so while the input stays silent and the
+    // state stays as it was, the frames repeat that one frame's output and
+    // gain without computing them. Left out of the state, and run on frame
+    // by frame instead: the glides' positions, which only matter while a
+    // glide is under way (a frame is only tried while they have landed,
+    // runRests), and the meters' followers and held reductions, which feed
+    // nothing but the meters. The state is checked again here, after this
+    // block's parameters went in, so any change of parameter, rate, reset,
+    // learning or "clip" ends the rest, and anything but +0 input ends it
+    // too. A run split around the trial frame gives the same bits as whole
+    // runs (frames are frame by frame).
+    if (resting)
+    {
+        takeStateImage (stateImage);
+        resting = wide == restingWide && stateImage.sameAs (restingImage);
+    }
+
+    bool tried = false;
     for (int done = 0; done < numFrames;)
     {
         const int count = numFrames - done < maxRunFrames ? numFrames - done : maxRunFrames;
-        if (wide)
-            processRunWide (in + 2 * done, out + 2 * done, count, meters);
-        else
-            processRun (in + 2 * done, out + 2 * done, count, meters);
+        const float* runIn = in + 2 * done;
+        float* runOut = out + 2 * done;
         done += count;
+
+        if (! restingShortcut || ! silentFrames (runIn, count))
+        {
+            resting = false;
+            runFrames (runIn, runOut, count);
+            continue;
+        }
+
+        if (resting)
+        {
+            repeatRestingFrame (runOut, count, meters);
+            continue;
+        }
+
+        if (tried || learning || ! runRests())
+        {
+            runFrames (runIn, runOut, count);
+            continue;
+        }
+
+        // One trial frame per block, on its first silent run: a state that
+        // is still settling costs a split run and two images once a block,
+        // and a settled one rests a block later at most.
+        tried = true;
+        takeStateImage (restingImage);
+        runFrames (runIn, runOut, 1);
+        takeStateImage (stateImage);
+        resting = stateImage.sameAs (restingImage);
+
+        if (resting)
+        {
+            restingWide = wide;
+            restingOutput[left] = runOut[left];
+            restingOutput[right] = runOut[right];
+            restingLevels = meterLevels (run.dryOut[0], simd::float4 (runOut[left], runOut[right], 0.0f, 0.0f));
+            repeatRestingFrame (runOut + 2, count - 1, meters);
+        }
+        else if (count > 1)
+        {
+            runFrames (runIn + 2, runOut + 2, count - 1);
+        }
     }
 
     mainDetector.endBlock();

@@ -9,6 +9,7 @@
 #include "dsp/OutputClipper.h"
 #include "dsp/SimdMath.h"
 #include "dsp/SlowDrive2ModuleDSP.h"
+#include "dsp/StateImage.h"
 #include "dsp/ThreeBandSplit.h"
 
 #include <atomic>
@@ -117,6 +118,15 @@ public:
     int getUpdateCountdown() const;
     // How many calibrations ran to their end since construction.
     std::uint64_t getCalibrationCount() const;
+
+    // For tests: whether silence at rest may be repeated instead of
+    // computed (on by default), and whether the kernel is at rest now.
+    void setRestingShortcut (bool enabled) noexcept
+    {
+        restingShortcut = enabled;
+        resting = resting && enabled;
+    }
+    bool isResting() const noexcept { return resting; }
 
     // Holds the lock that calibrations run under, as a long tick would: for
     // tests of what the audio thread does meanwhile.
@@ -302,6 +312,34 @@ private:
     void finishPendingCalibration();
     bool advancePendingChange() noexcept;
 
+    // The level followers of the meters, packed by MeterLane, and the
+    // step of one frame.
+    struct LevelFollowers
+    {
+        Float4 peak, meanSquare, peakDecay, meanSquareAttack, meanSquareRelease;
+
+        [[gnu::always_inline]] void follow (Float4 levels) noexcept
+        {
+            peak = simd::max (levels, peak * peakDecay);
+            const Float4 power = levels * levels;
+            const Float4 meanSquareCoefficient = power > meanSquare ? meanSquareAttack : meanSquareRelease;
+            meanSquare = power + meanSquareCoefficient * (meanSquare - power);
+        }
+    };
+    LevelFollowers loadLevelFollowers() const noexcept;
+    void storeLevelFollowers (const LevelFollowers& followers) noexcept;
+    // The levels the followers take from a frame's dry path and output.
+    Float4 meterLevels (Float4 dryOut, Float4 output) const noexcept;
+    static Float4 reductionMeterValue (Float4 heldReductions, float mix) noexcept;
+    // The run's peaks, rms and reduction values to the meters.
+    void pushLevelMeters (DspMeters<2>& meters, int count) noexcept;
+
+    // Silence at rest (see process): the bits of every value a frame takes
+    // from the frames before it, and count more frames of the frame that
+    // found them unchanged.
+    void takeStateImage (StateImage& image) const noexcept;
+    void repeatRestingFrame (float* out, int count, DspMeters<2>& meters) noexcept;
+
     void refreshCrossoverCoefficients (float low, float high) noexcept;
     void advanceRamps() noexcept;
 
@@ -368,6 +406,17 @@ private:
     Change pendingChange = Change::none;
     float pendingRate = 0.0f;
     int calibrationAllowance = INT_MAX;
+
+    // The frame that found the state unchanged on silent input: its
+    // output and the levels its meters follow, the state it left, and the vector width it
+    // ran with (audio thread).
+    bool restingShortcut = true;
+    bool resting = false;
+    bool restingWide = false;
+    float restingOutput[2] {};
+    Float4 restingLevels {};
+    StateImage restingImage;
+    StateImage stateImage;
 
     DspParameters<2> watchedParameters;
     const DspParameters<2>* parameterSource;

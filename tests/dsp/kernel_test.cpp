@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -731,4 +734,138 @@ TEST (Kernel, SettledSineLevelAtThreeMorphPositionsMatchesTheValueWorkedOutByHan
         EXPECT_GT (std::fabs (expected - previous), 0.02);
         previous = expected;
     }
+}
+
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    return std::bit_cast<std::uint32_t> (v);
+}
+
+// Every field of a channel, the writer's accumulators included, as bits.
+void expectSameChannelBits (const DisplayChannelMutableBase& got, const DisplayChannelMutableBase& want, const std::string& what)
+{
+    ASSERT_EQ (got.getWritePosition(), want.getWritePosition()) << what;
+    ASSERT_EQ (got.countdown, want.countdown) << what;
+    ASSERT_EQ (bitsOf (got.accMin), bitsOf (want.accMin)) << what;
+    ASSERT_EQ (bitsOf (got.getCurrentMaximum()), bitsOf (want.getCurrentMaximum())) << what;
+    for (int i = 0; i < got.getFrameCount(); ++i)
+    {
+        ASSERT_EQ (bitsOf (got.getFrameLow (i)), bitsOf (want.getFrameLow (i))) << what << " frame " << i;
+        ASSERT_EQ (bitsOf (got.getFrameHigh (i)), bitsOf (want.getFrameHigh (i))) << what << " frame " << i;
+    }
+}
+
+void expectSameMeterBits (const DspMeters<2>& got, const DspMeters<2>& want, const std::string& what)
+{
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        expectSameChannelBits (got.inputPeak[c], want.inputPeak[c], what + ", input peak");
+        expectSameChannelBits (got.inputRms[c], want.inputRms[c], what + ", input rms");
+        expectSameChannelBits (got.outputPeak[c], want.outputPeak[c], what + ", output peak");
+        expectSameChannelBits (got.outputRms[c], want.outputRms[c], what + ", output rms");
+    }
+    expectSameChannelBits (got.reduction, want.reduction, what + ", reduction");
+    expectSameChannelBits (got.outputReduction, want.outputReduction, what + ", output reduction");
+    expectSameChannelBits (got.curveDrive, want.curveDrive, what + ", drive");
+    expectSameChannelBits (got.curveShape, want.curveShape, what + ", shape");
+    expectSameChannelBits (got.curveOrder, want.curveOrder, what + ", order");
+    expectSameChannelBits (got.curveGateThreshold, want.curveGateThreshold, what + ", gate threshold");
+    expectSameChannelBits (got.waveform, want.waveform, what + ", waveform");
+    ASSERT_EQ (bitsOf (got.learnedNominalLevelDb.load()), bitsOf (want.learnedNominalLevelDb.load())) << what;
+}
+} // namespace
+
+// Silence at rest is repeated instead of computed. The same programme goes
+// through a kernel that may do so and one that always computes: signal,
+// long silence, parameter and "clip" changes while silent, -0 input, a
+// reset, signal again. Every output sample and every meter field must have
+// the same bits, and each long silence must really have come to rest (or
+// the comparison would prove nothing). Odd block sizes move the blocks and
+// runs against the programme's changes.
+TEST (Kernel, SilenceAtRestGivesTheBitsOfTheFullComputation)
+{
+    struct Segment
+    {
+        const char* name;
+        float seconds;
+        bool signal;
+        std::function<void (Params&, DspMeters<2>&)> change;
+        bool mustRest;
+    };
+
+    const auto none = [] (Params&, DspMeters<2>&) {};
+    const std::vector<Segment> programme {
+        { "signal", 0.3f, true, none, false },
+        { "silence", 2.0f, false, none, true },
+        { "drive and mix", 2.0f, false, [] (Params& p, DspMeters<2>&) { p.driveDb = 9.0f; p.mix = 0.8f; }, true },
+        { "clip", 0.5f, false, [] (Params&, DspMeters<2>& m) { m.clip = true; }, true },
+        { "bands, tone and gate", 2.0f, false, [] (Params& p, DspMeters<2>&) { p.bandEqEnable = 1.0f; p.toneEnable = 1.0f; p.toneLowGain = 1.5f; p.gateDb = -50.0f; p.lowCrossoverHz = 250.0f; }, true },
+        { "negative zero", 0.2f, false, none, false },
+        { "silence again", 1.0f, false, none, true },
+        { "learning", 0.5f, false, [] (Params& p, DspMeters<2>&) { p.nominalLevelLearn = true; }, false },
+        { "learned", 1.0f, false, [] (Params& p, DspMeters<2>&) { p.nominalLevelLearn = false; }, true },
+        { "signal again", 0.3f, true, none, false },
+        { "off", 2.0f, false, [] (Params& p, DspMeters<2>&) { p.active = false; }, true },
+        { "on, after a reset", 2.0f, false, [] (Params& p, DspMeters<2>&) { p.active = true; }, true },
+    };
+    const int blockSizes[] = { 512, 77, 1024, 63, 129 };
+
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! crv::simd::wideVectorsSupported())
+            continue;
+        crv::simd::enableWideVectors (wide);
+
+        for (const float rate : { 96000.0f, 176400.0f, 44100.0f })
+        {
+            const std::string where = std::string (wide ? "wide" : "narrow") + " at " + std::to_string ((int) rate);
+            Kernel shortcut (rate, defaultRecord()), full (rate, defaultRecord());
+            full.algorithm->setRestingShortcut (false);
+            unsigned seed = 1;
+            int block = 0;
+
+            for (const auto& segment : programme)
+            {
+                for (auto* k : { &shortcut, &full })
+                {
+                    segment.change (k->params, *k->meters);
+                    k->algorithm->setParameters (k->params, *k->meters);
+                    if (std::string (segment.name) == "on, after a reset")
+                        k->algorithm->reset();
+                }
+
+                bool rested = false;
+                const int frames = (int) (segment.seconds * rate);
+                const auto signal = music (rate, frames, ++seed);
+                for (int start = 0; start < frames; ++block)
+                {
+                    const int length = std::min (blockSizes[block % 5], frames - start);
+                    std::vector<float> input ((std::size_t) length * 2, 0.0f);
+                    if (segment.signal)
+                        std::copy_n (signal.begin() + 2 * start, 2 * length, input.begin());
+                    else if (std::string (segment.name) == "negative zero")
+                        input[(std::size_t) (block % length)] = -0.0f;
+                    start += length;
+
+                    const auto got = shortcut.process (input);
+                    const auto want = full.process (input);
+                    for (std::size_t i = 0; i < got.size(); ++i)
+                        ASSERT_EQ (bitsOf (got[i]), bitsOf (want[i])) << where << ", " << segment.name << ", block " << block << ", sample " << i;
+                    expectSameMeterBits (*shortcut.meters, *full.meters, where + ", " + segment.name);
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    rested = rested || shortcut.algorithm->isResting();
+                    EXPECT_FALSE (full.algorithm->isResting());
+                }
+                // At 44.1 kHz (no oversampling) the weighting filter's
+                // first stage never settles in silence, so the kernel never
+                // rests there; its bits must match all the same.
+                if (segment.mustRest && rate != 44100.0f)
+                    EXPECT_TRUE (rested) << where << ", " << segment.name;
+            }
+        }
+    }
+    crv::simd::enableWideVectors (true);
 }

@@ -381,10 +381,16 @@ RAIIJuceGUI::~RAIIJuceGUI()
     // away keeps its loop.
     try
     {
+        loop.shutdownTimer.startTimer (teardownDelayMs);
+
+        // Registered once the timer runs: its thread may be the first of
+        // JUCE's objects deleted at shutdown, whose list JUCE makes on first
+        // use, and the process undoes what was registered last first. The
+        // wait for the loop's end must come before that list goes, or a
+        // host that quits right after this release would have the loop's
+        // thread empty a list already destroyed.
         static const bool endsAtExit = (std::atexit (endLoopAtExit) == 0);
         juce::ignoreUnused (endsAtExit);
-
-        loop.shutdownTimer.startTimer (teardownDelayMs);
     }
     catch (...)
     {

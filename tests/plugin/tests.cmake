@@ -13,13 +13,10 @@ endforeach()
 # Showing the editor: the VST3 in JUCE's hosting and the Standalone program,
 # read back from the screen through Xlib.
 if(TARGET plugin_editor_hosting_gui_test AND TARGET Zestrel_VST3 AND TARGET Zestrel_Standalone)
-    find_package(X11 REQUIRED)
     add_dependencies(plugin_editor_hosting_gui_test Zestrel_VST3 Zestrel_Standalone)
     corvell_test_loads_built_binaries(plugin_editor_hosting_gui_test)
-    target_sources(plugin_editor_hosting_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/ui/XScreen.cpp")
-    target_link_libraries(plugin_editor_hosting_gui_test PRIVATE X11::X11)
+    corvell_test_reads_the_screen(plugin_editor_hosting_gui_test)
     target_compile_definitions(plugin_editor_hosting_gui_test PRIVATE
         "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
-        "ZESTREL_STANDALONE_BINARY=\"$<TARGET_FILE:Zestrel_Standalone>\""
-        "CORVELL_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+        "ZESTREL_STANDALONE_BINARY=\"$<TARGET_FILE:Zestrel_Standalone>\"")
 endif()

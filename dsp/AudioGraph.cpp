@@ -643,7 +643,11 @@ void AudioGraph<N>::process (float* const* channels, int numChannels, int numFra
             for (int c = 0; c < N; ++c)
                 frames[N * i + c] = channels[mono ? 0 : c][j + i];
 
-        output.processOnce (sampleRate, k, inputPosition, context, processCounter, outputPosition == 0);
+        const bool refresh = outputPosition == 0;
+        output.processOnce (sampleRate, k, inputPosition, context, processCounter, refresh);
+
+        if (refresh)
+            ++refreshCount;
 
         const float* processed = ringOut + N * inputPosition;
 

@@ -289,6 +289,12 @@ public:
     // and false is returned, because the offline caller is the audio thread.
     bool tick();
 
+    // Audio thread: how many pieces have asked the nodes to refresh their
+    // parameters (one per pass through the output ring). A caller that
+    // compares it around a block learns whether the block published new
+    // parameter records for the ticks to read.
+    std::uint32_t getRefreshCount() const noexcept { return refreshCount; }
+
     // How many ticks have run (the id the next one gets).
     std::int32_t getTickCount() const noexcept { return tickCounter.load (std::memory_order_relaxed); }
 
@@ -309,6 +315,7 @@ private:
     std::int32_t inputPosition = 0;
     std::int32_t outputPosition = 0;
     std::int32_t processCounter = 0;
+    std::uint32_t refreshCount = 0;
     std::vector<float> preparedRates;
     std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };

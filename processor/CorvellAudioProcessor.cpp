@@ -176,10 +176,20 @@ void CorvellAudioProcessor::wakeForParameterChanges() noexcept
         parameterWake->ring();
 }
 
-void CorvellAudioProcessor::blockProcessed() noexcept
+void CorvellAudioProcessor::noteChangeForAudio() noexcept
 {
-    if (changedSinceBlock.load (std::memory_order_relaxed) && changedSinceBlock.exchange (false, std::memory_order_acq_rel))
-        wakeForParameterChanges();
+    // Release: a block that sees the count sees the values stored before it.
+    changeCount.fetch_add (1, std::memory_order_release);
+    wakeForParameterChanges();
+}
+
+void CorvellAudioProcessor::blockProcessed (std::uint32_t changesBefore, bool tookValuesIn) noexcept
+{
+    if (! tookValuesIn || changesTakenIn.load (std::memory_order_relaxed) == changesBefore)
+        return;
+
+    changesTakenIn.store (changesBefore, std::memory_order_relaxed);
+    wakeForParameterChanges();
 }
 
 void CorvellAudioProcessor::callOnMessageThread (std::function<void (CorvellAudioProcessor&)> function)
@@ -308,8 +318,7 @@ void CorvellAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor
             uiScaleChangePending.store (true, std::memory_order_release);
     }
 
-    changedSinceBlock.store (true, std::memory_order_release);
-    wakeForParameterChanges();
+    noteChangeForAudio();
 
     if (auto* link = getAssistant())
         if (auto* parameter = getParameters()[parameterIndex])

@@ -12,6 +12,7 @@
 #include "processor/ProductIdentity.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,18 +237,28 @@ protected:
     // the calls still posted.
     void beginTeardown();
 
-    // Message thread, after parameters changed on any thread (a block that
-    // followed a change counts again, as the audio thread has only then
-    // taken the new values in). Nothing polls for changes: this is how
-    // work that follows one gets started.
+    // Message thread, after parameters changed on any thread, and once more
+    // after the first block that took the new values in: only then has the
+    // audio thread published them for the work that follows (the graph's
+    // ticks read what it published). Nothing polls for changes: this is
+    // how work that follows one gets started.
     virtual void parameterChangesArrived() {}
 
-    // Any thread: asks for parameterChangesArrived. Wait-free.
-    void wakeForParameterChanges() noexcept;
+    // Any thread: counts a change that the audio thread must take in (as a
+    // parameter change does) and asks for parameterChangesArrived.
+    // Wait-free.
+    void noteChangeForAudio() noexcept;
 
-    // Audio thread, after each block: wakes once more after a change, now
-    // that the block has taken it in. Wait-free.
-    void blockProcessed() noexcept;
+    // Audio thread, before a block: the changes counted so far. Their
+    // values are in place for whatever the block reads.
+    std::uint32_t changesBeforeBlock() const noexcept { return changeCount.load (std::memory_order_acquire); }
+
+    // Audio thread, after each block: when the block read the parameters
+    // afresh (`tookValuesIn`) and changes came before it that no earlier
+    // such block had taken in, wakes once more. A block that read nothing
+    // new takes nothing in, however small it is: the wake waits for the
+    // block that does, whenever the host plays it. Wait-free.
+    void blockProcessed (std::uint32_t changesBefore, bool tookValuesIn) noexcept;
 
 private:
 
@@ -258,8 +269,14 @@ private:
     // `parameterWake` wakes it.
     std::atomic<bool> colourSchemeChangePending { false };
     std::atomic<bool> uiScaleChangePending { false };
-    std::atomic<bool> changedSinceBlock { false };
+    // Changes counted by noteChangeForAudio, and the count the last block
+    // that read the parameters afresh was given (audio thread).
+    std::atomic<std::uint32_t> changeCount { 0 };
+    std::atomic<std::uint32_t> changesTakenIn { 0 };
     std::unique_ptr<WakeSignal> parameterWake;
+
+    // Any thread: asks for parameterChangesArrived. Wait-free.
+    void wakeForParameterChanges() noexcept;
 
     void postPendingBroadcasts();
 

@@ -82,8 +82,9 @@ void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     if (getLatencySamples() != oversampling.getLatencySamples())
         setLatencySamples (oversampling.getLatencySamples());
 
-    // The kernel calibrates afresh at the new rate, over the graph's ticks.
-    wakeForParameterChanges();
+    // The kernel calibrates afresh at the new rate, over the graph's ticks,
+    // on the values the first block publishes.
+    noteChangeForAudio();
 }
 
 void ZestrelProcessor::releaseResources()
@@ -98,6 +99,9 @@ void ZestrelProcessor::releaseResources()
 void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const crv::ScopedFlushToZero noDenormals (savedFloatingPointState);
+
+    const auto changesBefore = changesBeforeBlock();
+    const auto refreshesBefore = graph.getRefreshCount();
 
     readMidi (midi);
 
@@ -117,12 +121,14 @@ void ZestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (int channel = numChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    blockProcessed();
+    blockProcessed (changesBefore, graph.getRefreshCount() != refreshesBefore);
 }
 
 void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const crv::ScopedFlushToZero noDenormals (savedFloatingPointState);
+    const auto changesBefore = changesBeforeBlock();
+    const auto refreshesBefore = graph.getRefreshCount();
 
     readMidi (midi);
 
@@ -153,7 +159,7 @@ void ZestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
         position += chunk;
     }
 
-    blockProcessed();
+    blockProcessed (changesBefore, graph.getRefreshCount() != refreshesBefore);
 }
 
 //==============================================================================

@@ -215,6 +215,11 @@ private:
 // only after a change: a wake starts it at its fast pace, and once one of its
 // ticks has found nothing to copy (it has slowed down) it is stopped. The
 // timer is a private base of the tree, reached through a cast.
+//
+// A wake leaves a timer that already runs at that pace alone: starting a
+// running juce::Timer again restarts its countdown, so automation that
+// changes a value more often than every 20 ms would keep the tree from
+// ever copying (and the undo history from ever recording) until it stops.
 class ZestrelProcessor::TreeTimerIdler : public juce::Timer
 {
 public:
@@ -231,8 +236,11 @@ public:
 
     void wake()
     {
-        treeTimer.startTimer (changedIntervalMs);
-        startTimer (checkIntervalMs);
+        if (! treeTimer.isTimerRunning() || treeTimer.getTimerInterval() != changedIntervalMs)
+            treeTimer.startTimer (changedIntervalMs);
+
+        if (! isTimerRunning())
+            startTimer (checkIntervalMs);
     }
 
     void timerCallback() override

@@ -1,12 +1,10 @@
 #include "libvq/api/RAIIJuceGUI.h"
 
-#include <juce_events/juce_events.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include "platform/RunLoopWaiter.h"
 
-#include <fcntl.h>
-#include <poll.h>
+#include <juce_events/juce_events.h>
+
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,13 +13,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
-
-// JUCE's own dispatch step (its plug-in message thread calls it too).
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace vq
 {
@@ -103,31 +94,15 @@ Loop& theLoop()
     return *loop;
 }
 
-// Runs the library's messages and sleeps while there are none, in poll() on
-// the run loop's descriptors: posted messages (JUCE's timers included, its
-// timer thread posts one when a timer is due) and X events all arrive
-// there, so nothing wakes the thread on a period. JUCE's own loop wakes every
-// 2 s, and holds the run loop's lock while it sleeps, which would keep a
-// thread that registers a descriptor (a wake signal) waiting.
-class WaitingDispatchLoop : private juce::LinuxEventLoopInternal::Listener
+// Runs the library's messages and sleeps while there are none (see
+// RunLoopWaiter): nothing wakes the thread on a period. JUCE's own loop
+// wakes every 2 s, and holds the run loop's lock while it sleeps, which
+// would keep a thread that registers a descriptor (a wake signal) waiting.
+class WaitingDispatchLoop
 {
 public:
-    WaitingDispatchLoop()
-    {
-        if (::pipe2 (wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-            wakePipe[0] = wakePipe[1] = -1;
-
-        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
-    }
-
-    ~WaitingDispatchLoop() override
-    {
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
-
-        for (auto fd : wakePipe)
-            if (fd >= 0)
-                ::close (fd);
-    }
+    WaitingDispatchLoop() { waiter.attach(); }
+    ~WaitingDispatchLoop() { waiter.detach(); }
 
     // Until stopDispatchLoop: the quit message is posted before the stop is
     // marked, so once the mark is seen one more round dispatches everything
@@ -146,16 +121,16 @@ public:
                 return;
 
             if (! manager.hasStopMessageBeenSent())
-                waitForWork();
+                waiter.waitForWork();
         }
     }
 
 private:
-    static bool dispatchOne()
+    bool dispatchOne()
     {
         try
         {
-            return juce::dispatchNextMessageOnSystemQueue (true);
+            return waiter.dispatch();
         }
         catch (...)
         {
@@ -164,42 +139,7 @@ private:
         }
     }
 
-    // Any thread that registers or removes a descriptor.
-    void fdCallbacksChanged() override
-    {
-        if (wakePipe[1] >= 0)
-        {
-            const char byte = 1;
-            [[maybe_unused]] auto written = ::write (wakePipe[1], &byte, 1);
-        }
-    }
-
-    void waitForWork()
-    {
-        if (wakePipe[0] < 0)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            return;
-        }
-
-        waitSet.clear();
-        waitSet.push_back ({ wakePipe[0], POLLIN, 0 });
-
-        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            waitSet.push_back ({ fd, POLLIN, 0 });
-
-        if (::poll (waitSet.data(), (nfds_t) waitSet.size(), -1) > 0 && waitSet.front().revents != 0)
-        {
-            char drained[64];
-
-            while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
-            {
-            }
-        }
-    }
-
-    int wakePipe[2] = { -1, -1 };
-    std::vector<pollfd> waitSet;
+    RunLoopWaiter waiter;
 };
 
 void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, std::shared_ptr<Signal> finished)

@@ -1,0 +1,169 @@
+// JUCE's X11 declarations (its display, its Xlib entry points) come with
+// these headers only; this file is compiled without the shared precompiled
+// header for that reason.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "platform/RunLoopWaiter.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+// JUCE's own dispatch step (its plug-in message thread calls it too).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
+{
+    Impl()
+    {
+        if (::pipe2 (wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            wakePipe[0] = wakePipe[1] = -1;
+    }
+
+    ~Impl() override
+    {
+        detach();
+
+        for (auto fd : wakePipe)
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    void attach()
+    {
+        if (! attached)
+            juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+
+        attached = true;
+    }
+
+    void detach()
+    {
+        if (attached)
+            juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+
+        attached = false;
+    }
+
+    void wake() noexcept
+    {
+        if (wakePipe[1] >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] auto written = ::write (wakePipe[1], &byte, 1);
+        }
+    }
+
+    // Any thread that registers or removes a descriptor.
+    void fdCallbacksChanged() override { wake(); }
+
+    void waitForWork (int timeoutMs)
+    {
+        if (wakePipe[0] < 0)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            return;
+        }
+
+        // Read afresh each time: dispatching may have added or removed some.
+        waitSet.clear();
+        waitSet.push_back ({ wakePipe[0], POLLIN, 0 });
+
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            waitSet.push_back ({ fd, POLLIN, 0 });
+
+        if (::poll (waitSet.data(), (nfds_t) waitSet.size(), timeoutMs < 0 ? -1 : timeoutMs) > 0 && waitSet.front().revents != 0)
+        {
+            char drained[64];
+
+            while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
+            {
+            }
+        }
+    }
+
+    int wakePipe[2] = { -1, -1 };
+    bool attached = false;
+    std::vector<pollfd> waitSet;
+};
+
+namespace
+{
+// The display JUCE's windows use in this copy of JUCE, and the number of
+// events Xlib holds for it without reading; 0 without a display.
+int heldXEvents (::Display*& display)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    display = system != nullptr ? system->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return 0;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+}
+} // namespace
+
+RunLoopWaiter::RunLoopWaiter() : impl (std::make_unique<Impl>())
+{
+}
+
+RunLoopWaiter::~RunLoopWaiter() = default;
+
+void RunLoopWaiter::attach()
+{
+    impl->attach();
+}
+
+void RunLoopWaiter::detach()
+{
+    impl->detach();
+}
+
+void RunLoopWaiter::wake() noexcept
+{
+    impl->wake();
+}
+
+bool RunLoopWaiter::dispatch()
+{
+    const bool ran = juce::dispatchNextMessageOnSystemQueue (true);
+
+    // After every round, not only before a sleep: a loop kept busy (a run
+    // of steps, each woken by the last) would otherwise never get to them.
+    return dispatchHeldXEvents() || ran;
+}
+
+void RunLoopWaiter::waitForWork (int timeoutMs)
+{
+    ::Display* display = nullptr;
+
+    if (heldXEvents (display) == 0)
+        impl->waitForWork (timeoutMs);
+
+    // Reading the counter sets the approximate one.
+    juce::Time::getMillisecondCounter();
+}
+
+bool RunLoopWaiter::dispatchHeldXEvents()
+{
+    ::Display* display = nullptr;
+
+    if (heldXEvents (display) <= 0)
+        return false;
+
+    // JUCE's handler for the connection reads every event Xlib has.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+    return true;
+}

@@ -1,6 +1,5 @@
 #include "libvq/dataset/DatasetGenerateModel.h"
 
-#include "libvq/api/MessageThread.h"
 #include "libvq/dataset/DatasetBuilder.h"
 #include "libvq/dataset/DatasetEngine.h"
 
@@ -139,11 +138,15 @@ void DatasetGenerateModel::endRun (Result result, const juce::String& text)
 
 void DatasetGenerateModel::postNextStep()
 {
-    callOnMessageThread ([weak = weak_from_this(), run = runNumber]
-    {
-        if (const auto model = weak.lock(); model != nullptr && model->runNumber == run)
-            model->generateNextExample();
-    });
+    if (nextStep == nullptr)
+        nextStep = std::make_unique<WakeSignal> ([this]
+                                                 {
+                                                     if (stepRun == runNumber)
+                                                         generateNextExample();
+                                                 });
+
+    stepRun = runNumber;
+    nextStep->ring();
 }
 
 void DatasetGenerateModel::sendChanged()

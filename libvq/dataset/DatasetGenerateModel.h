@@ -2,6 +2,7 @@
 
 #include "libvq/dataset/DatasetBuilderStepModel.h"
 #include "libvq/dataset/Preset.h"
+#include "platform/WakeSignal.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,10 @@ namespace vq
 // Step 2: one example per chosen preset, made by loading the preset in the
 // host and reading the host's settings back, one preset per turn of the
 // message loop so that the window stays responsive and shows each line as
-// it comes.
+// it comes. The next step is woken through a descriptor of the loop's own,
+// not posted: JUCE's message queue runs everything posted to it in one go,
+// what its callbacks post included, so a run of posted steps would keep
+// the loop from the user's input (a click on STOP) until it ended.
 //
 // One run at a time. Every run, and every reset, takes a new run number;
 // the step a run posts for its next preset carries its number and does
@@ -22,8 +26,7 @@ namespace vq
 // outright (the engine's flag is lowered there, and no closing line is
 // written into the emptied model), and a step left over from a run that was
 // reset never touches the next one.
-class DatasetGenerateModel : public DatasetBuilderStepModel,
-                             public std::enable_shared_from_this<DatasetGenerateModel>
+class DatasetGenerateModel : public DatasetBuilderStepModel
 {
 public:
     enum Result
@@ -86,5 +89,10 @@ private:
     void postNextStep();
 
     std::uint64_t runNumber = 0;
+
+    // Made by the first run, on the message thread; rung for the next step
+    // of the run numbered stepRun.
+    std::unique_ptr<WakeSignal> nextStep;
+    std::uint64_t stepRun = 0;
 };
 } // namespace vq

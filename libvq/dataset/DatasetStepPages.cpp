@@ -246,11 +246,36 @@ void DatasetGeneratePage::update()
                               : "(" + juce::String (done) + " out of " + juce::String (total) + ")";
     titleLabel.setText ("[3/4]: Generate examples " + progress, juce::dontSendNotification);
 
-    stopButton.setVisible (model.generating);
-    backButton.setVisible (! model.generating);
+    if (model.generating)
+    {
+        stopTimer();
+        stopButton.setVisible (true);
+        backButton.setVisible (false);
+    }
+    else if (stopButton.isVisible())
+    {
+        if (! isTimerRunning())
+            startTimer (backAfterRunMs);
+    }
+    else
+    {
+        backButton.setVisible (true);
+    }
+
     // Before any run there is nothing to upload, though no example is
     // missing either.
     uploadButton.setEnabled (model.isNextAllowed() && ! model.presets.empty());
+}
+
+void DatasetGeneratePage::timerCallback()
+{
+    stopTimer();
+
+    if (! model.generating)
+    {
+        stopButton.setVisible (false);
+        backButton.setVisible (true);
+    }
 }
 
 void DatasetGeneratePage::buttonClicked (juce::Button* button)

@@ -56,7 +56,8 @@ public:
 class DatasetGeneratePage : public juce::Component,
                             public DatasetGenerateModel::Listener,
                             public juce::Button::Listener,
-                            public juce::TextEditor::Listener
+                            public juce::TextEditor::Listener,
+                            private juce::Timer
 {
 public:
     explicit DatasetGeneratePage (DatasetGenerateModel& model);
@@ -78,6 +79,15 @@ public:
     juce::TextButton stopButton { "STOP" };
     juce::TextButton backButton { "BACK" };
     juce::TextButton uploadButton { "UPLOAD" };
+
+    // STOP and BACK take turns at one place. When a run ends, STOP stays a
+    // moment longer, doing nothing, before BACK takes its place: a click
+    // made on STOP as the run ended, read only afterwards, must not take
+    // the person back a step.
+    static constexpr int backAfterRunMs = 100;
+
+private:
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (DatasetGeneratePage)
 };

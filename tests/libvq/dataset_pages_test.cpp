@@ -451,8 +451,11 @@ TEST (DatasetGeneratePages, EndACancelledRunInRedKeepingTheProgress)
     EXPECT_EQ (last.findColour (juce::Label::textColourId), VqLookAndFeel::ErrorRed);
     const juce::String progress = "(" + juce::String (model.examples.size()) + " out of 12)";
     EXPECT_EQ (page.titleLabel.getText(), "[3/4]: Generate examples " + progress);
-    EXPECT_TRUE (page.backButton.isVisible());
     EXPECT_FALSE (page.uploadButton.isEnabled());
+
+    // STOP stays a moment, doing nothing, then BACK takes its place.
+    EXPECT_TRUE (page.stopButton.isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return page.backButton.isVisible() && ! page.stopButton.isVisible(); }, 5000));
 
     // STOP while nothing runs does nothing.
     model.stopRequested = false;

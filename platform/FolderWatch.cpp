@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-FolderWatch::FolderWatch (const juce::File& folder, std::function<void()> onChangeToUse)
-    : onChange (std::move (onChangeToUse))
+FolderWatch::FolderWatch (const juce::File& folder, std::function<void()> onChangeToUse, const juce::String& onlyEntry)
+    : onChange (std::move (onChangeToUse)), entryName (onlyEntry)
 {
     const int fd = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
 
@@ -29,6 +29,7 @@ FolderWatch::FolderWatch (const juce::File& folder, std::function<void()> onChan
 void FolderWatch::readEvents (int fd)
 {
     alignas (inotify_event) char buffer[4096];
+    bool told = entryName.isEmpty();
 
     for (;;)
     {
@@ -43,11 +44,19 @@ void FolderWatch::readEvents (int fd)
 
             // The folder went away or moved: this watch sees nothing more.
             if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0)
+            {
                 watching = false;
+                told = true;
+            }
+            else if (! told && event->len > 0 && entryName == juce::String::fromUTF8 (event->name))
+            {
+                told = true;
+            }
 
             offset += (ssize_t) (sizeof (inotify_event) + event->len);
         }
     }
 
-    onChange();
+    if (told)
+        onChange();
 }

@@ -15,8 +15,11 @@
 class FolderWatch
 {
 public:
-    // Message thread.
-    FolderWatch (const juce::File& folder, std::function<void()> onChange);
+    // Message thread. With an entry name, only changes of the entry of that
+    // name in the folder are told (and the end of the watch): a folder
+    // watched for one of its entries to appear may be a busy one (the
+    // home folder) whose other changes are nobody's business here.
+    FolderWatch (const juce::File& folder, std::function<void()> onChange, const juce::String& onlyEntry = {});
 
     bool isWatching() const noexcept { return watching; }
 
@@ -24,6 +27,7 @@ private:
     void readEvents (int fd);
 
     std::function<void()> onChange;
+    juce::String entryName;
     bool watching = false;
     std::unique_ptr<RunLoopDescriptor> descriptor;
 };

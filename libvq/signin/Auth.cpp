@@ -228,42 +228,77 @@ void Auth::setAsideCorruptSessionFile (const juce::String& reason)
 
 // Other processes (another host, another plug-in) sign in and out through
 // the same file. Its folder is watched, so nothing is looked at while
-// nothing changes; the poll runs only while a look has to be repeated (the
-// file half written, or this object busy deciding it) and while there is no
-// folder to watch.
+// nothing changes, and while the folder does not exist yet, the nearest
+// folder above it is watched for the way down to appear. The poll runs only
+// while a look has to be repeated (the file half written, or this object
+// busy deciding it) and when no watch can be made at all.
 void Auth::timerCallback()
 {
     if (lookAtSessionFile() && watchSessionFolder())
         stopTimer();
+    else if (getTimerInterval() != filePollIntervalMs)
+        startTimer (filePollIntervalMs);
 }
 
 void Auth::sessionFolderChanged()
 {
-    if (! lookAtSessionFile() || sessionFolderWatch == nullptr || ! sessionFolderWatch->isWatching())
-        if (! isTimerRunning())
-            startTimer (filePollIntervalMs);
+    // A folder on the way down appeared, or the watched folder went: the
+    // watch moves on the timer's next turn, not inside its own callback.
+    const bool onTheFolder = sessionFolderWatch != nullptr && sessionFolderWatch->isWatching()
+                             && watchedFolder == sessionFile.getParentDirectory();
+
+    if (! onTheFolder)
+    {
+        startTimer (1);
+        return;
+    }
+
+    if (! lookAtSessionFile() && ! isTimerRunning())
+        startTimer (filePollIntervalMs);
 }
 
 bool Auth::watchSessionFolder()
 {
-    if (sessionFolderWatch != nullptr && sessionFolderWatch->isWatching())
-        return true;
-
-    sessionFolderWatch.reset();
     const auto folder = sessionFile.getParentDirectory();
 
-    if (! folder.isDirectory())
-        return false;
+    for (;;)
+    {
+        // The session's folder, or the nearest one above it that exists,
+        // and in it the name of the next folder down.
+        auto target = folder;
+        juce::String nextDown;
 
-    auto watch = std::make_unique<FolderWatch> (folder, [this] { sessionFolderChanged(); });
+        while (! target.isDirectory() && target != target.getParentDirectory())
+        {
+            nextDown = target.getFileName();
+            target = target.getParentDirectory();
+        }
 
-    if (! watch->isWatching())
-        return false;
+        if (! target.isDirectory())
+            return false;
 
-    sessionFolderWatch = std::move (watch);
+        const bool watched = sessionFolderWatch != nullptr && sessionFolderWatch->isWatching() && watchedFolder == target;
 
-    // What changed before the watch began.
-    return lookAtSessionFile();
+        if (! watched)
+        {
+            sessionFolderWatch.reset();
+            auto watch = std::make_unique<FolderWatch> (target, [this] { sessionFolderChanged(); }, nextDown);
+
+            if (! watch->isWatching())
+                return false;
+
+            sessionFolderWatch = std::move (watch);
+            watchedFolder = target;
+        }
+
+        // What changed before the watch began.
+        if (target == folder)
+            return lookAtSessionFile();
+
+        // Made between the look and the watch: go further down.
+        if (! target.getChildFile (nextDown).isDirectory())
+            return lookAtSessionFile();
+    }
 }
 
 bool Auth::lookAtSessionFile()

@@ -201,6 +201,7 @@ public:
     juce::int64 lastFileModifiedMs = 0;
     juce::int64 lastFileSize = 0;
     std::unique_ptr<FolderWatch> sessionFolderWatch;
+    juce::File watchedFolder;
 
     // How a renewal ended, handed from its job to the message thread.
     struct RenewalResult
@@ -223,8 +224,10 @@ private:
     // True when the file needs no further look for now (false: half
     // written, or this object is busy deciding it).
     bool lookAtSessionFile();
-    // Makes sure the session file's folder is watched; false when it
-    // cannot be (no folder yet), and the poll has to look instead.
+    // Makes sure the session file's folder is watched, or while it does not
+    // exist, the nearest folder above it that does, for the next folder
+    // down to appear; then looks at the file. False when no watch can be
+    // made or the look has to be repeated: the poll looks instead.
     bool watchSessionFolder();
     void sessionFolderChanged();
     void replaceSession (std::shared_ptr<Session> newSession);

@@ -60,9 +60,10 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
     postButton.addListener (this);
     addChildComponent (postButton);
 
+    // The tooltip window (whose timer runs as long as it exists) comes when
+    // the page is shown (windowShownOrHidden): a page never shown, as the
+    // chat is while the user is signed out, keeps none.
     rebuildConversationComponent();
-    tooltipWindow.emplace();
-    addAndMakeVisible (**tooltipWindow);
     updateConversationListener();
     update();
 }

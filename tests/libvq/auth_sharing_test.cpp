@@ -1,4 +1,5 @@
 #include "libvq/AuthTestSupport.h"
+#include "support/MessageLoopWakeUps.h"
 
 // Instances share the sign-in only through the session file. Here two Auths
 // of one process watch one file while a Python script plays a third
@@ -161,4 +162,59 @@ TEST_F (AuthSharing, AFolderNamedLikeTheFileIsNobodysSession)
     EXPECT_EQ (c->getSessionState(), vq::Auth::signedOutState);
     EXPECT_EQ (c->error, "");
     EXPECT_FALSE (corruptFile().exists());
+}
+
+//==============================================================================
+// Signed out on a machine where no instance ever ran: neither the data folder
+// nor the folder above it exists. Nothing is looked at while nothing
+// changes; the folders appear, another program signs in, and the instance
+// follows at once, without waiting for a poll.
+namespace
+{
+class AuthWithoutAFolder : public vqtest::AuthTest
+{
+protected:
+    void SetUp() override
+    {
+        AuthTest::SetUp();
+        ASSERT_TRUE (configFolder().deleteRecursively());
+    }
+
+    void TearDown() override
+    {
+        a.reset();
+        AuthTest::TearDown();
+    }
+
+    static juce::File configFolder() { return folder().getParentDirectory(); }
+
+    std::shared_ptr<vq::Auth> a;
+};
+} // namespace
+
+TEST_F (AuthWithoutAFolder, NothingPollsAndASignInElsewhereArrivesAtOnce)
+{
+    a = makeAuth();
+    EXPECT_EQ (a->getSessionState(), vq::Auth::signedOutState);
+
+    // Longer than the poll's period.
+    EXPECT_EQ (testsupport::wakeUpsWithWorkOver (vq::Auth::filePollIntervalMs + 500), 0);
+
+    // The folders come one at a time, as an installer or another instance
+    // makes them; a file beside them is nobody's business.
+    ASSERT_TRUE (configFolder().createDirectory());
+    ASSERT_TRUE (configFolder().getSiblingFile ("unrelated.txt").replaceWithText ("x"));
+    ASSERT_TRUE (folder().createDirectory());
+
+    juce::StringArray arguments { "write", sessionJson ("ada") };
+    arguments.insert (1, sessionFile().getFullPathName());
+    tool (arguments);
+    EXPECT_TRUE (vqtest::pumpUntil ([&] { return a->getCurrentUserId() == "ada"; }, vq::Auth::filePollIntervalMs / 2));
+
+    // And quiet again, watching the folder itself now.
+    testsupport::wakeUpsWithWorkOver (500);
+    EXPECT_EQ (testsupport::wakeUpsWithWorkOver (vq::Auth::filePollIntervalMs + 500), 0);
+
+    tool ({ "delete", sessionFile().getFullPathName() });
+    EXPECT_TRUE (vqtest::pumpUntil ([&] { return a->getSessionState() == vq::Auth::signedOutState; }, vq::Auth::filePollIntervalMs / 2));
 }

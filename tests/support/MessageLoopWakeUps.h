@@ -2,8 +2,13 @@
 
 // Counting what a message loop does while an instance waits.
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <dirent.h>
 
 // JUCE's own dispatch step (its plug-in message thread and libvq's loop call
 // it too).
@@ -32,6 +37,39 @@ inline int wakeUpsWithWorkOver (int milliseconds)
     }
 
     return wakeUps;
+}
+
+// How often the process's threads of this name have gone to sleep and been
+// woken (their voluntary context switches, as the kernel counts them),
+// summed; -1 when no thread has the name. A thread that waits without a
+// timeout until there is work adds nothing while there is none; one that
+// wakes on a period adds at that rate.
+inline long sleepsOfThreadsNamed (const std::string& name)
+{
+    long sleeps = -1;
+
+    if (auto* tasks = ::opendir ("/proc/self/task"))
+    {
+        while (auto* entry = ::readdir (tasks))
+        {
+            const std::string task = std::string ("/proc/self/task/") + entry->d_name;
+            std::ifstream comm (task + "/comm");
+            std::string threadName;
+
+            if (! std::getline (comm, threadName) || threadName != name)
+                continue;
+
+            std::ifstream status (task + "/status");
+
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    sleeps = std::max (sleeps, 0L) + std::stol (line.substr (line.find (':') + 1));
+        }
+
+        ::closedir (tasks);
+    }
+
+    return sleeps;
 }
 
 // Runs everything there is to run now, without waiting for anything.

@@ -19,6 +19,7 @@ namespace
 using vqtest::AssistantEngine;
 using vqtest::pumpUntil;
 using testsupport::runOneTurn;
+using testsupport::sleepsOfThreadsNamed;
 using testsupport::wakeUpsWithWorkOver;
 
 // What follows activity and then stops: the settings file saved a few
@@ -90,4 +91,27 @@ TEST_F (HiddenAssistant, NothingFiresOverTwoSecondsAndAReportedChangeStillMakesI
     ASSERT_TRUE (pumpUntilIdle());
     wakeUpsWithWorkOver (settleMs);
     EXPECT_EQ (wakeUpsWithWorkOver (2000), 0);
+}
+
+// Signed out on a machine where no instance ever ran: no data folder, nor
+// the folder above it. The library still looks at nothing while nothing
+// changes (the nearest folder that exists is watched), and JUCE's timer
+// thread, with no timer of the library's to count down, sleeps throughout.
+TEST_F (HiddenAssistant, SignedOutWithNoDataFolderNothingWakesNotEvenTheTimerThread)
+{
+    api->auth->signOut (false);
+    ASSERT_TRUE (pumpUntil ([this] { return api->auth->getSessionState() == vq::Auth::signedOutState; }, 10000));
+    ASSERT_TRUE (vq::VqDataDirectory::get().getParentDirectory().deleteRecursively());
+
+    createServer();
+    showThenHide();
+
+    wakeUpsWithWorkOver (settleMs);
+    const auto timerSleepsBefore = sleepsOfThreadsNamed ("JUCE Timer");
+
+    // Longer than the session file's poll would wait.
+    EXPECT_EQ (wakeUpsWithWorkOver (vq::Auth::filePollIntervalMs + 1000), 0);
+
+    const auto timerSleeps = sleepsOfThreadsNamed ("JUCE Timer") - timerSleepsBefore;
+    EXPECT_LE (timerSleeps, 1) << "the timer thread woke " << timerSleeps << " times";
 }

@@ -215,7 +215,11 @@ Foreground foreground()
     const auto root = X11Symbols::getInstance()->xDefaultRootWindow (display);
     const auto supported = readProperty (display, root, libraryAtoms.supported, XA_ATOM, 4096);
 
-    if (! contains (supported, libraryAtoms.activeWindow) || ! contains (supported, libraryAtoms.netWmState))
+    // A manager that names the active window and changes states, but not
+    // the one state asked for, would take the message and ignore it, every
+    // time the rule looks again.
+    if (! contains (supported, libraryAtoms.activeWindow) || ! contains (supported, libraryAtoms.netWmState)
+        || ! contains (supported, libraryAtoms.above))
         return Foreground::unknown;
 
     const auto active = readProperty (display, root, libraryAtoms.activeWindow, XA_WINDOW, 1);

@@ -25,8 +25,8 @@ int droppedErrorCount();
 
 enum class Foreground
 {
-    unknown, // the window manager does not say which window is active or cannot
-             // change a window's state in place
+    unknown, // the window manager does not say which window is active, cannot
+             // change a window's state in place, or has no above state
     host,    // the active window belongs to this process
     other    // another process's window is active, or none is
 };

@@ -251,16 +251,21 @@ TEST (BareXServerRootHints, TheWindowIsAboveOnlyWhenTheRootSaysBothAndTheHostIsA
         bool above;
     };
 
+    const juce::StringArray all { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_ABOVE" };
+
     const Case cases[] = {
         { {}, host, false },
         { { "_NET_ACTIVE_WINDOW" }, host, false },
         { { "_NET_WM_STATE" }, host, false },
-        { { "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, host, true },
-        { { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, other, false },
-        { { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, 0, false },
-        { { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, assistant, true },
+        { { "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_ABOVE" }, host, true },
+        { all, other, false },
+        { all, 0, false },
+        { all, assistant, true },
         { { "_NET_WM_STATE" }, host, false }, // no longer told: ordinary again
-        { { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, host, true },
+        { all, host, true },
+        // A manager without the above state would ignore the request.
+        { { "_NET_WM_STATE", "_NET_ACTIVE_WINDOW" }, host, false },
+        { all, host, true },
         { {}, host, false },
     };
 

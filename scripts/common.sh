@@ -12,6 +12,8 @@ CORVELL_PACKAGES=(
     openbox
     # the assistant's schema digest is checked against an independent writer
     python3-xxhash
+    # the LV2 bundle's description is read back with the system's lilv
+    liblilv-dev
     fonts-lato fonts-liberation2 fonts-dejavu-core fonts-symbola
     # groff typesets the user guide; xdg-open opens it, the preset folder
     # and links for the user

@@ -154,10 +154,14 @@ TEST_P (ZestrelHosting, ParametersArriveInTheProcessorsOrder)
 // impulse's energy comes out centred on the reported 192 samples plus the
 // kernel's own 1.5 frames at the oversampled rate, 1.5 / factor samples.
 // Each factor is reached by a switch after the plug-in was prepared at
-// another one; the centroids of the three factors lie 0.375 samples or more
-// apart, so a switch that did not happen shows as much as a wrong delay.
+// another one, chosen by its label as a host's menu offers it; the
+// centroids of the three factors lie 0.375 samples or more apart, so a
+// switch that did not happen, or landed on another factor, shows as much
+// as a wrong delay.
 TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseThroughTheEffectArrivesThere)
 {
+    const char* const labels[] = { "LOW", "HIGH", "MAX" };
+
     for (int index = 0; index < 3; ++index)
     {
         const int factor = 1 << index;
@@ -183,7 +187,7 @@ TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseThroughTheEffectArrivesTher
         plugin->prepareToPlay (48000.0, 512);
         run (*plugin, std::vector<float> (512), 512, "prepared");
 
-        oversampling->setValueNotifyingHost ((float) index / 2.0f);
+        oversampling->setValueNotifyingHost (oversampling->getValueForText (labels[index]));
         run (*plugin, std::vector<float> (24000), 512, "switch");
 
         const int latency = plugin->getLatencySamples();
@@ -199,6 +203,57 @@ TEST_P (ZestrelHosting, ReportsItsLatencyAndAnImpulseThroughTheEffectArrivesTher
             EXPECT_NEAR (testsupport::energyCentroid (output, arrival - 150, arrival + 150), arrival + 1.5 / factor, 0.1) << impulseAt;
         }
         plugin->releaseResources();
+    }
+}
+
+// A host that lists a switch's or a choice's labels sends, for the one the
+// user picks, the value the plug-in's description gives that label. The
+// plug-in must then run that choice: its own record, in the state the host
+// saves, names the index it took. Every switch and every choice, each label
+// in turn; the reference for labels and indices is the processor itself.
+TEST_P (ZestrelHosting, EveryLabelTheHostOffersSelectsThatChoice)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    ZestrelProcessor reference;
+
+    for (auto* expected : reference.getParameters())
+    {
+        if (! expected->isDiscrete())
+            continue;
+
+        const auto name = expected->getName (100);
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*expected).getParameterID();
+        auto* hosted = findByName (*plugin, name);
+        ASSERT_NE (hosted, nullptr) << name;
+
+        const auto labels = expected->getAllValueStrings();
+        ASSERT_GE (labels.size(), 2) << name;
+
+        // An LV2 host lists the labels of the description's scale points
+        // (JUCE's VST3 hosting lists none and asks the plug-in instead).
+        if (GetParam() == Format::lv2)
+        {
+            EXPECT_EQ (hosted->getAllValueStrings().joinIntoString (", "), labels.joinIntoString (", ")) << name;
+        }
+
+        for (int index = 0; index < labels.size(); ++index)
+        {
+            SCOPED_TRACE (testing::Message() << name << " = " << labels[index]);
+            hosted->setValueNotifyingHost (hosted->getValueForText (labels[index]));
+
+            // The plug-in hears of the host's value with the next block.
+            run (*plugin, std::vector<float> (512), 512, "label");
+            EXPECT_EQ (hosted->getCurrentValueAsText(), labels[index]);
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            const auto record = juce::JSON::parse (jsonTextOf (pluginBytesOf (GetParam(), state)))["processor_state"];
+            ASSERT_TRUE (record.hasProperty (id)) << id;
+            EXPECT_EQ ((double) record[juce::Identifier (id)], (double) index) << id;
+        }
     }
 }
 

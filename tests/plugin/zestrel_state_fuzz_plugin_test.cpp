@@ -33,33 +33,6 @@ namespace
 constexpr double restoreLimitMs = testsupport::fuzzRestoreLimitMs;
 constexpr double restoreWaitLimitMs = testsupport::fuzzRestoreWaitLimitMs;
 
-const juce::String lv2StateKey ("<urn:corvell-audio:zestrel:StateString> \"");
-
-// Where the host's state block carries the plug-in's own bytes, as JUCE's
-// base64 text: the "IComponent" element of the VST3 host's XML, the state
-// string of the LV2 host's Turtle.
-juce::MemoryBlock pluginBytesOf (Format format, const juce::MemoryBlock& hostState)
-{
-    juce::String encoded;
-
-    if (format == Format::vst3)
-    {
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                encoded = component->getAllSubText();
-    }
-    else
-    {
-        const auto text = hostState.toString();
-        const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
-        encoded = text.substring (start, text.indexOf (start, "\""));
-    }
-
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding (encoded);
-    return bytes;
-}
-
 juce::MemoryBlock hostStateWith (Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBytes)
 {
     const auto encoded = pluginBytes.toBase64Encoding();
@@ -80,13 +53,6 @@ juce::MemoryBlock hostStateWith (Format format, const juce::MemoryBlock& hostSta
     const auto start = text.indexOf (lv2StateKey) + lv2StateKey.length();
     text = text.substring (0, start) + encoded + text.substring (text.indexOf (start, "\""));
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
-// The processor's JSON text at the head of the plug-in's bytes.
-juce::String jsonTextOf (const juce::MemoryBlock& pluginBytes)
-{
-    const auto* data = static_cast<const char*> (pluginBytes.getData());
-    return juce::String::fromUTF8 (data, (int) strnlen (data, pluginBytes.getSize()));
 }
 
 juce::StringArray valueTexts (juce::AudioPluginInstance& plugin)

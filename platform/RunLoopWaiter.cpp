@@ -101,8 +101,10 @@ struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
 namespace
 {
 // The display JUCE's windows use in this copy of JUCE, and the number of
-// events Xlib holds for it without reading; 0 without a display.
-int heldXEvents (::Display*& display)
+// events Xlib holds for it: QueuedAlready counts what it has read, without
+// a system call; QueuedAfterFlush first sends what it has buffered to send
+// and reads what has arrived, without waiting. 0 without a display.
+int heldXEvents (::Display*& display, int mode)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     display = system != nullptr ? system->getDisplay() : nullptr;
@@ -111,7 +113,7 @@ int heldXEvents (::Display*& display)
         return 0;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, mode);
 }
 } // namespace
 
@@ -147,9 +149,12 @@ bool RunLoopWaiter::dispatch()
 
 void RunLoopWaiter::waitForWork (int timeoutMs)
 {
+    // JUCE leaves requests in Xlib's buffer (a window hidden, a property
+    // set), for whatever comes next to send them. Nothing comes next while
+    // the loop sleeps: they are sent before it does.
     ::Display* display = nullptr;
 
-    if (heldXEvents (display) == 0)
+    if (heldXEvents (display, QueuedAfterFlush) == 0)
         impl->waitForWork (timeoutMs);
 
     // Reading the counter sets the approximate one.
@@ -160,7 +165,7 @@ bool RunLoopWaiter::dispatchHeldXEvents()
 {
     ::Display* display = nullptr;
 
-    if (heldXEvents (display) <= 0)
+    if (heldXEvents (display, QueuedAlready) <= 0)
         return false;
 
     // JUCE's handler for the connection reads every event Xlib has.

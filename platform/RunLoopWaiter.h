@@ -13,7 +13,8 @@
 // connection while it waited for the reply to a request (a property read,
 // an XSync when a window goes) leave the connection unreadable. They are
 // dispatched here after every round, so they never wait for the next X
-// traffic to come along.
+// traffic to come along. Likewise the requests JUCE leaves in Xlib's
+// buffer are sent before the loop sleeps.
 //
 // JUCE's own blocking wait is not used: it holds the run loop's lock while
 // it sleeps, and a thread that registers a descriptor (a VST3 host
@@ -40,9 +41,10 @@ public:
     // Whether anything ran.
     bool dispatch();
 
-    // The loop's thread, after a round that ran nothing: sleeps until a
-    // descriptor is readable, Xlib holds events, wake is called or the
-    // timeout (ms; negative: none) ends. JUCE's approximate clock is set
+    // The loop's thread, after a round that ran nothing: sends the X
+    // requests Xlib has buffered, then sleeps until a descriptor is
+    // readable, Xlib holds events, wake is called or the timeout (ms;
+    // negative: none) ends. JUCE's approximate clock is set
     // afresh on waking: with no timer running nothing else keeps it
     // current, and components time clicks and undo steps with it.
     void waitForWork (int timeoutMs = -1);

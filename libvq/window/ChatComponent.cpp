@@ -58,6 +58,7 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
     addChildComponent (promptEditor);
 
     postButton.addListener (this);
+    postButton.setTooltip ("Send");
     addChildComponent (postButton);
 
     rebuildConversationComponent();

@@ -40,6 +40,9 @@ juce::File screenshotFolder()
     return juce::File (CORVELL_SCREENSHOT_DIR);
 }
 
+// The smallest text height read without effort at scale 1, in pixels.
+constexpr float smallestReadable = 9.0f;
+
 // A preset name longer than any column of the table at the minimum size.
 constexpr const char* longPresetName = "Glue Bus Medium Attack mit noch mehr Text im Namen";
 
@@ -200,7 +203,7 @@ protected:
             EXPECT_TRUE (recorder.cut.isEmpty()) << recorder.cut.joinIntoString ("\n");
 
             // Nothing smaller than a person reads.
-            EXPECT_GE (recorder.smallest, vq::FittedText::readableHeight - 0.01f) << recorder.smallestText;
+            EXPECT_GE (recorder.smallest, smallestReadable - 0.01f) << recorder.smallestText;
 
             std::vector<juce::Label*> labels;
             collect (*window, labels);

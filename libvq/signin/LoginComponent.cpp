@@ -223,6 +223,9 @@ LoginComponent::LoginComponent (Auth& authToFollow)
         addAndMakeVisible (environmentLabel);
     }
 
+    // The introduction's face, should no look-and-feel change come before
+    // the panel is first shown.
+    lookAndFeelChanged();
     auth.addListener (this);
 }
 

@@ -4,6 +4,7 @@
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/AssistantWindow.h"
 #include "libvq/window/RoundComponent.h"
+#include "platform/Clipboard.h"
 #include "tests/ui/TextFitSupport.h"
 #include "tests/ui/XScreen.h"
 #include "tests/ui/XTestInput.h"
@@ -61,6 +62,8 @@ struct Recorder : public vq::FittedText::Recorder
             shortened.add (drawn.text);
         else if (! drawn.whole)
             cut.add (description);
+        else
+            drawnWhole.add (drawn.text);
 
         if (drawn.fontHeight < smallest)
         {
@@ -70,8 +73,9 @@ struct Recorder : public vq::FittedText::Recorder
     }
 
     int count = 0;
-    // Single lines shortened with an ellipsis, and texts cut any other way.
-    juce::StringArray shortened, cut;
+    // Single lines shortened with an ellipsis, texts cut any other way, and
+    // the texts drawn whole.
+    juce::StringArray shortened, cut, drawnWhole;
     float smallest = 1000.0f;
     juce::String smallestText;
 };
@@ -462,6 +466,30 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
     ASSERT_TRUE (window->loginComponent.account.addressEditor.isVisible());
     expectReadable ("signin-no-browser");
 
+    // COPY says it copied, whole, at the minimum and the default size.
+    {
+        const auto previous = Clipboard::setSink ([] (const juce::String&) {});
+        auto& copy = window->loginComponent.account.copyAddressButton;
+
+        for (const auto size : { 300, 500 })
+        {
+            window->setSize (size, size);
+            settle();
+            ASSERT_TRUE (pumpUntil ([&copy] { return ! copy.isShowingCopied(); }, 5000));
+            copy.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&copy] { return copy.isShowingCopied(); }, 5000));
+
+            Recorder recorder;
+            const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (recorder.cut.isEmpty()) << recorder.cut.joinIntoString ("\n");
+            EXPECT_TRUE (recorder.drawnWhole.contains ("COPIED")) << recorder.drawnWhole.joinIntoString ("|");
+            EXPECT_TRUE (guitest::savePng (image, screenshotFolder().getChildFile ("assistant-reading-signin-address-copied-"
+                                                                                   + juce::String (size) + "x" + juce::String (size) + ".png")));
+        }
+
+        Clipboard::setSink (previous);
+    }
+
     // The logo stays below the title bar at the minimum size.
     window->setSize (300, 300);
     settle();
@@ -488,8 +516,9 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
 }
 
 // Tips show inside the window, a little away from its edges, and never
-// over what they explain: the failed upload's reason under a two-line
-// error at the minimum size, a shortened preset name in its table.
+// over what they explain: the close and send buttons', the failed upload's
+// reason under a two-line error at the minimum size, a shortened preset
+// name in its table.
 TEST_F (ReadingWindow, TipsStayInsideTheWindowAndOffWhatTheyExplain)
 {
     auto& builder = server->datasetBuilder;
@@ -497,13 +526,32 @@ TEST_F (ReadingWindow, TipsStayInsideTheWindowAndOffWhatTheyExplain)
     content.replacePresets (vq::DatasetBuilder::readPresetList (juce::JSON::parse (
         "[{\"id\": \"1\", \"name\": \"Drum Smash\", \"author\": \"Corvell Audio\"},"
         " {\"id\": \"2\", \"name\": \"" + juce::String (longPresetName) + "\", \"author\": \"Corvell Audio\"}]")));
-    server->setPage (vq::VqAssistantServer::datasetBuilderPage);
-    settle();
 
     for (const auto size : { 300, 500 })
     {
         SCOPED_TRACE (size);
         window->setSize (size, size);
+        server->setPage (vq::VqAssistantServer::chatPage);
+        settle();
+
+        // The title bar's close button and the chat's send button.
+        ASSERT_NE (window->getCloseButton(), nullptr);
+        const std::pair<juce::Button*, const char*> buttons[] = { { window->getCloseButton(), "close" },
+                                                                  { &window->chatComponent.postButton, "send" } };
+
+        for (const auto& [button, name] : buttons)
+        {
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (button->isShowing());
+            ASSERT_TRUE (hoverUntilTipShows (*button, button->getLocalBounds().getCentre().toFloat()));
+            EXPECT_EQ (tooltip().getTipFor (*button), button->getTooltip());
+            expectTipInsideAndOff (*button);
+            EXPECT_TRUE (guitest::savePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                           screenshotFolder().getChildFile ("assistant-reading-" + juce::String (name) + "-tip-"
+                                                                            + juce::String (size) + "x" + juce::String (size) + ".png")));
+        }
+
+        server->setPage (vq::VqAssistantServer::datasetBuilderPage);
         settle();
 
         // The table's long name: its whole text, below or above its row.

@@ -5,6 +5,7 @@
 #include "libvq/api/MessageThread.h"
 #include "libvq/api/PathPieces.h"
 #include "libvq/api/RequestScheduler.h"
+#include "libvq/api/ServiceJson.h"
 #include "libvq/api/ServiceUrl.h"
 
 #include <atomic>
@@ -18,6 +19,37 @@ constexpr int defaultUploadTimeLimitMs = 10 * 60 * 1000;
 std::atomic<int> uploadTimeLimitMs { defaultUploadTimeLimitMs };
 
 const juce::String noResponseText ("Server returned malformed HTTP response");
+
+// Longest reason of a refused upload that is passed on: it ends up in a
+// tooltip, not on a page.
+constexpr int maxReasonLength = 200;
+
+// What a refused upload says of why, or nothing: the service's JSON error
+// fields, or else a short plain-text body. Markup (an HTML or XML error
+// page) says nothing a person could read in a tooltip.
+juce::String refusalReason (const juce::String& body)
+{
+    auto reason = serverReason (parseServiceJson (body));
+
+    if (reason.isEmpty())
+    {
+        const auto text = body.trim();
+
+        if (text.startsWithChar ('<') || text.startsWithChar ('{') || text.startsWithChar ('['))
+            return {};
+
+        reason = text;
+    }
+
+    // One line of printable text, whatever the body held.
+    juce::String line;
+
+    for (const auto c : reason)
+        line << (c < 0x20 || c == 0x7f ? (juce::juce_wchar) ' ' : c);
+
+    line = line.trim();
+    return line.length() > maxReasonLength ? line.substring (0, maxReasonLength).trimEnd() + "..." : line;
+}
 
 // The PUT of the examples, on a pool thread. The address comes from the
 // server, so it is taken only when it keeps the examples off clear text:
@@ -41,21 +73,33 @@ void putExamples (RequestScheduler::RequestContext& context,
                                  .withConnectionTimeoutMs (getExchangeTimeLimitMs())
                                  .withNumRedirectsToFollow (0);
 
-        outcome = runExchange (context, target.withPOSTData (examples), options, VqApi::getUploadTimeLimitMs(), 0);
+        // The body is read for the reason of a refusal, within the
+        // bounds of every other answer.
+        outcome = runExchange (context, target.withPOSTData (examples), options, VqApi::getUploadTimeLimitMs(),
+                               maxResponseBytes);
     }
 
-    if (outcome.kind != ExchangeOutcome::Kind::answered)
+    using Kind = ExchangeOutcome::Kind;
+
+    // The status decides, also when the body that followed it could not be
+    // read whole: then there is only no reason.
+    const auto answered = outcome.kind == Kind::answered || (outcome.status > 0 && outcome.kind != Kind::cancelled);
+
+    if (! answered)
     {
         callOnMessageThread ([onFailure] { onFailure (std::nullopt, std::nullopt, noResponseText); });
         return;
     }
 
-    callOnMessageThread ([status = outcome.status, record, onUploaded, onFailure]
+    const auto reason = outcome.status == 200 ? juce::String() : refusalReason (outcome.text);
+
+    callOnMessageThread ([status = outcome.status, reason, record, onUploaded, onFailure]
     {
         if (status == 200)
             onUploaded (record);
         else
-            onFailure (status, std::nullopt, "Upload failed, HTTP status code " + juce::String (status));
+            onFailure (status, std::nullopt,
+                       "Upload failed, HTTP status code " + juce::String (status) + (reason.isNotEmpty() ? ": " + reason : juce::String()));
     });
 }
 } // namespace

@@ -194,7 +194,7 @@ void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
         deliverRefusal (onFailure, "Could not reach " + host + " (the plug-in is shutting down)");
 }
 
-juce::String serverErrorText (int status, const juce::var& answer)
+juce::String serverReason (const juce::var& answer)
 {
     if (auto* object = answer.getDynamicObject())
     {
@@ -210,6 +210,12 @@ juce::String serverErrorText (int status, const juce::var& answer)
         }
     }
 
-    return "HTTP " + juce::String (status) + " with no details from the server";
+    return {};
+}
+
+juce::String serverErrorText (int status, const juce::var& answer)
+{
+    const auto reason = serverReason (answer);
+    return reason.isNotEmpty() ? reason : "HTTP " + juce::String (status) + " with no details from the server";
 }
 } // namespace vq

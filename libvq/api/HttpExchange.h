@@ -40,6 +40,9 @@ void sendRequest (std::shared_ptr<RequestScheduler> scheduler,
 // from the server".
 juce::String serverErrorText (int status, const juce::var& answer);
 
+// The reason an answer gives (as above), or empty when it gives none.
+juce::String serverReason (const juce::var& answer);
+
 // Longest reply body read, in bytes.
 inline constexpr int maxResponseBytes = 16 * 1024 * 1024;
 

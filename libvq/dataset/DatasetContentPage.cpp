@@ -63,8 +63,10 @@ void DatasetContentPage::resized()
     reasonLabel.setBounds (frame.buttons.withTrimmedLeft (frame.left.getWidth() + 8)
                                          .withTrimmedRight (frame.right.getWidth() + 8));
 
+    // The header ends where the rows end, clear of the scroll bar's lane,
+    // so that its last title stands over its column only.
     auto middle = frame.middle;
-    header.setBounds (middle.removeFromTop (20));
+    header.setBounds (middle.removeFromTop (20).withTrimmedRight (scrollBarLane));
     middle.removeFromTop (2);
     viewport.setBounds (middle);
 
@@ -74,8 +76,7 @@ void DatasetContentPage::resized()
 
 int DatasetContentPage::rowWidth() const
 {
-    // 10 pixels of scroll bar and a 2-pixel margin on the right.
-    return std::max (0, viewport.getWidth() - 12);
+    return std::max (0, viewport.getWidth() - scrollBarLane);
 }
 
 void DatasetContentPage::placeRows()
@@ -229,11 +230,10 @@ void DatasetContentPage::computeAutoColumnWidths()
     if (header.sortFields.size() < 3 || header.columns.size() < 3)
         return;
 
-    // The widths share what a row leaves its columns: the row less its
-    // selector column. Measured from the whole page instead, the author
-    // column would lose the header's selector and the rows' scroll-bar lane
-    // (32 pixels) and cut the authors; the header gives its last column the
-    // lane back, over the scroll bar.
+    // The widths share what a row (and the header, as wide) leaves its
+    // columns: the row less its selector column. Measured from the whole
+    // page instead, the author column would lose the header's selector and
+    // the scroll-bar lane (32 pixels) and cut the authors.
     const int idWidth = std::max (header.sortFields[0]->getMinimumWidth(), widestId);
     const int rest = rowWidth() - AdjustableTableHeader::selectorWidth - idWidth;
     const int nameNeed = std::min (std::max (header.sortFields[1]->getMinimumWidth(), widestName), (3 * rest) / 4);

@@ -59,6 +59,9 @@ public:
 
     static constexpr int rowHeight = 20;
     static constexpr int rowPitch = 22;
+    // Right of the rows and of the header: the 10-pixel scroll bar and a
+    // 2-pixel margin.
+    static constexpr int scrollBarLane = 12;
 
 private:
     int rowWidth() const;

@@ -208,6 +208,8 @@ void DatasetGeneratePage::update()
     {
         const auto& [result, text] = model.results[i];
         auto line = std::make_unique<juce::Label>();
+        // A long preset name is shortened; the tooltip gives it whole.
+        FittedText::keepOnOneLine (*line);
         contentComponent.addAndMakeVisible (*line);
         line->setColour (juce::Label::backgroundColourId, VqLookAndFeel::MiddleGrey);
 
@@ -297,16 +299,13 @@ void DatasetGeneratePage::buttonClicked (juce::Button* button)
 juce::String DatasetUploadPage::userWordsFor (const juce::String& technical)
 {
     // The upload request reports a refused upload as "..., HTTP status
-    // code N"; anything else did not reach the server or got no answer.
+    // code N", with the server's reason after it when it gave one; anything
+    // else did not reach the server or got no answer.
     const auto marker = juce::String ("HTTP status code ");
+    const auto status = technical.fromFirstOccurrenceOf (marker, false, false).initialSectionContainingOnly ("0123456789");
 
-    if (technical.contains (marker))
-    {
-        const auto status = technical.fromLastOccurrenceOf (marker, false, false).trim();
-
-        if (status.containsOnly ("0123456789") && status.isNotEmpty())
-            return "The upload failed (the server answered " + status + "). Try again.";
-    }
+    if (status.isNotEmpty())
+        return "The upload failed (the server answered " + status + "). Try again.";
 
     return "The upload failed. Check your connection and try again.";
 }

@@ -4,6 +4,7 @@
 #include "libvq/dataset/DatasetInfoModel.h"
 #include "libvq/dataset/DatasetUploadModel.h"
 #include "libvq/ui/CopyButton.h"
+#include "libvq/ui/CopyTextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,8 +105,9 @@ public:
                            public juce::Timer
     {
     public:
-        static constexpr int copiedMilliseconds = 2000;
-        static constexpr const char* copiedText = "COPIED";
+        // As long, and in the same word, as a copy button's own notice.
+        static constexpr int copiedMilliseconds = CopyTextButton::copiedMilliseconds;
+        static constexpr const char* copiedText = CopyTextButton::copiedText;
 
         void textWasChanged() override;
         void timerCallback() override;

@@ -1,5 +1,6 @@
 #include "libvq/dataset/PresetComponent.h"
 
+#include "libvq/ui/FittedText.h"
 #include "libvq/ui/VqLookAndFeel.h"
 
 // GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
@@ -23,8 +24,11 @@ PresetComponent::PresetComponent (std::shared_ptr<Preset> p) : preset (std::move
         label.setText (text, juce::dontSendNotification);
         label.setJustificationType (justification);
         label.setInterceptsMouseClicks (false, false);
-        // Cut, never squeezed: a squeezed id reads as another id.
+        // Cut, never squeezed: a squeezed id reads as another id. A cell
+        // too narrow for its text is shortened, and the window's tooltip
+        // shows the whole text.
         label.setMinimumHorizontalScale (1.0f);
+        FittedText::keepOnOneLine (label);
         label.setColour (juce::Label::backgroundColourId, VqLookAndFeel::MiddleGrey.withAlpha ((juce::uint8) 0x80));
     };
 

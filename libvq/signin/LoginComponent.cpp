@@ -24,7 +24,7 @@ LoginComponent::AccountComponent::AccountComponent (Auth& authToFollow)
     addAndMakeVisible (statusLabel);
     addChildComponent (accountLink);
 
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
+    for (auto* button : allButtons())
     {
         addChildComponent (*button);
         button->addListener (this);
@@ -32,7 +32,8 @@ LoginComponent::AccountComponent::AccountComponent (Auth& authToFollow)
 
     addressEditor.setReadOnly (true);
     addressEditor.setMultiLine (true, true);
-    addressEditor.setScrollbarsShown (false);
+    addressEditor.setScrollbarsShown (true);
+    addressEditor.setScrollBarThickness (addressScrollBarThickness);
     addressEditor.setCaretVisible (false);
     addressEditor.setPopupMenuEnabled (true);
     addChildComponent (addressEditor);
@@ -42,7 +43,7 @@ LoginComponent::AccountComponent::AccountComponent (Auth& authToFollow)
 
 LoginComponent::AccountComponent::~AccountComponent()
 {
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
+    for (auto* button : allButtons())
         button->removeListener (this);
 }
 
@@ -52,7 +53,7 @@ void LoginComponent::AccountComponent::update()
     // in, and they never see this panel.
     accountLink.setVisible (false);
 
-    for (auto* button : { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton })
+    for (auto* button : allButtons())
         button->setVisible (false);
 
     const auto manual = auth.error.isEmpty() && auth.getSessionState() == Auth::signingInState
@@ -93,6 +94,11 @@ void LoginComponent::AccountComponent::update()
             signInButton.setVisible (true);
             break;
     }
+}
+
+std::array<juce::TextButton*, 5> LoginComponent::AccountComponent::allButtons()
+{
+    return { &signInButton, &signOutButton, &cancelButton, &dismissButton, &copyAddressButton };
 }
 
 juce::Font LoginComponent::AccountComponent::textFont() const
@@ -185,6 +191,7 @@ void LoginComponent::AccountComponent::buttonClicked (juce::Button* button)
     else if (button == &copyAddressButton)
     {
         Clipboard::copyText (auth.manualSignInAddress);
+        copyAddressButton.showCopied();
     }
     else if (button == &dismissButton)
     {
@@ -201,6 +208,10 @@ LoginComponent::LoginComponent (Auth& authToFollow)
     backgroundLogo.setAlpha (0.2f);
 
     addAndMakeVisible (backgroundLogo);
+    introductionText.setText (introduction);
+    introductionText.setJustification (juce::Justification::centredTop);
+    introductionText.setTextColour (VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0xcc));
+    addChildComponent (introductionText);
     addAndMakeVisible (account);
 
     if (auth.environment != "production")
@@ -212,6 +223,9 @@ LoginComponent::LoginComponent (Auth& authToFollow)
         addAndMakeVisible (environmentLabel);
     }
 
+    // The introduction's face, should no look-and-feel change come before
+    // the panel is first shown.
+    lookAndFeelChanged();
     auth.addListener (this);
 }
 
@@ -263,6 +277,7 @@ void LoginComponent::resized()
 
     logoArea = { (w - 180) / 2, logoY, 180, logoHeight };
     textArea = { (w - textWidth) / 2, textY, textWidth, introduction };
+    introductionText.setBounds (textArea);
 
     account.setBounds (0, juce::jmax ((h - accountHeight) / 2, textArea.getBottom() + 12), w, accountHeight);
     account.resized();
@@ -318,8 +333,18 @@ void LoginComponent::paint (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient::vertical (top, box.getY(), bottom, box.getBottom()));
         g.fillPath (logo);
     }
+}
 
-    g.setColour (VqLookAndFeel::VqVintageGreen.withAlpha ((juce::uint8) 0xcc));
-    FittedText::draw (g, introduction, textArea.toFloat(), juce::Justification::centredTop, lookAndFeel->getFont().withHeight (12.0f));
+// The introduction in the look-and-feel's label face; under any other
+// look-and-feel the panel shows its background only.
+void LoginComponent::lookAndFeelChanged()
+{
+    auto* lookAndFeel = dynamic_cast<VqLookAndFeel*> (&getLookAndFeel());
+    introductionText.setVisible (lookAndFeel != nullptr);
+
+    if (lookAndFeel != nullptr)
+        introductionText.setFont (lookAndFeel->getFont().withHeight (12.0f));
+
+    resized();
 }
 } // namespace vq

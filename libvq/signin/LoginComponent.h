@@ -2,10 +2,13 @@
 
 #include "libvq/signin/Auth.h"
 #include "libvq/ui/AnimatedLogo.h"
+#include "libvq/ui/CopyTextButton.h"
 #include "libvq/ui/HyperlinkLabel.h"
+#include "libvq/ui/ScrollingText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <optional>
 
 namespace vq
@@ -45,16 +48,19 @@ public:
         juce::TextButton dismissButton { "DISMISS" };
 
         // The sign-in page's address while no browser could be started:
-        // selectable, and copied whole by copyAddressButton.
+        // selectable, scrolled when it is taller than its field, and copied
+        // whole by copyAddressButton.
         juce::TextEditor addressEditor;
-        juce::TextButton copyAddressButton { "COPY" };
+        CopyTextButton copyAddressButton;
 
         static constexpr const char* manualAddressText =
             "Your web browser could not be started. Open this address in a browser to sign in:";
         static constexpr int sideMargin = 16;
         static constexpr int maxAddressHeight = 52;
+        static constexpr int addressScrollBarThickness = 8;
 
     private:
+        std::array<juce::TextButton*, 5> allButtons();
         int getTextHeight() const;
         int getAddressHeight() const;
         juce::Font textFont() const;
@@ -67,6 +73,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     void authSessionChanged() override;
     void authErrorChanged() override;
@@ -80,6 +87,9 @@ public:
     AccountComponent account;
     AnimatedLogo backgroundLogo;
     juce::Label environmentLabel;
+    // The introduction, in textArea: made smaller on a low panel, and
+    // scrolled once it would be smaller than a person reads.
+    ScrollingText introductionText;
     juce::Rectangle<int> textArea;
     juce::Rectangle<int> logoArea;
 

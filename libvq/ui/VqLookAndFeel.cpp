@@ -171,8 +171,7 @@ void VqLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         g.setFont (getLabelFont (label));
 
         // Never cut at the edge: made smaller, then wrapped, as the box allows.
-        const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        FittedText::draw (g, label.getText(), textArea.toFloat(), label.getJustificationType(), getLabelFont (label));
+        FittedText::drawLabel (g, label);
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }

@@ -99,8 +99,9 @@ public:
     const juce::Font& getBoldFont() const override;
 
     // The tooltip text as both tooltip operations lay it out: centred,
-    // point height 9, balanced lines no wider than 400.
-    juce::TextLayout getTooltipLayout (const juce::String& text);
+    // point height 9, balanced lines no wider than 400; where that is wider
+    // than maxWidth (a narrow window), plain lines no wider than maxWidth.
+    juce::TextLayout getTooltipLayout (const juce::String& text, float maxWidth = 400.0f);
 
 private:
     juce::SharedResourcePointer<SharedResources> resources;

@@ -8,7 +8,7 @@
 
 namespace vq
 {
-juce::TextLayout VqLookAndFeel::getTooltipLayout (const juce::String& text)
+juce::TextLayout VqLookAndFeel::getTooltipLayout (const juce::String& text, float maxWidth)
 {
     juce::AttributedString attributed;
     attributed.setJustification (juce::Justification::centred);
@@ -18,13 +18,22 @@ juce::TextLayout VqLookAndFeel::getTooltipLayout (const juce::String& text)
 
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (attributed, 400.0f);
+
+    // Too wide for a narrow window: plainly wrapped to its width instead.
+    // Unlike balanced lines, plain ones break the same at any width from
+    // their own up to maxWidth, so drawing gets the lines the bounds had.
+    if (layout.getWidth() > maxWidth)
+        layout.createLayout (attributed, juce::jmax (1.0f, maxWidth));
+
     return layout;
 }
 
 juce::Rectangle<int> VqLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                       juce::Rectangle<int> parentArea)
 {
-    const auto layout = getTooltipLayout (tipText);
+    // An area narrower than the tip would be wraps its lines: limited
+    // afterwards, the tip would cut its text at both sides.
+    const auto layout = getTooltipLayout (tipText, (float) parentArea.getWidth() - 14.0f);
     const auto w = (int) (layout.getWidth() + 14.0f);
     const auto h = (int) (layout.getHeight() + 6.0f);
 
@@ -41,7 +50,10 @@ juce::Rectangle<int> VqLookAndFeel::getTooltipBounds (const juce::String& tipTex
 void VqLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.fillAll (findColour (juce::TooltipWindow::backgroundColourId));
-    getTooltipLayout (text).draw (g, juce::Rectangle<float> ((float) width, (float) height));
+
+    // Laid out again no wider than the bounds made room for: the width was
+    // the layout's plus 14, cut to whole pixels, so 13 keeps every line.
+    getTooltipLayout (text, (float) width - 13.0f).draw (g, juce::Rectangle<float> ((float) width, (float) height));
 }
 
 void VqLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,

@@ -230,6 +230,10 @@ void AssistantWindow::lookAndFeelChanged()
 {
     juce::DocumentWindow::lookAndFeelChanged();
 
+    // The look-and-feel makes the close button anew each time.
+    if (auto* closeButton = getCloseButton())
+        closeButton->setTooltip (closeTip);
+
     auto& lookAndFeel = getLookAndFeel();
     const auto normal = lookAndFeel.findColour (VqLookAndFeel::iconColourId);
     const auto over = normal.withMultipliedBrightness (1.2f);

@@ -6,6 +6,7 @@
 #include "libvq/signin/Auth.h"
 #include "libvq/signin/LoginComponent.h"
 #include "libvq/ui/AnimatedLogo.h"
+#include "libvq/ui/WindowTooltip.h"
 #include "libvq/window/ChatComponent.h"
 #include "libvq/window/HistoryComponent.h"
 #include "libvq/window/TutorialManager.h"
@@ -90,6 +91,7 @@ public:
     // The name the window manager shows (taskbar, window switcher); the
     // title bar itself shows the logo instead.
     static constexpr const char* windowTitle = "V.Q.";
+    static constexpr const char* closeTip = "Close";
     static constexpr int defaultHeight = 500;
     static constexpr int minimumSize = 300;
     static constexpr int maximumSize = 10000;
@@ -173,7 +175,7 @@ public:
     // title bar's buttons and every page explain their buttons. It exists
     // only while the window is shown: its timer would otherwise tick for a
     // hidden window.
-    std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
+    std::optional<juce::SharedResourcePointer<WindowTooltip>> tooltipWindow;
     bool settingsMenuOpen = false;
     std::unordered_set<std::shared_ptr<ClientConversation>> listenedConversations;
     ForegroundAlwaysOnTop alwaysOnTop { *this };

@@ -58,6 +58,7 @@ ChatComponent::ChatComponent (VqAssistantServer& e)
     addChildComponent (promptEditor);
 
     postButton.addListener (this);
+    postButton.setTooltip ("Send");
     addChildComponent (postButton);
 
     // The tooltip window (whose timer runs as long as it exists) comes when

@@ -3,6 +3,7 @@
 #include "libvq/assistant/ClientConversation.h"
 #include "libvq/assistant/VqAssistantServer.h"
 #include "libvq/ui/PostButton.h"
+#include "libvq/ui/WindowTooltip.h"
 #include "libvq/ui/WindowVisibilityWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -110,7 +111,7 @@ public:
     // The tooltips and the prompt's blinking caret run timers of their own
     // (the tooltips watch the mouse); they exist only while the window is
     // shown.
-    std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
+    std::optional<juce::SharedResourcePointer<WindowTooltip>> tooltipWindow;
     WindowVisibilityWatch windowWatch { *this, [this] { windowShownOrHidden(); } };
     void windowShownOrHidden();
     std::shared_ptr<ClientConversation> listenedConversation;

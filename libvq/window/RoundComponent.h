@@ -5,6 +5,7 @@
 #include "libvq/ui/EmojiFont.h"
 #include "libvq/ui/MessageComponent.h"
 #include "libvq/ui/RotatingLogo.h"
+#include "libvq/ui/WindowTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,7 +81,7 @@ public:
             juce::String planText;
             // Held only while the tip shows: the tooltip window watches the
             // mouse on a timer of its own.
-            std::optional<juce::SharedResourcePointer<juce::TooltipWindow>> tooltipWindow;
+            std::optional<juce::SharedResourcePointer<WindowTooltip>> tooltipWindow;
             // Held for the line's life, so the face is parsed once, not at
             // every paint that builds the line.
             juce::SharedResourcePointer<EmojiFont> emoji;

@@ -28,7 +28,7 @@ struct Panel
     {
         juce::StringArray names;
 
-        for (auto* button : { &account().copyAddressButton, &account().signInButton, &account().signOutButton,
+        for (auto* button : { static_cast<juce::TextButton*> (&account().copyAddressButton), &account().signInButton, &account().signOutButton,
                               &account().cancelButton, &account().dismissButton })
             if (button->isVisible())
                 names.add (button->getButtonText() + (button->isEnabled() ? "" : " (disabled)"));

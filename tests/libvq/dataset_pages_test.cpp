@@ -214,12 +214,12 @@ TEST (DatasetContentPages, FitTheColumnsToTheTextsAndFollowADraggedEdge)
 
     // Short texts: every column at its title's minimum except the name,
     // which takes what a row leaves its columns (the row less its 20-pixel
-    // selector and the 12-pixel scroll-bar lane); the header's last column
-    // reaches over the lane.
+    // selector and the 12-pixel scroll-bar lane); the header is as wide as
+    // the rows.
     const int columns = w - 32;
     const int minId = header.sortFields[0]->getMinimumWidth();
     const int minAuthor = header.sortFields[2]->getMinimumWidth();
-    EXPECT_EQ (header.getColumnWidths(), (std::vector<int> { minId, columns - minId - minAuthor, minAuthor + 12 }));
+    EXPECT_EQ (header.getColumnWidths(), (std::vector<int> { minId, columns - minId - minAuthor, minAuthor }));
     const auto& row = *page.presetComponents[0];
     EXPECT_EQ (row.columnWidths[0], minId);
     EXPECT_EQ (row.nameLabel.getX(), 20 + 1 + minId);
@@ -283,6 +283,14 @@ TEST (DatasetContentPages, ShowEveryAuthorAndTitleWholeWithHeaderAndRowsInLine)
         const auto widths = header.getColumnWidths();
         const int nameEnd = 20 + widths[0] + widths[1];
         EXPECT_EQ (nameEnd + widths[2], header.getWidth());
+
+        // The last title ends where the rows end, not over the scroll bar's
+        // lane beside them.
+        const auto& lastRow = *page.presetComponents.back();
+        const auto rowsRight = page.getLocalArea (&lastRow, lastRow.getLocalBounds()).getRight();
+        const auto& author = *header.sortFields[2];
+        EXPECT_EQ (page.getLocalArea (&author, author.getLocalBounds()).getRight(), rowsRight);
+        EXPECT_EQ (rowsRight, page.viewport.getRight() - vq::DatasetContentPage::scrollBarLane);
 
         for (auto& row : page.presetComponents)
         {
@@ -509,6 +517,8 @@ TEST (DatasetUploadPages, ShowTheFourStatesOfTheUpload)
         { "", "", "Uploading...", VqLookAndFeel::VqVintageGreen, true, false, false, false },
         { "timed out", "", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, true, true, false, false },
         { "Upload failed, HTTP status code 500", "", "Error: The upload failed (the server answered 500). Try again.",
+          VqLookAndFeel::ErrorRed, true, true, false, false },
+        { "Upload failed, HTTP status code 503: storage unavailable", "", "Error: The upload failed (the server answered 503). Try again.",
           VqLookAndFeel::ErrorRed, true, true, false, false },
         { "", "ds-42", "Uploaded successfully.", VqLookAndFeel::VqVintageGreen, false, false, true, true },
         { "late", "ds-42", "Error: The upload failed. Check your connection and try again.", VqLookAndFeel::ErrorRed, false, true, false, true },

@@ -1,5 +1,6 @@
 #include "libvq/EndpointTestSupport.h"
 #include "libvq/api/Dataset.h"
+#include "libvq/api/HttpExchange.h"
 #include "libvq/api/RequestScheduler.h"
 
 #include <atomic>
@@ -151,6 +152,24 @@ TEST_F (DatasetUpload, WhatTheUploadAddressAnswers)
         { "a redirect", members ({ { "status", 302 }, { "headers", members ({ { "Location", service.baseUrl() + "/elsewhere" } }) } }),
           302, "Upload failed, HTTP status code 302" },
         { "dropped", members ({ { "drop", true } }), std::nullopt, "Server returned malformed HTTP response" },
+
+        // A refusal's reason, as the service gives it, follows the status.
+        { "the service's reason", members ({ { "status", 500 }, { "json", members ({ { "errorMessage", "storage unavailable" } }) } }),
+          500, "Upload failed, HTTP status code 500: storage unavailable" },
+        { "a plain-text reason, on one line", members ({ { "status", 503 }, { "content_type", "text/plain" },
+                                                         { "body", "storage unavailable\r\n\ttry again later\n" } }),
+          503, "Upload failed, HTTP status code 503: storage unavailable   try again later" },
+        { "an error page says nothing readable", members ({ { "status", 502 }, { "content_type", "text/html" },
+                                                            { "body", "<html><body><h1>Bad Gateway</h1></body></html>" } }),
+          502, "Upload failed, HTTP status code 502" },
+        { "an answer without a reason", members ({ { "status", 500 }, { "json", members ({ { "code", 7 } }) } }),
+          500, "Upload failed, HTTP status code 500" },
+        { "a long reason is cut", members ({ { "status", 500 }, { "json", members ({ { "message", juce::String::repeatedString ("slow ", 60) } }) } }),
+          500, "Upload failed, HTTP status code 500: " + juce::String::repeatedString ("slow ", 40).trimEnd() + "..." },
+
+        // A body too long to be read still leaves its status.
+        { "a body past the bound on what is read", members ({ { "status", 500 }, { "size", vq::maxResponseBytes + 1 } }),
+          500, "Upload failed, HTTP status code 500" },
     };
 
     for (const auto& c : cases)

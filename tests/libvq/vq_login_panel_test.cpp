@@ -118,6 +118,51 @@ TEST_F (LoginPanel, AccountLineFollowsTheStateAndAnErrorWinsWithDismiss)
     auth->sendSessionChanged();
 }
 
+// COPY says it copied, as the dataset page's copy does: "COPIED" for two
+// seconds in place of its caption, then "COPY" again.
+TEST_F (LoginPanel, CopyingTheAddressSaysCopiedForAMoment)
+{
+    Panel panel (*auth);
+    auto& copy = panel.account().copyAddressButton;
+    auth->signingIn = true;
+    auth->manualSignInAddress = "http://127.0.0.1:9/login?client_id=client&state=abc";
+    auth->sendSessionChanged();
+    ASSERT_TRUE (copy.isVisible());
+
+    // The caption as the button draws it.
+    const auto caption = [&copy]
+    {
+        struct Captions : public vq::FittedText::Recorder
+        {
+            Captions() { vq::FittedText::setRecorder (this); }
+            ~Captions() override { vq::FittedText::setRecorder (nullptr); }
+            void textDrawn (const vq::FittedText::Drawn& d) override { texts.add (d.whole ? d.text : "<cut>"); }
+            juce::StringArray texts;
+        } captions;
+
+        copy.createComponentSnapshot (copy.getLocalBounds());
+        return captions.texts.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (caption(), "COPY");
+
+    juce::StringArray copies;
+    const auto previous = Clipboard::setSink ([&copies] (const juce::String& text) { copies.add (text); });
+    const auto start = juce::Time::getMillisecondCounter();
+    copy.triggerClick();
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return ! copies.isEmpty(); }, 5000));
+    EXPECT_EQ (copies, juce::StringArray (auth->manualSignInAddress));
+    EXPECT_EQ (caption(), "COPIED");
+
+    ASSERT_TRUE (vqtest::pumpUntil ([&] { return caption() == "COPY"; }, 10000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 1990u);
+    Clipboard::setSink (previous);
+
+    auth->manualSignInAddress.clear();
+    auth->signingIn = false;
+    auth->sendSessionChanged();
+}
+
 TEST_F (LoginPanel, LayoutAtEveryWidth)
 {
     struct Case { int w, h, textWidth; };
@@ -208,11 +253,29 @@ TEST_F (LoginPanel, EnvironmentStripOnlyOutsideProduction)
     EXPECT_NEAR (red.getCentreX(), 250, 3);
 }
 
+// The panel's own painting with its introduction over it, and nothing of
+// the account line or the background logo.
+juce::Image paintPanelAndIntroduction (vq::LoginComponent& component)
+{
+    return vquitest::paintImage (component.getWidth(), component.getHeight(), [&component] (juce::Graphics& g)
+    {
+        component.paint (g);
+        auto& introduction = component.introductionText;
+
+        if (introduction.isVisible())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (introduction.getPosition());
+            introduction.paintEntireComponent (g, true);
+        }
+    });
+}
+
 TEST_F (LoginPanel, PaintsLogoAndTextOnlyUnderTheLibraryLookAndFeel)
 {
     Panel panel (*auth, 500, 600);
     auto& component = panel.component;
-    const auto image = vquitest::paintOwn (component);
+    const auto image = paintPanelAndIntroduction (component);
 
     // Background, the logo in its box in green, the introduction in its box.
     EXPECT_TRUE (vquitest::sameColour (image.getPixelAt (5, 5), vq::VqLookAndFeel::DarkGrey));
@@ -241,7 +304,7 @@ TEST_F (LoginPanel, PaintsLogoAndTextOnlyUnderTheLibraryLookAndFeel)
     // Under another look-and-feel only the background is painted.
     juce::LookAndFeel_V4 otherLookAndFeel;
     component.setLookAndFeel (&otherLookAndFeel);
-    const auto plain = vquitest::paintOwn (component);
+    const auto plain = paintPanelAndIntroduction (component);
     const auto first = plain.getPixelAt (0, 0);
     EXPECT_EQ (first.getAlpha(), 255);
     EXPECT_EQ (vquitest::countPixels (plain, [first] (juce::Colour c) { return c != first; }), 0);

@@ -248,8 +248,6 @@ TEST (VqLookAndFeelTooltips, OpenAwayFromThePointerAndStayInsideTheArea)
         { shortTip, { 500, 400 }, screen, { 524, 406, small.x, small.y } },
         // Near the right edge the tip is pushed back inside.
         { longTip, { 290, 100 }, { 0, 0, 600, 400 }, { 600 - large.x, 106, large.x, large.y } },
-        // An area smaller than the tip limits its size.
-        { longTip, { 60, 55 }, { 50, 50, 100, 20 }, { 50, 50, 100, 20 } },
     };
 
     for (const auto& c : cases)
@@ -257,6 +255,28 @@ TEST (VqLookAndFeelTooltips, OpenAwayFromThePointerAndStayInsideTheArea)
         SCOPED_TRACE (c.pointer.toString().toStdString());
         EXPECT_EQ (lookAndFeel.getTooltipBounds (c.text, c.pointer, c.area), c.expected);
     }
+
+    // An area smaller than the tip limits its size.
+    const juce::Rectangle<int> tiny (50, 50, 100, 20);
+    const auto limited = lookAndFeel.getTooltipBounds (longTip, { 60, 55 }, tiny);
+    EXPECT_TRUE (tiny.contains (limited)) << limited.toString();
+    EXPECT_EQ (limited.getHeight(), 20);
+
+    // An area narrower than the tip's lines (a small window) wraps them to
+    // its width: the tip stays inside and its text is drawn whole, not cut
+    // at both sides.
+    const juce::Rectangle<int> narrow (0, 0, 240, 400);
+    const auto wrapped = lookAndFeel.getTooltipBounds (longTip, { 20, 20 }, narrow);
+    EXPECT_TRUE (narrow.contains (wrapped)) << wrapped.toString();
+    EXPECT_GT (wrapped.getHeight(), large.y);
+    const auto wrappedImage = vquitest::paintImage (wrapped.getWidth(), wrapped.getHeight(), [&] (juce::Graphics& g)
+    {
+        lookAndFeel.drawTooltip (g, longTip, wrapped.getWidth(), wrapped.getHeight());
+    });
+    const auto ink = vquitest::inkBounds (wrappedImage, [] (juce::Colour c) { return c.getBrightness() > 0.2f; });
+    EXPECT_GE (ink.getX(), 3) << ink.toString();
+    EXPECT_LE (ink.getRight(), wrapped.getWidth() - 3) << ink.toString();
+    EXPECT_LE (ink.getBottom(), wrapped.getHeight()) << ink.toString();
 
     // Drawn flat on the tooltip background, the text in its colour.
     const auto image = vquitest::paintImage (small.x, small.y, [&] (juce::Graphics& g)

@@ -4,6 +4,7 @@
 #include "libvq/ui/VqLookAndFeel.h"
 #include "libvq/window/AssistantWindow.h"
 #include "libvq/window/RoundComponent.h"
+#include "platform/Clipboard.h"
 #include "tests/ui/TextFitSupport.h"
 #include "tests/ui/XScreen.h"
 #include "tests/ui/XTestInput.h"
@@ -18,13 +19,17 @@
 
 // The assistant's window as a person reads it, on a private X server over
 // an engine talking to the fake service: every page and state (the sign-in
-// panel with its errors, chat with a failed post and with an engine error,
-// history, the settings menu, each dataset step) drawn at the minimum size,
-// the default size and a large one with no text shortened or reaching past
-// what holds it; every text colour against what it is drawn on at 3:1 or
-// better, the prompt's hint measured on the page; the window's name as the
-// window manager reads it; a tooltip on every icon button. Snapshots of each
-// page at 300 x 300 and at the default size land in the screenshot folder.
+// panel with its errors and without a browser, chat with a failed post and
+// with an engine error, history, the settings menu, each dataset step, long
+// preset names) drawn at the minimum size, the default size and a large one
+// with no text cut, none smaller than a person reads, a single line
+// shortened only where its tooltip gives it whole, and nothing reaching past
+// what holds it; blocks too tall for their box at that size scroll under
+// the wheel; tips show inside the window and off what they explain; every
+// text colour against what it is drawn on at 3:1 or better, the prompt's
+// hint measured on the page; the window's name as the window manager reads
+// it; a tooltip on every icon button. Snapshots of each page at 300 x 300
+// and at the default size land in the screenshot folder.
 namespace
 {
 using namespace vqtest;
@@ -36,6 +41,12 @@ juce::File screenshotFolder()
     return juce::File (CORVELL_SCREENSHOT_DIR);
 }
 
+// The smallest text height read without effort at scale 1, in pixels.
+constexpr float smallestReadable = 9.0f;
+
+// A preset name longer than any column of the table at the minimum size.
+constexpr const char* longPresetName = "Glue Bus Medium Attack mit noch mehr Text im Namen";
+
 struct Recorder : public vq::FittedText::Recorder
 {
     Recorder() { vq::FittedText::setRecorder (this); }
@@ -44,13 +55,29 @@ struct Recorder : public vq::FittedText::Recorder
     void textDrawn (const vq::FittedText::Drawn& drawn) override
     {
         ++count;
-        if (! drawn.whole)
-            shortened.add ("\"" + drawn.text + "\" (box " + juce::String (drawn.area.getWidth(), 1) + " x "
-                           + juce::String (drawn.area.getHeight(), 1) + ", at " + juce::String (drawn.fontHeight, 1) + " px)");
+        const auto description = "\"" + drawn.text + "\" (box " + juce::String (drawn.area.getWidth(), 1) + " x "
+                                 + juce::String (drawn.area.getHeight(), 1) + ", at " + juce::String (drawn.fontHeight, 1) + " px)";
+
+        if (drawn.shortened)
+            shortened.add (drawn.text);
+        else if (! drawn.whole)
+            cut.add (description);
+        else
+            drawnWhole.add (drawn.text);
+
+        if (drawn.fontHeight < smallest)
+        {
+            smallest = drawn.fontHeight;
+            smallestText = description;
+        }
     }
 
     int count = 0;
-    juce::StringArray shortened;
+    // Single lines shortened with an ellipsis, texts cut any other way, and
+    // the texts drawn whole.
+    juce::StringArray shortened, cut, drawnWhole;
+    float smallest = 1000.0f;
+    juce::String smallestText;
 };
 
 // WCAG's relative luminance and contrast ratio, computed here from the
@@ -177,10 +204,25 @@ protected:
             Recorder recorder;
             const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
             EXPECT_GT (recorder.count, 0);
-            EXPECT_TRUE (recorder.shortened.isEmpty()) << recorder.shortened.joinIntoString ("\n");
+            EXPECT_TRUE (recorder.cut.isEmpty()) << recorder.cut.joinIntoString ("\n");
+
+            // Nothing smaller than a person reads.
+            EXPECT_GE (recorder.smallest, smallestReadable - 0.01f) << recorder.smallestText;
 
             std::vector<juce::Label*> labels;
             collect (*window, labels);
+
+            // A single line shortened to fit gives its whole text as its tip.
+            for (const auto& text : recorder.shortened)
+            {
+                const auto shown = std::find_if (labels.begin(), labels.end(), [&] (juce::Label* label)
+                {
+                    return label->getText() == text && visibleWithin (*label, *window) && vq::FittedText::arrangeLabel (*label).shortened;
+                });
+
+                ASSERT_NE (shown, labels.end()) << text;
+                EXPECT_EQ (tooltip().getTipFor (**shown), text);
+            }
 
             for (auto* label : labels)
                 if (label->getText().trim().isNotEmpty() && visibleWithin (*label, *window) && ! label->isBeingEdited())
@@ -214,6 +256,72 @@ protected:
     }
 
     vq::Auth& auth() { return *api->auth; }
+
+    // A view taller than its box scrolls to its end under the mouse wheel,
+    // turned over `target` as a person would.
+    void expectWheelScrollsToTheEnd (juce::Viewport& view, juce::Component& target)
+    {
+        auto* viewed = view.getViewedComponent();
+        ASSERT_NE (viewed, nullptr);
+        ASSERT_GT (viewed->getHeight(), view.getViewHeight());
+        EXPECT_TRUE (view.getVerticalScrollBar().isVisible());
+
+        guitest::XTestInput input;
+        ASSERT_TRUE (input.isAvailable());
+        input.moveTo (target, target.getLocalBounds().getCentre().toFloat());
+        const auto atEnd = [&] { return view.getViewPositionY() + view.getViewHeight() >= viewed->getHeight(); };
+        constexpr auto wheelDown = (guitest::XTestInput::Button) 5;
+
+        for (int turn = 0; turn < 60 && ! atEnd(); ++turn)
+        {
+            input.press (wheelDown);
+            input.release (wheelDown);
+            settle();
+        }
+
+        EXPECT_TRUE (atEnd()) << view.getViewPositionY() << " + " << view.getViewHeight() << " of " << viewed->getHeight();
+    }
+
+    // Rests the pointer on `target` until the window's tip shows, as a
+    // person waits for it. False when it never shows.
+    bool hoverUntilTipShows (juce::Component& target, juce::Point<float> where)
+    {
+        guitest::XTestInput input;
+
+        if (! input.isAvailable())
+            return false;
+
+        // Off the window first, so that the tip of whatever was under the
+        // pointer goes.
+        input.moveTo (*window, { -40.0f, -40.0f });
+
+        if (! guitest::waitFor ([this] { return ! tooltip().isVisible(); }))
+            return false;
+
+        input.moveTo (target, where);
+        return guitest::waitFor ([this] { return tooltip().isVisible() && tooltip().getWidth() > 0; });
+    }
+
+    // The tip, in the coordinates of the page it is drawn in, lies inside
+    // the page away from its edges and off the area of what it explains.
+    void expectTipInsideAndOff (juce::Component& explained)
+    {
+        auto& tip = tooltip();
+        auto* page = tip.getParentComponent();
+        ASSERT_NE (page, nullptr);
+        const auto bounds = tip.getBounds();
+        const auto area = page->getLocalArea (&explained, explained.getLocalBounds());
+
+        EXPECT_TRUE (page->getLocalBounds().reduced (vq::WindowTooltip::edgeMargin).contains (bounds))
+            << bounds.toString() << " in " << page->getLocalBounds().toString();
+        EXPECT_FALSE (bounds.intersects (area)) << bounds.toString() << " over " << area.toString();
+    }
+
+    vq::WindowTooltip& tooltip()
+    {
+        // The window holds it while it is shown, which it is throughout.
+        return **window->tooltipWindow;
+    }
 
     AssistantWindow* window = nullptr;
 };
@@ -284,7 +392,8 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
         " {\"id\": \"9\", \"name\": \"Room Pump\", \"author\": \"Corvell Audio\"},"
         " {\"id\": \"10\", \"name\": \"Slow Opto\", \"author\": \"Corvell Audio\"},"
         " {\"id\": \"11\", \"name\": \"Fast Peak\", \"author\": \"Corvell Audio\"},"
-        " {\"id\": \"12\", \"name\": \"Soft Knee\", \"author\": \"Corvell Audio\"}]")));
+        " {\"id\": \"12\", \"name\": \"Soft Knee\", \"author\": \"Corvell Audio\"},"
+        " {\"id\": \"13\", \"name\": \"" + juce::String (longPresetName) + "\", \"author\": \"Kristiina Oksanen-Halvorsen\"}]")));
     server->setPage (vq::VqAssistantServer::datasetBuilderPage);
     settle();
     ASSERT_EQ (window->getContentComponent(), &window->datasetComponent);
@@ -315,14 +424,16 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
     builder.step = 2;
     builder.sendChanged();
     generate.results = { { vq::DatasetGenerateModel::success, "Glue Bus Medium Attack" },
-                         { vq::DatasetGenerateModel::invalidSettings, "Drum Smash" } };
+                         { vq::DatasetGenerateModel::invalidSettings, "Drum Smash" },
+                         { vq::DatasetGenerateModel::success, longPresetName },
+                         { vq::DatasetGenerateModel::invalidSettings, longPresetName } };
     generate.sendChanged();
     expectReadable ("dataset-generate");
 
     auto& upload = *builder.uploadModel;
     builder.step = 3;
     builder.sendChanged();
-    upload.error = "Upload failed, HTTP status code 500";
+    upload.error = "Upload failed, HTTP status code 500: storage unavailable";
     upload.sendChanged();
     EXPECT_EQ (window->datasetComponent.uploadPage.statusLabel.getText(), "Error: The upload failed (the server answered 500). Try again.");
     expectReadable ("dataset-upload-failed");
@@ -355,10 +466,134 @@ TEST_F (ReadingWindow, EveryPageAndStateIsDrawnWholeFromTheMinimumSizeUp)
     ASSERT_TRUE (window->loginComponent.account.addressEditor.isVisible());
     expectReadable ("signin-no-browser");
 
+    // COPY says it copied, whole, at the minimum and the default size.
+    {
+        const auto previous = Clipboard::setSink ([] (const juce::String&) {});
+        auto& copy = window->loginComponent.account.copyAddressButton;
+
+        for (const auto size : { 300, 500 })
+        {
+            window->setSize (size, size);
+            settle();
+            ASSERT_TRUE (pumpUntil ([&copy] { return ! copy.isShowingCopied(); }, 5000));
+            copy.triggerClick();
+            ASSERT_TRUE (pumpUntil ([&copy] { return copy.isShowingCopied(); }, 5000));
+
+            Recorder recorder;
+            const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (recorder.cut.isEmpty()) << recorder.cut.joinIntoString ("\n");
+            EXPECT_TRUE (recorder.drawnWhole.contains ("COPIED")) << recorder.drawnWhole.joinIntoString ("|");
+            EXPECT_TRUE (guitest::savePng (image, screenshotFolder().getChildFile ("assistant-reading-signin-address-copied-"
+                                                                                   + juce::String (size) + "x" + juce::String (size) + ".png")));
+        }
+
+        Clipboard::setSink (previous);
+    }
+
     // The logo stays below the title bar at the minimum size.
     window->setSize (300, 300);
     settle();
     EXPECT_GE (window->loginComponent.logoArea.getY(), vq::LoginComponent::margin);
+
+    // There the address is taller than its field, and the introduction than
+    // its box at the smallest readable size: both scroll to their ends.
+    auto& address = window->loginComponent.account.addressEditor;
+    auto* addressView = [&address]() -> juce::Viewport*
+    {
+        for (auto* child : address.getChildren())
+            if (auto* view = dynamic_cast<juce::Viewport*> (child))
+                return view;
+        return nullptr;
+    }();
+    ASSERT_NE (addressView, nullptr);
+    expectWheelScrollsToTheEnd (*addressView, address);
+
+    auto& introduction = window->loginComponent.introductionText;
+    ASSERT_TRUE (introduction.isScrolling());
+    expectWheelScrollsToTheEnd (introduction.viewport, introduction);
+    EXPECT_TRUE (guitest::savePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                   screenshotFolder().getChildFile ("assistant-reading-signin-no-browser-scrolled-300x300.png")));
+}
+
+// Tips show inside the window, a little away from its edges, and never
+// over what they explain: the close and send buttons', the failed upload's
+// reason under a two-line error at the minimum size, a shortened preset
+// name in its table.
+TEST_F (ReadingWindow, TipsStayInsideTheWindowAndOffWhatTheyExplain)
+{
+    auto& builder = server->datasetBuilder;
+    auto& content = *builder.contentModel;
+    content.replacePresets (vq::DatasetBuilder::readPresetList (juce::JSON::parse (
+        "[{\"id\": \"1\", \"name\": \"Drum Smash\", \"author\": \"Corvell Audio\"},"
+        " {\"id\": \"2\", \"name\": \"" + juce::String (longPresetName) + "\", \"author\": \"Corvell Audio\"}]")));
+
+    for (const auto size : { 300, 500 })
+    {
+        SCOPED_TRACE (size);
+        window->setSize (size, size);
+        server->setPage (vq::VqAssistantServer::chatPage);
+        settle();
+
+        // The title bar's close button and the chat's send button.
+        ASSERT_NE (window->getCloseButton(), nullptr);
+        const std::pair<juce::Button*, const char*> buttons[] = { { window->getCloseButton(), "close" },
+                                                                  { &window->chatComponent.postButton, "send" } };
+
+        for (const auto& [button, name] : buttons)
+        {
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (button->isShowing());
+            ASSERT_TRUE (hoverUntilTipShows (*button, button->getLocalBounds().getCentre().toFloat()));
+            EXPECT_EQ (tooltip().getTipFor (*button), button->getTooltip());
+            expectTipInsideAndOff (*button);
+            EXPECT_TRUE (guitest::savePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                           screenshotFolder().getChildFile ("assistant-reading-" + juce::String (name) + "-tip-"
+                                                                            + juce::String (size) + "x" + juce::String (size) + ".png")));
+        }
+
+        server->setPage (vq::VqAssistantServer::datasetBuilderPage);
+        settle();
+
+        // The table's long name: its whole text, below or above its row.
+        ASSERT_EQ (builder.step, 0);
+        auto& row = *window->datasetComponent.contentPage.presetComponents[1];
+        ASSERT_EQ (row.nameLabel.getText(), longPresetName);
+
+        if (vq::FittedText::arrangeLabel (row.nameLabel).shortened)
+        {
+            ASSERT_TRUE (hoverUntilTipShows (row, row.nameLabel.getBounds().getCentre().toFloat()));
+            EXPECT_EQ (tooltip().getTipFor (row), longPresetName);
+            expectTipInsideAndOff (row);
+            EXPECT_TRUE (guitest::savePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                           screenshotFolder().getChildFile ("assistant-reading-long-name-tip-" + juce::String (size)
+                                                                            + "x" + juce::String (size) + ".png")));
+        }
+        else
+        {
+            EXPECT_GT (size, 300) << "the long name is shortened at the minimum size";
+        }
+
+        // The failed upload: the service's reason, off the two-line error.
+        builder.step = 3;
+        builder.sendChanged();
+        auto& upload = *builder.uploadModel;
+        upload.error = "Upload failed, HTTP status code 500: storage unavailable";
+        upload.sendChanged();
+        settle();
+        auto& status = window->datasetComponent.uploadPage.statusLabel;
+        ASSERT_TRUE (hoverUntilTipShows (status, status.getLocalBounds().getCentre().toFloat()));
+        EXPECT_EQ (tooltip().getTipFor (status), upload.error);
+        expectTipInsideAndOff (status);
+        EXPECT_TRUE (guitest::savePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                       screenshotFolder().getChildFile ("assistant-reading-upload-error-tip-" + juce::String (size)
+                                                                        + "x" + juce::String (size) + ".png")));
+
+        upload.error.clear();
+        upload.sendChanged();
+        builder.step = 0;
+        builder.sendChanged();
+        settle();
+    }
 }
 
 // Every colour pair the window draws text in, composed as it is drawn: at
@@ -468,6 +703,9 @@ TEST_F (ReadingWindow, TheWindowIsNamedForTheWindowManagerAndItsIconButtonsSayWh
     EXPECT_TRUE (shortTip (window->newConversationButton));
     EXPECT_TRUE (shortTip (window->historyButton));
     EXPECT_TRUE (shortTip (window->settingsButton));
+    ASSERT_NE (window->getCloseButton(), nullptr);
+    EXPECT_TRUE (shortTip (*window->getCloseButton()));
+    EXPECT_TRUE (shortTip (window->chatComponent.postButton));
 
     // The answer view's buttons, on a stored round and on a user round.
     auto stored = storedRound ("rd-1", Role::assistant, "glue the bus", settingsOf (-3.0), "Gentle glue.");

@@ -424,7 +424,7 @@ TEST_F (RoundViews, TheModelLineReadsEmojiAndNamesAndItsHotSpotCopiesThePlan)
 
     // The tip shows inside the view, as the chat page holds the tooltip
     // window, not as a window of its own.
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
+    juce::SharedResourcePointer<vq::WindowTooltip> tooltips;
     v.addAndMakeVisible (*tooltips);
 
     juce::String copied;

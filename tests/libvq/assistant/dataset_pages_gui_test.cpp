@@ -1,5 +1,6 @@
 #include "libvq/assistant/DatasetEngineFixture.h"
 #include "libvq/VqUiTestSupport.h"
+#include "libvq/assistant/DatasetPagesWindow.h"
 #include "libvq/dataset/DatasetComponent.h"
 #include "libvq/ui/VqLookAndFeel.h"
 
@@ -15,24 +16,7 @@ namespace
 {
 using vq::VqLookAndFeel;
 
-class Window : public juce::DocumentWindow
-{
-public:
-    Window (VqLookAndFeel& lookAndFeel, juce::Component& content)
-        : juce::DocumentWindow ("Datasets", VqLookAndFeel::MiddleGrey, 0)
-    {
-        setLookAndFeel (&lookAndFeel);
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (26);
-        content.setSize (640, 480);
-        setContentNonOwned (&content, true);
-        content.sendLookAndFeelChange();
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    ~Window() override { setLookAndFeel (nullptr); }
-};
+using Window = datasettest::DatasetPagesWindow;
 
 class DatasetPagesGui : public datasettest::PluginEngineTest<testsupport::ProcessorClient>
 {

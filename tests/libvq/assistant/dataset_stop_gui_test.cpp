@@ -1,4 +1,5 @@
 #include "libvq/DatasetTestSupport.h"
+#include "libvq/assistant/DatasetPagesWindow.h"
 #include "libvq/dataset/DatasetComponent.h"
 #include "libvq/dataset/DatasetStepPages.h"
 #include "libvq/ui/VqLookAndFeel.h"
@@ -46,24 +47,7 @@ struct RunningBuilder
     BuilderFixture fixture;
 };
 
-class Window : public juce::DocumentWindow
-{
-public:
-    Window (VqLookAndFeel& lookAndFeel, juce::Component& content)
-        : juce::DocumentWindow ("Datasets", VqLookAndFeel::MiddleGrey, 0)
-    {
-        setLookAndFeel (&lookAndFeel);
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (26);
-        content.setSize (640, 480);
-        setContentNonOwned (&content, true);
-        content.sendLookAndFeelChange();
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    ~Window() override { setLookAndFeel (nullptr); }
-};
+using Window = datasettest::DatasetPagesWindow;
 } // namespace
 
 class DatasetStop : public ::testing::Test

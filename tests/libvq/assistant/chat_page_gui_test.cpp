@@ -571,33 +571,83 @@ TEST_P (ChatPageEndToEnd, APromptBecomesADescribedAnswerAndAFailedOneIsRetried)
 INSTANTIATE_TEST_SUITE_P (Sizes, ChatPageEndToEnd, ::testing::Values (std::pair (500, 500), std::pair (1000, 800)));
 } // namespace
 
-// White space only is no prompt: the button stays off, the prompt as dim as
-// an empty one, and neither Return nor the button sends it.
+// White space only is no prompt, in Unicode's sense of white space and not
+// only ASCII's: the button stays off, the prompt as dim as an empty one,
+// and neither Return nor the button sends anything to the service. One
+// visible character among the same spaces makes a prompt of it.
 TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
 {
     auto& p = showPage (500, 500);
     const auto emptyAlpha = p.promptEditor.getAlpha();
     ASSERT_LT (emptyAlpha, 1.0f);
 
-    for (const auto* blank : { " ", "   ", "\t", " \t  " })
+    const auto text = [] (std::initializer_list<juce::juce_wchar> characters)
     {
-        SCOPED_TRACE (juce::String (blank).replace ("\t", "<tab>").toStdString());
+        juce::String result;
+        for (auto c : characters)
+            result += juce::String::charToString (c);
+        return result;
+    };
+
+    const auto sentToTheService = [this]
+    {
+        int count = 0;
+        for (const auto& request : service.requests())
+            count += request["method"].toString() != "GET" ? 1 : 0;
+        return count;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String prompt;
+        bool isAPrompt;
+    };
+
+    const Case cases[] = {
+        { "spaces", "   ", false },
+        { "a tab among spaces", " \t  ", false },
+        { "no-break spaces", text ({ 0xa0, 0xa0, 0xa0 }), false },
+        { "an em space", text ({ 0x2003 }), false },
+        { "a thin space", text ({ 0x2009 }), false },
+        { "an ideographic space", text ({ 0x3000 }), false },
+        { "mixed with tabs and line breaks", text ({ '\t', 0xa0, '\n', 0x3000, ' ', 0x2009, '\n', 0x2003 }), false },
+        { "a visible character among them", text ({ 0xa0, 0x3000, 'x', 0x2003 }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         p.promptEditor.clear();
         settle();
-        type (blank);
+        const auto sentBefore = sentToTheService();
+        const auto localRoundsBefore = server->selectedConversation->localRounds.size();
 
-        EXPECT_FALSE (p.postButton.isEnabled());
-        EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), emptyAlpha);
+        type (c.prompt);
+        EXPECT_EQ (p.promptEditor.getText(), c.prompt);
+        EXPECT_EQ (p.postButton.isEnabled(), c.isAPrompt);
+        EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), c.isAPrompt ? 1.0f : emptyAlpha);
+
+        if (! c.isAPrompt)
+        {
+            pressReturn();
+            p.postButton.triggerClick();
+            settle();
+            pumpUntil ([] { return false; }, 200);
+            EXPECT_EQ (sentToTheService(), sentBefore);
+            EXPECT_EQ (server->selectedConversation->localRounds.size(), localRoundsBefore);
+            EXPECT_EQ (p.promptEditor.getText(), c.prompt);
+            continue;
+        }
+
+        // The control: the same kind of text with something to read in it
+        // is sent as typed.
         pressReturn();
-        p.postButton.triggerClick();
-        settle();
-        EXPECT_EQ (roundPosts(), 0);
+        ASSERT_TRUE (pumpUntil ([&] { return sentToTheService() > sentBefore; }, 20000));
+        const auto creations = requestsTo ("POST", "/products/zstl/conversations");
+        ASSERT_FALSE (creations.isEmpty());
+        EXPECT_EQ (creations.getLast()["body_json"]["prompt"].toString(), c.prompt);
     }
-
-    // A character after the spaces makes a prompt of it.
-    type ("x");
-    EXPECT_TRUE (p.postButton.isEnabled());
-    EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), 1.0f);
 }
 
 // The service back, CLOSE on the error of the failed start is enough: the

@@ -734,3 +734,130 @@ TEST_F (ChatPageAfterAFailedStart, ShowingTheWindowOrALaterAnswerAlsoFetchesWhat
         EXPECT_EQ (requestsFor ("/me"), meAsked + 1);
     }
 }
+
+// A start that failed shows its error. Once the service is back and the
+// user's record and the models have come, because the window was shown or
+// because a later request was answered, that error is out of date: it goes
+// by itself, without CLOSE, and the chat posts. An error about anything
+// else stays: a failed post's reason, and an engine error that is not the
+// start's.
+TEST_F (ChatPageAfterAFailedStart, TheStartsErrorGoesOnceTheAccountAndTheModelsHaveCome)
+{
+    using testsupport::FakeService;
+
+    struct Failure
+    {
+        const char* name;
+        juce::var behaviour;
+        const char* shown;
+    };
+
+    const Failure failures[] = {
+        { "an internal error", FakeService::behaviour ({ { "status", 500 }, { "json", object ({ { "message", "Internal error" } }) } }),
+          "ERROR: Internal error" },
+        { "no connection", FakeService::behaviour ({ { "drop", true } }), "ERROR: Could not reach 127.0.0.1 (connection failed)" },
+    };
+
+    struct Trigger
+    {
+        const char* name;
+        std::function<void (vq::VqAssistantServer&)> run;
+    };
+
+    const Trigger triggers[] = {
+        { "the window shown", [] (vq::VqAssistantServer& s) { s.setVisible (true); } },
+        { "a later answer", [] (vq::VqAssistantServer& s) { s.fetchMoreConversations(); } },
+    };
+
+    const auto startFailing = [&] (const Failure& failure, int size)
+    {
+        page.reset();
+        client->attach (nullptr);
+        releaseServer();
+        service.reset (failure.behaviour);
+        server = dynamic_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.",
+                                                                                       nullptr, &testsupport::freeHostText, client.get()));
+        EXPECT_NE (server, nullptr);
+        client->attach (server);
+        EXPECT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
+        EXPECT_TRUE (pumpUntilIdle());
+        return std::ref (showPage (size, size));
+    };
+
+    int caseNumber = 0;
+
+    for (const auto& failure : failures)
+    {
+        for (const auto& trigger : triggers)
+        {
+            SCOPED_TRACE (juce::String (failure.name) + ", then " + trigger.name);
+            const auto size = caseNumber++ % 2 == 0 ? 500 : 300;
+            auto& p = startFailing (failure, size).get();
+            ASSERT_NE (server, nullptr);
+            EXPECT_TRUE (p.errorComponent.isVisible());
+            EXPECT_EQ (p.errorComponent.label.getText(), juce::String (failure.shown));
+            EXPECT_FALSE (p.promptEditor.isVisible());
+
+            bringTheServiceBack();
+            trigger.run (*server);
+            ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
+
+            // Gone with the answers, and still gone a while later. The
+            // window goes out of the screenshot's way.
+            server->setVisible (false);
+            pumpUntil ([] { return false; }, 300);
+            EXPECT_FALSE (p.errorComponent.isVisible());
+            EXPECT_TRUE (server->error.isEmpty());
+            EXPECT_TRUE (p.promptEditor.isVisible());
+            EXPECT_TRUE (p.postButton.isVisible());
+            ASSERT_NE (p.conversationComponent, nullptr);
+            EXPECT_TRUE (p.conversationComponent->isVisible());
+            EXPECT_FALSE (p.waitingLabel.isVisible());
+            shoot ("recovered-" + juce::String (size) + "x" + juce::String (size));
+
+            const auto creations = requestsTo ("POST", "/products/zstl/conversations").size();
+            type ("glue");
+            EXPECT_TRUE (p.postButton.isEnabled());
+            pressReturn();
+            ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("POST", "/products/zstl/conversations").size() == creations + 1; }, 20000));
+        }
+    }
+
+    // The last page, its first answer in: the next post fails, and a later
+    // answer of the service leaves its reason where it is.
+    auto& p = *page;
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && server->selectedConversation->id.isNotEmpty()
+                                        && lastAnswer() != nullptr && lastAnswer()->round->role == Role::assistant; }, 20000));
+    ASSERT_TRUE (pumpUntilIdle());
+    service.setRoute ("POST /conversations/" + server->selectedConversation->id + "/rounds",
+                      FakeService::behaviour ({ { "status", 503 }, { "json", object ({ { "errorMessage", "busy, try later" } }) } }));
+    type ("and a touch brighter");
+    pressReturn();
+    ASSERT_TRUE (pumpUntil ([&] { return server->selectedConversation->error.isNotEmpty() && server->busy.empty(); }, 20000));
+
+    const auto conversationsAsked = requestsTo ("GET", "/products/zstl/conversations").size();
+    server->setVisible (true);
+    server->fetchMoreConversations();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("GET", "/products/zstl/conversations").size() > conversationsAsked
+                                        && ! server->fetchingConversations; }, 20000));
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (server->selectedConversation->error, juce::String ("busy, try later"));
+    ASSERT_NE (lastAnswer(), nullptr);
+    EXPECT_TRUE (lastAnswer()->reasonLabel.isVisible());
+    EXPECT_EQ (lastAnswer()->reasonLabel.getText(), juce::String ("busy, try later"));
+    EXPECT_FALSE (p.postButton.isEnabled());
+    server->setVisible (false);
+
+    // An engine error that came after the start's is not answered by the
+    // account and the models.
+    auto& q = startFailing (failures[0], 500).get();
+    ASSERT_NE (server, nullptr);
+    server->error = "Your session has ended. Sign in again to go on.";
+    server->sendErrorChanged();
+    bringTheServiceBack();
+    server->fetchMoreConversations();
+    ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_TRUE (q.errorComponent.isVisible());
+    EXPECT_EQ (q.errorComponent.label.getText(), juce::String ("ERROR: Your session has ended. Sign in again to go on."));
+}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -29,7 +30,8 @@ struct RequestScheduler::Core
     juce::CriticalSection lock;
     std::vector<RequestJob*> liveJobs;
 
-    // Guards the queue, the running count, workersExit and threadsLeft.
+    // Guards the queue, the running count, workersExit, threadsLeft and
+    // retired.
     std::mutex queueMutex;
     std::condition_variable work;
     std::condition_variable jobFinished;
@@ -41,11 +43,54 @@ struct RequestScheduler::Core
     // Threads that have served their last job and touch nothing any more
     // but their own share of this core.
     int threadsLeft = 0;
+
+    // Set once the scheduler has let its threads go without joining them:
+    // each one then counts itself out of the process's retired workers.
+    bool retired = false;
 };
 
 namespace
 {
 using Core = RequestScheduler::Core;
+
+// Pool threads of schedulers that were let go while bodies still ran:
+// nobody joins them, so the process counts them until each has ended. Never
+// destroyed: they may still be counting out while the process exits.
+struct RetiredWorkers
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+RetiredWorkers& retiredWorkers()
+{
+    static auto* workers = new RetiredWorkers();
+    return *workers;
+}
+
+void retiredWorkerEnded()
+{
+    auto& workers = retiredWorkers();
+
+    {
+        const std::lock_guard<std::mutex> guard (workers.lock);
+        --workers.running;
+    }
+
+    workers.ended.notify_all();
+}
+
+constexpr int retiredWorkersExitWaitMs = 5000;
+
+// A host that quits right after letting go of the library would otherwise
+// tear down the statics of libcurl, of its TLS library and of JUCE while a
+// cancelled request is still coming back out of them. Cancelled, they end
+// within about a second.
+void waitForRetiredWorkersAtExit()
+{
+    RequestScheduler::waitForRetiredWorkers (retiredWorkersExitWaitMs);
+}
 } // namespace
 
 class RequestJob final : public RequestScheduler::RequestContext
@@ -171,7 +216,18 @@ void serve (std::shared_ptr<Core> core)
                 // The last word: the thread is as good as ended, and the
                 // scheduler may join it.
                 ++core->threadsLeft;
+                const bool wasRetired = core->retired;
                 core->threadLeft.notify_all();
+                lock.unlock();
+
+                // A retired thread may hold the core's last share: it goes
+                // before the thread counts itself out.
+                servedCore = nullptr;
+                core.reset();
+
+                if (wasRetired)
+                    retiredWorkerEnded();
+
                 return;
             }
 
@@ -239,11 +295,26 @@ void askWorkersToExit (Core& core)
     core.work.notify_all();
 }
 
-// Threads that could not be waited for are left to finish by themselves:
-// never killed, and whatever they touch is theirs (the core) or the
-// library's code, which stays loaded.
-void leaveAlone (std::vector<std::thread>& threads)
+// Threads that are not waited for are left to finish by themselves: never
+// killed, and whatever they touch is theirs (the core) or the library's
+// code, which stays loaded. The process counts them until they have ended,
+// and waits for them at exit.
+void leaveAlone (Core& core, std::vector<std::thread>& threads)
 {
+    {
+        const std::lock_guard<std::mutex> lock (core.queueMutex);
+        core.retired = true;
+
+        auto& workers = retiredWorkers();
+        const std::lock_guard<std::mutex> guard (workers.lock);
+        workers.running += (int) threads.size() - core.threadsLeft;
+    }
+
+    // Registered here, once the library's requests have set up what the
+    // wait protects, so that it runs before those statics go.
+    static const bool waitsAtExit = (std::atexit (waitForRetiredWorkersAtExit) == 0);
+    juce::ignoreUnused (waitsAtExit);
+
     for (auto& thread : threads)
         thread.detach();
 
@@ -267,7 +338,7 @@ RequestScheduler::RequestScheduler()
         askWorkersToExit (*core);
 
         if (! joinThreads (shutdownWaitMs))
-            leaveAlone (threads);
+            leaveAlone (*core, threads);
 
         throw;
     }
@@ -275,18 +346,42 @@ RequestScheduler::RequestScheduler()
 
 RequestScheduler::~RequestScheduler()
 {
-    shutdown();
+    cancelAll();
 
     if (threads.empty())
         return;
 
     askWorkersToExit (*core);
 
-    // On one of our own threads nobody may wait: that thread is running the
-    // body that let the scheduler go. Idle threads leave by themselves, the
-    // calling one once its body returns.
-    if (isPoolThread() || ! joinThreads (destroyWaitMs))
-        leaveAlone (threads);
+    // Nobody waits for a running body: a host letting go of the library
+    // must not freeze while a cancelled connection winds down (JUCE's curl
+    // stream notices a cancel only when its select() times out, up to a
+    // second later), and on one of our own threads the wait would be for
+    // the calling body itself. Those threads finish their bodies on their
+    // own, with the core they share; idle ones leave at once and are
+    // joined.
+    if (isPoolThread() || hasRunningBodies() || ! joinThreads (destroyWaitMs))
+        leaveAlone (*core, threads);
+}
+
+bool RequestScheduler::hasRunningBodies() const
+{
+    const std::lock_guard<std::mutex> lock (core->queueMutex);
+    return core->running > 0;
+}
+
+int RequestScheduler::retiredWorkersRunning()
+{
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+    return workers.running;
+}
+
+bool RequestScheduler::waitForRetiredWorkers (int timeoutMs)
+{
+    auto& workers = retiredWorkers();
+    std::unique_lock<std::mutex> guard (workers.lock);
+    return workers.ended.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&workers] { return workers.running == 0; });
 }
 
 bool RequestScheduler::joinThreads (int timeoutMs)
@@ -334,6 +429,17 @@ bool RequestScheduler::post (Body body)
 
 void RequestScheduler::shutdown()
 {
+    cancelAll();
+
+    if (threads.empty() || isPoolThread())
+        return;
+
+    std::unique_lock<std::mutex> lock (core->queueMutex);
+    core->jobFinished.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this] { return core->running == 0; });
+}
+
+void RequestScheduler::cancelAll()
+{
     {
         // Raised under the queue's lock: a worker either took its job
         // before (it runs) or sees the flag when it takes one (dropped).
@@ -364,9 +470,6 @@ void RequestScheduler::shutdown()
     // scheduler lock, which is free again here.
     for (auto* job : dropped)
         delete job;
-
-    std::unique_lock<std::mutex> lock (core->queueMutex);
-    core->jobFinished.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this] { return core->running == 0; });
 }
 
 bool RequestScheduler::isPoolThread() const

@@ -16,20 +16,14 @@
 // each call's mean share. Items are releases. VQ_BENCH_LIBRARY_FOLDER (a
 // folder with libvq.so.4) points it at another build, such as an older one.
 
-#include "LibvqBenchSupport.h"
 #include "PrivateHome.h"
-#include "libvq/api/VqDataDirectory.h"
-#include "processor/VqLibraryBinding.h"
-#include "tests/libvq/LibvqTestSupport.h"
+#include "SignedInLibvq.h"
 #include "tests/support/FakeService.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -52,35 +46,12 @@ double millisecondsBetween (std::chrono::steady_clock::time_point from, std::chr
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
 
-juce::File libraryFolder()
+struct Library
 {
-    const auto* chosen = std::getenv ("VQ_BENCH_LIBRARY_FOLDER");
-    return juce::File (chosen != nullptr && *chosen != 0 ? chosen : VQ_LIBRARY_FOLDER);
-}
-
-class Library
-{
-public:
-    Library()
-    {
-        // Signed in: a session the library reads from its data folder.
-        const auto session = vq::VqDataDirectory::get().getChildFile (".bench.session");
-        session.getParentDirectory().createDirectory();
-        session.replaceWithText (vqtest::sessionJson ("ada", "access-ada", vqtest::nowSeconds(), 24 * 3600));
-        ::chmod (session.getFullPathName().toRawUTF8(), 0600);
-    }
-
-    bool isReady() const
-    {
-        return createApi != nullptr && releaseApi != nullptr && createServer != nullptr && releaseServer != nullptr && service.isRunning();
-    }
+    bool isReady() const { return libvq.isLoaded() && service.isRunning(); }
 
     testsupport::FakeService service;
-    VqLibraryBinding binding { libraryFolder() };
-    libvqbench::CreateApiFunction createApi = reinterpret_cast<libvqbench::CreateApiFunction> (binding.resolveSymbol ("CreateApi"));
-    libvqbench::ReleaseApiFunction releaseApi = reinterpret_cast<libvqbench::ReleaseApiFunction> (binding.resolveSymbol ("ReleaseApi"));
-    libvqbench::CreateServerFunction createServer = reinterpret_cast<libvqbench::CreateServerFunction> (binding.resolveSymbol ("CreateAssistantServer"));
-    libvqbench::ReleaseServerFunction releaseServer = reinterpret_cast<libvqbench::ReleaseServerFunction> (binding.resolveSymbol ("ReleaseAssistantServer"));
+    libvqbench::SignedInLibvq libvq;
     libvqbench::IdleClient client;
 };
 
@@ -107,9 +78,9 @@ void BM_ReleaseWithRequestsHeld (benchmark::State& state)
         const auto requestsBefore = library.service.requests().size();
         const auto clientsGoneBefore = library.service.events ("client_closed").size();
 
-        auto* api = library.createApi (&config, 4);
-        auto* server = api != nullptr ? library.createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})", nullptr,
-                                                              &library.client)
+        auto* api = library.libvq.createApi (&config, 4);
+        auto* server = api != nullptr ? library.libvq.createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})",
+                                                                    nullptr, &library.client)
                                       : nullptr;
 
         if (server == nullptr || ! library.service.waitForEvents ("request", requestsBefore + requestsAtStart, requestWaitMs))
@@ -122,9 +93,9 @@ void BM_ReleaseWithRequestsHeld (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::milliseconds (answersSettleMs));
 
         const auto start = std::chrono::steady_clock::now();
-        library.releaseServer (server);
+        library.libvq.releaseServer (server);
         const auto serverReleased = std::chrono::steady_clock::now();
-        library.releaseApi (api);
+        library.libvq.releaseApi (api);
         const auto end = std::chrono::steady_clock::now();
 
         const auto totalMs = millisecondsBetween (start, end);

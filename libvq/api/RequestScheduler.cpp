@@ -30,8 +30,7 @@ struct RequestScheduler::Core
     juce::CriticalSection lock;
     std::vector<RequestJob*> liveJobs;
 
-    // Guards the queue, the running count, workersExit, threadsLeft and
-    // retired.
+    // Guards the queue, the running count, workersExit and threadsLeft.
     std::mutex queueMutex;
     std::condition_variable work;
     std::condition_variable jobFinished;
@@ -43,24 +42,29 @@ struct RequestScheduler::Core
     // Threads that have served their last job and touch nothing any more
     // but their own share of this core.
     int threadsLeft = 0;
-
-    // Set once the scheduler has let its threads go without joining them:
-    // each one then counts itself out of the process's retired workers.
-    bool retired = false;
 };
 
 namespace
 {
 using Core = RequestScheduler::Core;
 
-// Pool threads of schedulers that were let go while bodies still ran:
-// nobody joins them, so the process counts them until each has ended. Never
-// destroyed: they may still be counting out while the process exits.
+// The threads of schedulers that were let go while bodies still ran, each
+// group with the core it serves: nobody waited for them, so they are joined
+// here once they have all left, by whoever comes by next (a scheduler made
+// or let go, the process's exit). Joined rather than detached: the join is
+// what orders a thread's last steps before its stack and thread-local
+// storage are reused, for a race checker as much as for a reader. Never
+// destroyed: the process's exit may still be joining.
 struct RetiredWorkers
 {
+    struct Group
+    {
+        std::shared_ptr<Core> core;
+        std::vector<std::thread> threads;
+    };
+
     std::mutex lock;
-    std::condition_variable ended;
-    int running = 0;
+    std::vector<Group> groups;
 };
 
 RetiredWorkers& retiredWorkers()
@@ -69,16 +73,46 @@ RetiredWorkers& retiredWorkers()
     return *workers;
 }
 
-void retiredWorkerEnded()
+// Whether every thread of the group has left its loop, waiting up to the
+// deadline for it. A group that holds the calling thread never has.
+bool groupHasLeft (const RetiredWorkers::Group& group, std::chrono::steady_clock::time_point deadline)
 {
-    auto& workers = retiredWorkers();
+    for (const auto& thread : group.threads)
+        if (thread.get_id() == std::this_thread::get_id())
+            return false;
 
+    std::unique_lock<std::mutex> lock (group.core->queueMutex);
+    const auto count = (int) group.threads.size();
+
+    return group.core->threadLeft.wait_until (lock, deadline, [&group, count] { return group.core->threadsLeft == count; });
+}
+
+// Joins the groups that have left, giving the others up to timeoutMs; true
+// when no group is left.
+bool joinRetiredWorkers (int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+
+    auto& groups = workers.groups;
+
+    for (auto group = groups.begin(); group != groups.end();)
     {
-        const std::lock_guard<std::mutex> guard (workers.lock);
-        --workers.running;
+        if (! groupHasLeft (*group, deadline))
+        {
+            ++group;
+            continue;
+        }
+
+        // Each has returned or is about to: the joins are immediate.
+        for (auto& thread : group->threads)
+            thread.join();
+
+        group = groups.erase (group);
     }
 
-    workers.ended.notify_all();
+    return groups.empty();
 }
 
 constexpr int retiredWorkersExitWaitMs = 5000;
@@ -86,10 +120,20 @@ constexpr int retiredWorkersExitWaitMs = 5000;
 // A host that quits right after letting go of the library would otherwise
 // tear down the statics of libcurl, of its TLS library and of JUCE while a
 // cancelled request is still coming back out of them. Cancelled, they end
-// within about a second.
-void waitForRetiredWorkersAtExit()
+// within about a second. Any that still have not are left to the process's
+// end, never killed.
+void joinRetiredWorkersAtExit()
 {
-    RequestScheduler::waitForRetiredWorkers (retiredWorkersExitWaitMs);
+    if (joinRetiredWorkers (retiredWorkersExitWaitMs))
+        return;
+
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+
+    for (auto& group : workers.groups)
+        for (auto& thread : group.threads)
+            if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+                thread.detach();
 }
 } // namespace
 
@@ -216,18 +260,7 @@ void serve (std::shared_ptr<Core> core)
                 // The last word: the thread is as good as ended, and the
                 // scheduler may join it.
                 ++core->threadsLeft;
-                const bool wasRetired = core->retired;
                 core->threadLeft.notify_all();
-                lock.unlock();
-
-                // A retired thread may hold the core's last share: it goes
-                // before the thread counts itself out.
-                servedCore = nullptr;
-                core.reset();
-
-                if (wasRetired)
-                    retiredWorkerEnded();
-
                 return;
             }
 
@@ -297,34 +330,30 @@ void askWorkersToExit (Core& core)
 
 // Threads that are not waited for are left to finish by themselves: never
 // killed, and whatever they touch is theirs (the core) or the library's
-// code, which stays loaded. The process counts them until they have ended,
+// code, which stays loaded. The process joins them once they have ended,
 // and waits for them at exit.
-void leaveAlone (Core& core, std::vector<std::thread>& threads)
+void leaveAlone (const std::shared_ptr<Core>& core, std::vector<std::thread>& threads)
 {
     {
-        const std::lock_guard<std::mutex> lock (core.queueMutex);
-        core.retired = true;
-
         auto& workers = retiredWorkers();
         const std::lock_guard<std::mutex> guard (workers.lock);
-        workers.running += (int) threads.size() - core.threadsLeft;
+        workers.groups.push_back ({ core, std::move (threads) });
     }
+
+    threads.clear();
 
     // Registered here, once the library's requests have set up what the
     // wait protects, so that it runs before those statics go.
-    static const bool waitsAtExit = (std::atexit (waitForRetiredWorkersAtExit) == 0);
-    juce::ignoreUnused (waitsAtExit);
-
-    for (auto& thread : threads)
-        thread.detach();
-
-    threads.clear();
+    static const bool joinsAtExit = (std::atexit (joinRetiredWorkersAtExit) == 0);
+    juce::ignoreUnused (joinsAtExit);
 }
 } // namespace
 
 RequestScheduler::RequestScheduler()
     : core (std::make_shared<Core>())
 {
+    joinRetiredWorkers (0);
+
     try
     {
         threads.reserve (numThreads);
@@ -338,7 +367,7 @@ RequestScheduler::RequestScheduler()
         askWorkersToExit (*core);
 
         if (! joinThreads (shutdownWaitMs))
-            leaveAlone (*core, threads);
+            leaveAlone (core, threads);
 
         throw;
     }
@@ -361,7 +390,9 @@ RequestScheduler::~RequestScheduler()
     // own, with the core they share; idle ones leave at once and are
     // joined.
     if (isPoolThread() || hasRunningBodies() || ! joinThreads (destroyWaitMs))
-        leaveAlone (*core, threads);
+        leaveAlone (core, threads);
+
+    joinRetiredWorkers (0);
 }
 
 bool RequestScheduler::hasRunningBodies() const
@@ -374,14 +405,20 @@ int RequestScheduler::retiredWorkersRunning()
 {
     auto& workers = retiredWorkers();
     const std::lock_guard<std::mutex> guard (workers.lock);
-    return workers.running;
+    int running = 0;
+
+    for (const auto& group : workers.groups)
+    {
+        const std::lock_guard<std::mutex> lock (group.core->queueMutex);
+        running += (int) group.threads.size() - group.core->threadsLeft;
+    }
+
+    return running;
 }
 
 bool RequestScheduler::waitForRetiredWorkers (int timeoutMs)
 {
-    auto& workers = retiredWorkers();
-    std::unique_lock<std::mutex> guard (workers.lock);
-    return workers.ended.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&workers] { return workers.running == 0; });
+    return joinRetiredWorkers (timeoutMs);
 }
 
 bool RequestScheduler::joinThreads (int timeoutMs)

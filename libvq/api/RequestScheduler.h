@@ -23,8 +23,9 @@ namespace vq
 // detached and can only be polled for its end, and a poll orders nothing
 // that a race checker (or a reader) can see. A scheduler let go while
 // bodies still run does not wait for them: its threads finish those bodies
-// on their own, sharing the scheduler's core until the last of them ends,
-// and the process waits for them only when it exits.
+// on their own, sharing the scheduler's core, and are joined once they have
+// all ended, by the next scheduler made or let go, or when the process
+// exits (which waits for them).
 class RequestScheduler
 {
 public:
@@ -89,8 +90,8 @@ public:
     // body, in the whole process.
     static int retiredWorkersRunning();
 
-    // Waits up to timeoutMs for those threads to end; true once none is
-    // left. The process does this at exit.
+    // Waits up to timeoutMs for those threads to end, joining them; true
+    // once none is left. The process does this at exit.
     static bool waitForRetiredWorkers (int timeoutMs);
 
     // Internal.

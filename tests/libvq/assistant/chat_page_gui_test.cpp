@@ -637,6 +637,15 @@ TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
             EXPECT_EQ (sentToTheService(), sentBefore);
             EXPECT_EQ (server->selectedConversation->localRounds.size(), localRoundsBefore);
             EXPECT_EQ (p.promptEditor.getText(), c.prompt);
+
+            if (c.prompt.containsChar (0x3000) && c.prompt.containsChar ('\t'))
+            {
+                shoot ("white-space-only-500x500");
+                p.setSize (300, 300);
+                shoot ("white-space-only-300x300");
+                p.setSize (500, 500);
+            }
+
             continue;
         }
 

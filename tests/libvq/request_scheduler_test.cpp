@@ -94,6 +94,11 @@ TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return arrived == 12; }, 10000)) << arrived;
 
+    // Letting go of a scheduler does not wait for its bodies, and these
+    // use the test's counters to the end.
+    first.shutdown();
+    second.shutdown();
+
     const std::lock_guard<std::mutex> guard (lock);
     EXPECT_EQ (threads.size(), 12u);
     // Linux keeps 15 characters of the name.
@@ -211,6 +216,9 @@ TEST (RequestScheduler, NoQueuedBodyStartsOnceTheStopFlagIsUp)
 
     EXPECT_TRUE (vqtest::waitUntil ([&] { return dropped == 100; }, 10000));
     EXPECT_EQ (queuedRan, 0);
+
+    // The first body uses the scheduler to its end.
+    scheduler.shutdown();
 }
 
 TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)

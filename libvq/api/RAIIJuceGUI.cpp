@@ -377,7 +377,9 @@ RAIIJuceGUI::RAIIJuceGUI() noexcept
 
         if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {
+            // Somebody else's loop takes posts however ours ended before.
             loop.state = LoopState::foreign;
+            loop.posts.open();
             return;
         }
 

@@ -16,13 +16,10 @@
 // (a folder with libvq.so.4) point it at others, such as an older build. IDLE_BENCH_SECONDS sets the span (10 s;
 // a brief run, --benchmark_min_time below 1 s, measures 0.2 s).
 
-#include "LibvqBenchSupport.h"
 #include "PrivateHome.h"
 #include "RusageCpu.h"
 #include "ScreenStrip.h"
-#include "libvq/api/VqDataDirectory.h"
-#include "processor/VqLibraryBinding.h"
-#include "tests/libvq/LibvqTestSupport.h"
+#include "SignedInLibvq.h"
 #include "tests/support/FakeService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -141,23 +137,17 @@ class HiddenAssistant
 public:
     HiddenAssistant()
     {
-        // Signed in: a session the library reads from its data folder.
-        const auto session = vq::VqDataDirectory::get().getChildFile (".bench.session");
-        session.getParentDirectory().createDirectory();
-        session.replaceWithText (vqtest::sessionJson ("ada", "access-ada", vqtest::nowSeconds(), 24 * 3600));
-        ::chmod (session.getFullPathName().toRawUTF8(), 0600);
-
-        if (createApi == nullptr || releaseApi == nullptr || createServer == nullptr || releaseServer == nullptr || ! service.isRunning())
+        if (! library.isLoaded() || ! service.isRunning())
             return;
 
         const auto base = service.baseUrl().toStdString();
         const vq::ApiConfig config { base.c_str(), base.c_str(), base.c_str(), "client", "bench" };
-        api = createApi (&config, 4);
+        api = library.createApi (&config, 4);
 
         if (api == nullptr)
             return;
 
-        server = createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})", nullptr, &client);
+        server = library.createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})", nullptr, &client);
         server->setVisible (true);
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
         server->setVisible (false);
@@ -166,23 +156,17 @@ public:
     ~HiddenAssistant()
     {
         if (server != nullptr)
-            releaseServer (server);
+            library.releaseServer (server);
 
         if (api != nullptr)
-            releaseApi (api);
+            library.releaseApi (api);
     }
 
     bool isReady() const { return server != nullptr; }
 
 private:
-    static juce::File libraryFolder() { return juce::File (fromEnvironment ("VQ_BENCH_LIBRARY_FOLDER", VQ_LIBRARY_FOLDER)); }
-
     testsupport::FakeService service;
-    VqLibraryBinding binding { libraryFolder() };
-    libvqbench::CreateApiFunction createApi = reinterpret_cast<libvqbench::CreateApiFunction> (binding.resolveSymbol ("CreateApi"));
-    libvqbench::ReleaseApiFunction releaseApi = reinterpret_cast<libvqbench::ReleaseApiFunction> (binding.resolveSymbol ("ReleaseApi"));
-    libvqbench::CreateServerFunction createServer = reinterpret_cast<libvqbench::CreateServerFunction> (binding.resolveSymbol ("CreateAssistantServer"));
-    libvqbench::ReleaseServerFunction releaseServer = reinterpret_cast<libvqbench::ReleaseServerFunction> (binding.resolveSymbol ("ReleaseAssistantServer"));
+    libvqbench::SignedInLibvq library;
     libvqbench::IdleClient client;
     vq::VqApi* api = nullptr;
     vq::AssistantServer* server = nullptr;

@@ -4,8 +4,6 @@
 #include "libvq/api/MessageThread.h"
 #include "libvq/api/ServiceJson.h"
 
-#include <juce_events/juce_events.h>
-
 namespace vq
 {
 namespace
@@ -84,9 +82,6 @@ void renewAndRetry (const RequestPtr& request)
 // thread.
 void onAnswer (const RequestPtr& request, bool isRetry, int status, const juce::String& text)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
-
     if (status == unauthorizedStatus && request->hasAuth)
     {
         callOnMessageThread ([request, isRetry] { isRetry ? reject (request) : renewAndRetry (request); });

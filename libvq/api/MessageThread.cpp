@@ -1,13 +1,11 @@
 #include "libvq/api/MessageThread.h"
 
-#include <juce_events/juce_events.h>
+#include "libvq/api/RAIIJuceGUI.h"
 
 namespace vq
 {
 bool callOnMessageThread (std::function<void()> call)
 {
-    // callAsync would create a message manager where none is left.
-    return juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::callAsync (std::move (call));
+    return RAIIJuceGUI::post (std::move (call));
 }
 } // namespace vq

@@ -67,6 +67,55 @@ struct ShutdownTimer : public juce::Timer
     }
 };
 
+// Lets other threads post to the loop while it takes messages. JUCE's post
+// is still inside the message queue when the message can already run, and
+// nothing in JUCE keeps the queue from being deleted under it, so the
+// loop's thread closes the gate and waits for the posts inside before it
+// deletes its message manager. No lock is held while a post is inside
+// JUCE: a message JUCE refuses is destroyed there, and what it captured
+// may post in turn.
+struct PostGate
+{
+    bool enter()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+
+        if (closed)
+            return false;
+
+        ++inside;
+        return true;
+    }
+
+    void leave()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            --inside;
+        }
+
+        left.notify_all();
+    }
+
+    void close()
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        closed = true;
+        left.wait (guard, [this] { return inside == 0; });
+    }
+
+    void open()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        closed = false;
+    }
+
+    std::mutex mutex;
+    std::condition_variable left;
+    int inside = 0;
+    bool closed = false;
+};
+
 // Orders start and teardown of the loop. Never destroyed: the loop's thread
 // may still be finishing while the process exits.
 struct Loop
@@ -75,11 +124,7 @@ struct Loop
     LoopState state = LoopState::idle;
     std::shared_ptr<Signal> finished;
     ShutdownTimer shutdownTimer;
-
-    // Held by another thread while it posts to the loop: JUCE's post is
-    // still inside the message queue when the message can already run, so
-    // the loop's thread takes this before it deletes that queue.
-    std::mutex postLock;
+    PostGate posts;
 };
 
 // Set on the loop's own thread. Thread ids are no use here: a new thread
@@ -161,6 +206,10 @@ void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, st
     }
 
     *started = messageManager != nullptr && loop != nullptr;
+
+    if (*started)
+        theLoop().posts.open();
+
     ready->set();
 
     if (! *started)
@@ -175,9 +224,8 @@ void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, st
     loop->run (*messageManager);
     loop.reset();
 
-    {
-        const std::lock_guard<std::mutex> posted (theLoop().postLock);
-    }
+    // From here on nothing is queued: a post now would never run.
+    theLoop().posts.close();
 
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
@@ -205,21 +253,12 @@ void endLoopAtExit()
             // Asked of the loop's own thread: JUCE marks the loop as quitting
             // only after posting the quit, so from this thread the loop could
             // end and delete its manager before that mark is written.
-            try
-            {
-                const std::lock_guard<std::mutex> posting (loop.postLock);
-
-                if (! juce::MessageManager::callAsync ([]
-                                                       {
-                                                           if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-                                                               manager->stopDispatchLoop();
-                                                       }))
-                    return;
-            }
-            catch (...)
-            {
+            if (! RAIIJuceGUI::post ([]
+                                     {
+                                         if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+                                             manager->stopDispatchLoop();
+                                     }))
                 return;
-            }
 
             loop.state = LoopState::exiting;
         }
@@ -278,7 +317,9 @@ RAIIJuceGUI::RAIIJuceGUI() noexcept
 
         if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {
+            // Somebody else's loop takes posts however ours ended before.
             loop.state = LoopState::foreign;
+            loop.posts.open();
             return;
         }
 
@@ -354,6 +395,29 @@ void RAIIJuceGUI::shutdownIfNoneLive (void*)
     // The loop's thread deletes what JUCE keeps until shutdown and the
     // message manager once its loop has returned.
     juce::MessageManager::getInstance()->stopDispatchLoop();
+}
+
+bool RAIIJuceGUI::post (std::function<void()> call)
+{
+    auto& gate = theLoop().posts;
+
+    if (! gate.enter())
+        return false;
+
+    bool posted = false;
+
+    try
+    {
+        // callAsync would create a message manager where none is left.
+        posted = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+              && juce::MessageManager::callAsync (std::move (call));
+    }
+    catch (...)
+    {
+    }
+
+    gate.leave();
+    return posted;
 }
 
 bool RAIIJuceGUI::hasMessageLoop()

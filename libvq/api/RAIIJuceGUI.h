@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace vq
 {
@@ -36,6 +37,12 @@ public:
     // Whether a message loop serves the library: false when its thread could
     // not be started (the API object is then not built).
     static bool hasMessageLoop();
+
+    // Queues the call for a later turn of the library's message loop, from
+    // any thread. False, and the call dropped, when there is no loop or it
+    // is being torn down: a pool thread still finishing a cancelled request
+    // may post after the last API object has gone.
+    static bool post (std::function<void()> call);
 
     // The name of the loop's thread.
     static constexpr const char* threadName = "vq::messages";

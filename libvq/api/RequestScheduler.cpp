@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -46,6 +47,94 @@ struct RequestScheduler::Core
 namespace
 {
 using Core = RequestScheduler::Core;
+
+// The threads of schedulers that were let go while bodies still ran, each
+// group with the core it serves: nobody waited for them, so they are joined
+// here once they have all left, by whoever comes by next (a scheduler made
+// or let go, the process's exit). Joined rather than detached: the join is
+// what orders a thread's last steps before its stack and thread-local
+// storage are reused, for a race checker as much as for a reader. Never
+// destroyed: the process's exit may still be joining.
+struct RetiredWorkers
+{
+    struct Group
+    {
+        std::shared_ptr<Core> core;
+        std::vector<std::thread> threads;
+    };
+
+    std::mutex lock;
+    std::vector<Group> groups;
+};
+
+RetiredWorkers& retiredWorkers()
+{
+    static auto* workers = new RetiredWorkers();
+    return *workers;
+}
+
+// Whether every thread of the group has left its loop, waiting up to the
+// deadline for it. A group that holds the calling thread never has.
+bool groupHasLeft (const RetiredWorkers::Group& group, std::chrono::steady_clock::time_point deadline)
+{
+    for (const auto& thread : group.threads)
+        if (thread.get_id() == std::this_thread::get_id())
+            return false;
+
+    std::unique_lock<std::mutex> lock (group.core->queueMutex);
+    const auto count = (int) group.threads.size();
+
+    return group.core->threadLeft.wait_until (lock, deadline, [&group, count] { return group.core->threadsLeft == count; });
+}
+
+// Joins the groups that have left, giving the others up to timeoutMs; true
+// when no group is left.
+bool joinRetiredWorkers (int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+
+    auto& groups = workers.groups;
+
+    for (auto group = groups.begin(); group != groups.end();)
+    {
+        if (! groupHasLeft (*group, deadline))
+        {
+            ++group;
+            continue;
+        }
+
+        // Each has returned or is about to: the joins are immediate.
+        for (auto& thread : group->threads)
+            thread.join();
+
+        group = groups.erase (group);
+    }
+
+    return groups.empty();
+}
+
+constexpr int retiredWorkersExitWaitMs = 5000;
+
+// A host that quits right after letting go of the library would otherwise
+// tear down the statics of libcurl, of its TLS library and of JUCE while a
+// cancelled request is still coming back out of them. Cancelled, they end
+// within about a second. Any that still have not are left to the process's
+// end, never killed.
+void joinRetiredWorkersAtExit()
+{
+    if (joinRetiredWorkers (retiredWorkersExitWaitMs))
+        return;
+
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+
+    for (auto& group : workers.groups)
+        for (auto& thread : group.threads)
+            if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+                thread.detach();
+}
 } // namespace
 
 class RequestJob final : public RequestScheduler::RequestContext
@@ -239,21 +328,32 @@ void askWorkersToExit (Core& core)
     core.work.notify_all();
 }
 
-// Threads that could not be waited for are left to finish by themselves:
-// never killed, and whatever they touch is theirs (the core) or the
-// library's code, which stays loaded.
-void leaveAlone (std::vector<std::thread>& threads)
+// Threads that are not waited for are left to finish by themselves: never
+// killed, and whatever they touch is theirs (the core) or the library's
+// code, which stays loaded. The process joins them once they have ended,
+// and waits for them at exit.
+void leaveAlone (const std::shared_ptr<Core>& core, std::vector<std::thread>& threads)
 {
-    for (auto& thread : threads)
-        thread.detach();
+    {
+        auto& workers = retiredWorkers();
+        const std::lock_guard<std::mutex> guard (workers.lock);
+        workers.groups.push_back ({ core, std::move (threads) });
+    }
 
     threads.clear();
+
+    // Registered here, once the library's requests have set up what the
+    // wait protects, so that it runs before those statics go.
+    static const bool joinsAtExit = (std::atexit (joinRetiredWorkersAtExit) == 0);
+    juce::ignoreUnused (joinsAtExit);
 }
 } // namespace
 
 RequestScheduler::RequestScheduler()
     : core (std::make_shared<Core>())
 {
+    joinRetiredWorkers (0);
+
     try
     {
         threads.reserve (numThreads);
@@ -267,7 +367,7 @@ RequestScheduler::RequestScheduler()
         askWorkersToExit (*core);
 
         if (! joinThreads (shutdownWaitMs))
-            leaveAlone (threads);
+            leaveAlone (core, threads);
 
         throw;
     }
@@ -275,18 +375,50 @@ RequestScheduler::RequestScheduler()
 
 RequestScheduler::~RequestScheduler()
 {
-    shutdown();
+    cancelAll();
 
     if (threads.empty())
         return;
 
     askWorkersToExit (*core);
 
-    // On one of our own threads nobody may wait: that thread is running the
-    // body that let the scheduler go. Idle threads leave by themselves, the
-    // calling one once its body returns.
-    if (isPoolThread() || ! joinThreads (destroyWaitMs))
-        leaveAlone (threads);
+    // Nobody waits for a running body: a host letting go of the library
+    // must not freeze while a cancelled connection winds down (JUCE's curl
+    // stream notices a cancel only when its select() times out, up to a
+    // second later), and on one of our own threads the wait would be for
+    // the calling body itself. Those threads finish their bodies on their
+    // own, with the core they share; idle ones leave at once and are
+    // joined.
+    if (isPoolThread() || hasRunningBodies() || ! joinThreads (destroyWaitMs))
+        leaveAlone (core, threads);
+
+    joinRetiredWorkers (0);
+}
+
+bool RequestScheduler::hasRunningBodies() const
+{
+    const std::lock_guard<std::mutex> lock (core->queueMutex);
+    return core->running > 0;
+}
+
+int RequestScheduler::retiredWorkersRunning()
+{
+    auto& workers = retiredWorkers();
+    const std::lock_guard<std::mutex> guard (workers.lock);
+    int running = 0;
+
+    for (const auto& group : workers.groups)
+    {
+        const std::lock_guard<std::mutex> lock (group.core->queueMutex);
+        running += (int) group.threads.size() - group.core->threadsLeft;
+    }
+
+    return running;
+}
+
+bool RequestScheduler::waitForRetiredWorkers (int timeoutMs)
+{
+    return joinRetiredWorkers (timeoutMs);
 }
 
 bool RequestScheduler::joinThreads (int timeoutMs)
@@ -334,6 +466,17 @@ bool RequestScheduler::post (Body body)
 
 void RequestScheduler::shutdown()
 {
+    cancelAll();
+
+    if (threads.empty() || isPoolThread())
+        return;
+
+    std::unique_lock<std::mutex> lock (core->queueMutex);
+    core->jobFinished.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this] { return core->running == 0; });
+}
+
+void RequestScheduler::cancelAll()
+{
     {
         // Raised under the queue's lock: a worker either took its job
         // before (it runs) or sees the flag when it takes one (dropped).
@@ -364,9 +507,6 @@ void RequestScheduler::shutdown()
     // scheduler lock, which is free again here.
     for (auto* job : dropped)
         delete job;
-
-    std::unique_lock<std::mutex> lock (core->queueMutex);
-    core->jobFinished.wait_for (lock, std::chrono::milliseconds (shutdownWaitMs), [this] { return core->running == 0; });
 }
 
 bool RequestScheduler::isPoolThread() const

@@ -17,12 +17,15 @@ namespace vq
 // The pool is ours rather than juce::ThreadPool for two reasons: JUCE 7.0.5
 // names every pool thread "Pool", and its destructor kills threads that do
 // not stop within half a second, which can leave libcurl's locks held for
-// the rest of the process. Threads here are never killed: a pool whose jobs
-// outlast every wait is left alone.
+// the rest of the process. Threads here are never killed.
 //
-// Its threads are std::threads, joined: juce::Thread is detached and can
-// only be polled for its end, and a poll orders nothing that a race checker
-// (or a reader) can see.
+// Its threads are std::threads, joined when they are idle: juce::Thread is
+// detached and can only be polled for its end, and a poll orders nothing
+// that a race checker (or a reader) can see. A scheduler let go while
+// bodies still run does not wait for them: its threads finish those bodies
+// on their own, sharing the scheduler's core, and are joined once they have
+// all ended, by the next scheduler made or let go, or when the process
+// exits (which waits for them).
 class RequestScheduler
 {
 public:
@@ -65,17 +68,31 @@ public:
     // scheduler is stopping.
     bool post (Body body);
 
-    // Stops for good: refuses new bodies, cancels every open connection,
-    // drops queued bodies and waits up to shutdownWaitMs for running ones
-    // (not when called on one of this scheduler's own threads, which would
-    // wait for itself).
+    // Stops for good: refuses new bodies, drops queued ones and tells the
+    // running ones to stop, cancelling their open connections (on one of
+    // this scheduler's own threads it only refuses, and the workers drop
+    // what is queued). Returns at once: the running bodies see isCancelled
+    // and end on their own.
+    void cancelAll();
+
+    // cancelAll, then waits up to shutdownWaitMs for the running bodies
+    // (not on one of this scheduler's own threads, which would wait for
+    // itself).
     void shutdown();
 
     // True on one of this scheduler's pool threads.
     bool isPoolThread() const;
 
-    // How long the destructor waits for the threads to leave after shutdown.
+    // How long the destructor waits for idle threads to leave.
     static constexpr int destroyWaitMs = 5000;
+
+    // Pool threads of schedulers already gone that are still finishing a
+    // body, in the whole process.
+    static int retiredWorkersRunning();
+
+    // Waits up to timeoutMs for those threads to end, joining them; true
+    // once none is left. The process does this at exit.
+    static bool waitForRetiredWorkers (int timeoutMs);
 
     // Internal.
     struct Core;
@@ -87,6 +104,8 @@ private:
     // Waits up to timeoutMs for every thread to have left the pool, then
     // joins them; false, and nothing joined, when some did not leave.
     bool joinThreads (int timeoutMs);
+
+    bool hasRunningBodies() const;
 
     JUCE_DECLARE_NON_COPYABLE (RequestScheduler)
 };

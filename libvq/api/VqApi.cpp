@@ -91,7 +91,10 @@ VqApi::VqApi (int abiVersionToUse, const juce::String& accountUrl, const juce::S
 
 VqApi::~VqApi()
 {
-    scheduler->shutdown();
+    // Not waited for: the release that lands here is a host's, often on its
+    // message thread. The cancelled requests come back on their own and
+    // find nothing of this object (their steps hold weak references).
+    scheduler->cancelAll();
 }
 
 VqApi* VqApi::create (const ApiConfig* config, int abiVersion)

@@ -55,7 +55,8 @@ public:
     // either cannot be had.
     VqApi (int abiVersion, const juce::String& accountApiBaseUrl, const juce::String& assistantApiBaseUrl);
 
-    // Shuts the request pool down before anything else goes.
+    // Cancels every request before anything else goes, without waiting for
+    // them to come back.
     ~VqApi();
 
     // CreateApi: null for an ABI version other than 2 to 4 or an environment

@@ -8,6 +8,7 @@
 #include "libvq/assistant/MarshalToMessageThread.h"
 
 #include <limits>
+#include <utility>
 
 // GCC 12 takes the iterator juce::ListenerList keeps on the stack while it
 // calls listeners for a dangling pointer.
@@ -252,6 +253,7 @@ void VqAssistantServer::fetchUser()
                    {
                        self->user = std::move (record);
                        self->sendUserChanged();
+                       self->dropAnsweredFetchError();
                    }
 
                    // Only the models: asking for the user again here would
@@ -274,6 +276,7 @@ void VqAssistantServer::fetchUser()
                    self->user.reset();
                    self->sendUserChanged();
                    self->error = message;
+                   self->userFetchFailure = message;
                    self->sendErrorChanged();
                });
 }
@@ -296,6 +299,7 @@ void VqAssistantServer::fetchModels()
                         {
                             self->fetchingModels = false;
                             self->modelsArrived = true;
+                            self->dropAnsweredFetchError();
 
                             if (self->api.auth->getSessionState() == Auth::signedInState)
                                 self->fetchUser();
@@ -317,6 +321,21 @@ void VqAssistantServer::fetchWhatIsMissing()
 
     if (! modelsArrived)
         fetchModels();
+}
+
+void VqAssistantServer::dropAnsweredFetchError()
+{
+    if (user == nullptr || ! modelsArrived || userFetchFailure.isEmpty())
+        return;
+
+    const auto answered = std::exchange (userFetchFailure, {});
+
+    // Something else may have been reported since; that is not answered.
+    if (error != answered)
+        return;
+
+    error.clear();
+    sendErrorChanged();
 }
 
 //==============================================================================

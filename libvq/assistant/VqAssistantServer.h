@@ -149,6 +149,11 @@ public:
     // is reachable again) call it.
     void fetchWhatIsMissing();
 
+    // Once the user's record and the models are both here, an error that
+    // only said they could not be had is out of date, and goes. Any other
+    // error stays until the user closes it.
+    void dropAnsweredFetchError();
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
     void setPage (Page newPage);
@@ -293,6 +298,9 @@ public:
     bool fetchingModels = false;
     bool modelsArrived = false;
     juce::String error;
+    // The failure of the user's record as `error` took it, which a later
+    // fetch answers; empty when there is none to answer.
+    juce::String userFetchFailure;
     int lastSessionState = 0;
     juce::String lastSessionUserName;
     Page page = chatPage;

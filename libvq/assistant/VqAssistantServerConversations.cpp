@@ -183,6 +183,7 @@ void VqAssistantServer::deleteConversation (std::shared_ptr<ClientConversation> 
 void VqAssistantServer::clearError()
 {
     error.clear();
+    userFetchFailure.clear();
     sendErrorChanged();
 
     // Closing the error of a failed start is the user's way to try again.

@@ -10,6 +10,27 @@
 
 namespace vq
 {
+namespace
+{
+// Unicode's White_Space characters. JUCE's trim goes by the C library's
+// iswspace, which in the "C" locale a host usually runs in knows ASCII
+// only: a prompt of no-break or ideographic spaces would pass for text.
+bool isWhiteSpace (juce::juce_wchar c)
+{
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+bool isBlank (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isWhiteSpace (*p))
+            return false;
+
+    return true;
+}
+} // namespace
+
 ChatComponent::ErrorComponent::ErrorComponent()
 {
     label.setJustificationType (juce::Justification::centred);
@@ -197,7 +218,7 @@ bool ChatComponent::canPost() const
 
 bool ChatComponent::promptIsEmpty() const
 {
-    return promptEditor.getText().trim().isEmpty();
+    return isBlank (promptEditor.getText());
 }
 
 bool ChatComponent::isWaitingForUser() const

@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        // Its pool waits for running jobs; then whatever is queued runs.
+        // Its cancelled requests come back; then whatever is queued runs.
         release();
         settle();
         callers.expectEachCalledAsExpectedOnMessageThread();
@@ -60,7 +60,7 @@ protected:
     void release()
     {
         if (api != nullptr)
-            ReleaseApi (std::exchange (api, nullptr));
+            releaseApiAndItsRequests (std::exchange (api, nullptr));
     }
 
     // A call that must end in one callback (or, with 0, in none).

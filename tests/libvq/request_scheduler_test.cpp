@@ -1,9 +1,11 @@
 #include "libvq/api/RequestScheduler.h"
 #include "libvq/LibvqTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -92,6 +94,11 @@ TEST (RequestScheduler, SixThreadsOfItsOwnPerScheduler)
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return arrived == 12; }, 10000)) << arrived;
 
+    // Letting go of a scheduler does not wait for its bodies, and these
+    // use the test's counters to the end.
+    first.shutdown();
+    second.shutdown();
+
     const std::lock_guard<std::mutex> guard (lock);
     EXPECT_EQ (threads.size(), 12u);
     // Linux keeps 15 characters of the name.
@@ -128,6 +135,48 @@ TEST (RequestScheduler, ShutdownStopsRunningBodiesAndDropsQueuedOnes)
     EXPECT_EQ (finished, 6) << "shutdown returned before the running bodies ended";
     EXPECT_EQ (queuedRan, 0);
     EXPECT_EQ (dropped, 100);
+}
+
+// Letting go of a scheduler while bodies run does not wait for them: a host
+// that releases the library must not freeze while cancelled connections
+// wind down. Each body here winds down until the scheduler's destruction
+// has returned, 5 s at most; a destruction that waited for it comes back
+// only after that. The bodies then finish on their own threads, their
+// context still answering from the core they share, and the threads end.
+TEST (RequestScheduler, LettingGoWhileBodiesRunDoesNotWaitForThem)
+{
+    const auto threadsBefore = vqtest::processThreads().size();
+    auto scheduler = std::make_unique<RequestScheduler>();
+    std::atomic<int> running { 0 }, finished { 0 }, waitedFor { 0 }, cancelled { 0 }, opened { 0 };
+    std::atomic<bool> letGo { false };
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (scheduler->post ([&] (Context& context)
+        {
+            ++running;
+            runUntilCancelled (context);
+
+            if (! vqtest::waitUntil ([&] { return letGo.load(); }, 5000))
+                ++waitedFor;
+
+            cancelled += context.isCancelled() ? 1 : 0;
+            opened += context.open (juce::URL ("http://127.0.0.1:9/"), juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)) != nullptr ? 1 : 0;
+            ++finished;
+        }));
+
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return running == 3; }, 10000));
+
+    scheduler.reset();
+    letGo = true;
+
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return finished == 3; }, 10000)) << finished;
+    EXPECT_EQ (waitedFor, 0) << "the destruction waited for the running bodies";
+    EXPECT_EQ (cancelled, 3);
+    EXPECT_EQ (opened, 0);
+
+    EXPECT_TRUE (RequestScheduler::waitForRetiredWorkers (10000));
+    EXPECT_EQ (RequestScheduler::retiredWorkersRunning(), 0);
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return vqtest::processThreads().size() <= threadsBefore; }, 10000));
 }
 
 // A shutdown asked for inside a body does not wait (it would wait for
@@ -167,6 +216,9 @@ TEST (RequestScheduler, NoQueuedBodyStartsOnceTheStopFlagIsUp)
 
     EXPECT_TRUE (vqtest::waitUntil ([&] { return dropped == 100; }, 10000));
     EXPECT_EQ (queuedRan, 0);
+
+    // The first body uses the scheduler to its end.
+    scheduler.shutdown();
 }
 
 TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
@@ -183,15 +235,14 @@ TEST (RequestScheduler, ABodyThatWillNotStopIsLeftRunningNotKilled)
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return started.load(); }, 10000));
 
-    // Destruction waits 10 s for the body and 5 s for the threads, then
-    // sets the pool aside.
-    const auto start = juce::Time::getMillisecondCounter();
+    // Destruction sets the pool aside without waiting for the body.
     scheduler.reset();
-    EXPECT_LT (millisecondsSince (start), 20000.0);
 
     EXPECT_FALSE (done);
+    EXPECT_GE (RequestScheduler::retiredWorkersRunning(), 1);
     release = true;
     EXPECT_TRUE (vqtest::waitUntil ([&] { return done.load(); }, 5000)) << "the body's thread was killed";
+    EXPECT_TRUE (RequestScheduler::waitForRetiredWorkers (10000));
 }
 
 TEST (RequestScheduler, LastOwnerLetGoInsideABody)
@@ -237,4 +288,38 @@ TEST (RequestScheduler, ABodyThatThrowsLeavesThePoolWorking)
 
     ASSERT_TRUE (scheduler.post ([&ran] (Context&) { ++ran; }));
     EXPECT_TRUE (vqtest::waitUntil ([&] { return ran == 13; }, 10000));
+}
+
+// A host may quit right after letting go of the library, while a cancelled
+// request is still winding down on a pool thread. The process waits for it
+// at exit, before the statics it may still touch (libcurl's, JUCE's) are
+// torn down: the body here outlasts the exit call and still gets to leave
+// its mark.
+TEST (RequestScheduler, AProcessThatExitsRightAfterLettingGoWaitsForTheBodiesWindingDown)
+{
+    // Forked where it stands, so that the child writes where the test looks.
+    GTEST_FLAG_SET (death_test_style, "fast");
+    testsupport::TempFolder folder ("scheduler-exit");
+    const auto mark = folder.child ("wound-down");
+
+    const auto quitRightAfterLettingGo = [&mark]
+    {
+        std::atomic<bool> started { false };
+        auto scheduler = std::make_unique<RequestScheduler>();
+
+        scheduler->post ([&started, path = mark.getFullPathName()] (Context& context)
+        {
+            started = true;
+            runUntilCancelled (context);
+            juce::Thread::sleep (300);
+            juce::File (path).create();
+        });
+
+        vqtest::waitUntil ([&] { return started.load(); }, 10000);
+        scheduler.reset();
+        std::exit (0);
+    };
+
+    EXPECT_EXIT (quitRightAfterLettingGo(), ::testing::ExitedWithCode (0), "");
+    EXPECT_TRUE (mark.existsAsFile()) << "the process ended under the body";
 }

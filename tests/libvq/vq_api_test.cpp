@@ -95,6 +95,13 @@ TEST (VqApi, EachObjectHasSixPoolThreadsOfItsOwn)
             }));
 
     ASSERT_TRUE (vqtest::waitUntil ([&] { return arrived == 12; }, 10000)) << arrived;
+
+    // Releasing does not wait for the bodies, and these use the test's
+    // counters to the end.
+    first->scheduler->shutdown();
+    second->scheduler->shutdown();
+
+    const std::lock_guard<std::mutex> guard (lock);
     EXPECT_EQ (threads.size(), 12u);
     // Linux keeps 15 characters of the name.
     EXPECT_EQ (names, (std::set<juce::String> { juce::String (vq::RequestScheduler::threadName).substring (0, 15) }));

@@ -48,7 +48,11 @@ public:
         posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
         // Nothing else of ours: a descriptor the server kept would stay open
         // as long as it runs. A death test's status pipe held by it would
-        // leave the test waiting for good once its child had ended.
+        // leave the test waiting for good once its child had ended, and so
+        // would CTest, which reads a test's output until every writer has
+        // closed it, when a test program dies without stopping its server.
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
         posix_spawn_file_actions_addclosefrom_np (&actions, 4);
 
         char program[] = "Xvfb";

@@ -22,7 +22,7 @@ namespace assistanttest
 {
 struct ApiDeleter
 {
-    void operator() (vq::VqApi* api) const { ReleaseApi (api); }
+    void operator() (vq::VqApi* api) const { vqtest::releaseApiAndItsRequests (api); }
 };
 
 using ApiPointer = std::unique_ptr<vq::VqApi, ApiDeleter>;

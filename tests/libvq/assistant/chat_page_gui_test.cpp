@@ -571,33 +571,92 @@ TEST_P (ChatPageEndToEnd, APromptBecomesADescribedAnswerAndAFailedOneIsRetried)
 INSTANTIATE_TEST_SUITE_P (Sizes, ChatPageEndToEnd, ::testing::Values (std::pair (500, 500), std::pair (1000, 800)));
 } // namespace
 
-// White space only is no prompt: the button stays off, the prompt as dim as
-// an empty one, and neither Return nor the button sends it.
+// White space only is no prompt, in Unicode's sense of white space and not
+// only ASCII's: the button stays off, the prompt as dim as an empty one,
+// and neither Return nor the button sends anything to the service. One
+// visible character among the same spaces makes a prompt of it.
 TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
 {
     auto& p = showPage (500, 500);
     const auto emptyAlpha = p.promptEditor.getAlpha();
     ASSERT_LT (emptyAlpha, 1.0f);
 
-    for (const auto* blank : { " ", "   ", "\t", " \t  " })
+    const auto text = [] (std::initializer_list<juce::juce_wchar> characters)
     {
-        SCOPED_TRACE (juce::String (blank).replace ("\t", "<tab>").toStdString());
+        juce::String result;
+        for (auto c : characters)
+            result += juce::String::charToString (c);
+        return result;
+    };
+
+    const auto sentToTheService = [this]
+    {
+        int count = 0;
+        for (const auto& request : service.requests())
+            count += request["method"].toString() != "GET" ? 1 : 0;
+        return count;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String prompt;
+        bool isAPrompt;
+    };
+
+    const Case cases[] = {
+        { "spaces", "   ", false },
+        { "a tab among spaces", " \t  ", false },
+        { "no-break spaces", text ({ 0xa0, 0xa0, 0xa0 }), false },
+        { "an em space", text ({ 0x2003 }), false },
+        { "a thin space", text ({ 0x2009 }), false },
+        { "an ideographic space", text ({ 0x3000 }), false },
+        { "mixed with tabs and line breaks", text ({ '\t', 0xa0, '\n', 0x3000, ' ', 0x2009, '\n', 0x2003 }), false },
+        { "a visible character among them", text ({ 0xa0, 0x3000, 'x', 0x2003 }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         p.promptEditor.clear();
         settle();
-        type (blank);
+        const auto sentBefore = sentToTheService();
+        const auto localRoundsBefore = server->selectedConversation->localRounds.size();
 
-        EXPECT_FALSE (p.postButton.isEnabled());
-        EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), emptyAlpha);
+        type (c.prompt);
+        EXPECT_EQ (p.promptEditor.getText(), c.prompt);
+        EXPECT_EQ (p.postButton.isEnabled(), c.isAPrompt);
+        EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), c.isAPrompt ? 1.0f : emptyAlpha);
+
+        if (! c.isAPrompt)
+        {
+            pressReturn();
+            p.postButton.triggerClick();
+            settle();
+            pumpUntil ([] { return false; }, 200);
+            EXPECT_EQ (sentToTheService(), sentBefore);
+            EXPECT_EQ (server->selectedConversation->localRounds.size(), localRoundsBefore);
+            EXPECT_EQ (p.promptEditor.getText(), c.prompt);
+
+            if (c.prompt.containsChar (0x3000) && c.prompt.containsChar ('\t'))
+            {
+                shoot ("white-space-only-500x500");
+                p.setSize (300, 300);
+                shoot ("white-space-only-300x300");
+                p.setSize (500, 500);
+            }
+
+            continue;
+        }
+
+        // The control: the same kind of text with something to read in it
+        // is sent as typed.
         pressReturn();
-        p.postButton.triggerClick();
-        settle();
-        EXPECT_EQ (roundPosts(), 0);
+        ASSERT_TRUE (pumpUntil ([&] { return sentToTheService() > sentBefore; }, 20000));
+        const auto creations = requestsTo ("POST", "/products/zstl/conversations");
+        ASSERT_FALSE (creations.isEmpty());
+        EXPECT_EQ (creations.getLast()["body_json"]["prompt"].toString(), c.prompt);
     }
-
-    // A character after the spaces makes a prompt of it.
-    type ("x");
-    EXPECT_TRUE (p.postButton.isEnabled());
-    EXPECT_FLOAT_EQ (p.promptEditor.getAlpha(), 1.0f);
 }
 
 // The service back, CLOSE on the error of the failed start is enough: the
@@ -683,4 +742,131 @@ TEST_F (ChatPageAfterAFailedStart, ShowingTheWindowOrALaterAnswerAlsoFetchesWhat
         ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
         EXPECT_EQ (requestsFor ("/me"), meAsked + 1);
     }
+}
+
+// A start that failed shows its error. Once the service is back and the
+// user's record and the models have come, because the window was shown or
+// because a later request was answered, that error is out of date: it goes
+// by itself, without CLOSE, and the chat posts. An error about anything
+// else stays: a failed post's reason, and an engine error that is not the
+// start's.
+TEST_F (ChatPageAfterAFailedStart, TheStartsErrorGoesOnceTheAccountAndTheModelsHaveCome)
+{
+    using testsupport::FakeService;
+
+    struct Failure
+    {
+        const char* name;
+        juce::var behaviour;
+        const char* shown;
+    };
+
+    const Failure failures[] = {
+        { "an internal error", FakeService::behaviour ({ { "status", 500 }, { "json", object ({ { "message", "Internal error" } }) } }),
+          "ERROR: Internal error" },
+        { "no connection", FakeService::behaviour ({ { "drop", true } }), "ERROR: Could not reach 127.0.0.1 (connection failed)" },
+    };
+
+    struct Trigger
+    {
+        const char* name;
+        std::function<void (vq::VqAssistantServer&)> run;
+    };
+
+    const Trigger triggers[] = {
+        { "the window shown", [] (vq::VqAssistantServer& s) { s.setVisible (true); } },
+        { "a later answer", [] (vq::VqAssistantServer& s) { s.fetchMoreConversations(); } },
+    };
+
+    const auto startFailing = [&] (const Failure& failure, int size)
+    {
+        page.reset();
+        client->attach (nullptr);
+        releaseServer();
+        service.reset (failure.behaviour);
+        server = dynamic_cast<vq::VqAssistantServer*> (vq::VqAssistantServer::create (api, "zstl", "ada", schema.c_str(), "You set a compressor.",
+                                                                                       nullptr, &testsupport::freeHostText, client.get()));
+        EXPECT_NE (server, nullptr);
+        client->attach (server);
+        EXPECT_TRUE (pumpUntil ([this] { return server->error.isNotEmpty() && ! server->fetchingModels; }, 20000));
+        EXPECT_TRUE (pumpUntilIdle());
+        return std::ref (showPage (size, size));
+    };
+
+    int caseNumber = 0;
+
+    for (const auto& failure : failures)
+    {
+        for (const auto& trigger : triggers)
+        {
+            SCOPED_TRACE (juce::String (failure.name) + ", then " + trigger.name);
+            const auto size = caseNumber++ % 2 == 0 ? 500 : 300;
+            auto& p = startFailing (failure, size).get();
+            ASSERT_NE (server, nullptr);
+            EXPECT_TRUE (p.errorComponent.isVisible());
+            EXPECT_EQ (p.errorComponent.label.getText(), juce::String (failure.shown));
+            EXPECT_FALSE (p.promptEditor.isVisible());
+
+            bringTheServiceBack();
+            trigger.run (*server);
+            ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
+
+            // Gone with the answers, and still gone a while later. The
+            // window goes out of the screenshot's way.
+            server->setVisible (false);
+            pumpUntil ([] { return false; }, 300);
+            EXPECT_FALSE (p.errorComponent.isVisible());
+            EXPECT_TRUE (server->error.isEmpty());
+            EXPECT_TRUE (p.promptEditor.isVisible());
+            EXPECT_TRUE (p.postButton.isVisible());
+            ASSERT_NE (p.conversationComponent, nullptr);
+            EXPECT_TRUE (p.conversationComponent->isVisible());
+            EXPECT_FALSE (p.waitingLabel.isVisible());
+            shoot ("recovered-" + juce::String (size) + "x" + juce::String (size));
+
+            const auto creations = requestsTo ("POST", "/products/zstl/conversations").size();
+            type ("glue");
+            EXPECT_TRUE (p.postButton.isEnabled());
+            pressReturn();
+            ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("POST", "/products/zstl/conversations").size() == creations + 1; }, 20000));
+        }
+    }
+
+    // The last page, its first answer in: the next post fails, and a later
+    // answer of the service leaves its reason where it is.
+    auto& p = *page;
+    ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && server->selectedConversation->id.isNotEmpty()
+                                        && lastAnswer() != nullptr && lastAnswer()->round->role == Role::assistant; }, 20000));
+    ASSERT_TRUE (pumpUntilIdle());
+    service.setRoute ("POST /conversations/" + server->selectedConversation->id + "/rounds",
+                      FakeService::behaviour ({ { "status", 503 }, { "json", object ({ { "errorMessage", "busy, try later" } }) } }));
+    type ("and a touch brighter");
+    pressReturn();
+    ASSERT_TRUE (pumpUntil ([&] { return server->selectedConversation->error.isNotEmpty() && server->busy.empty(); }, 20000));
+
+    const auto conversationsAsked = requestsTo ("GET", "/products/zstl/conversations").size();
+    server->setVisible (true);
+    server->fetchMoreConversations();
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("GET", "/products/zstl/conversations").size() > conversationsAsked
+                                        && ! server->fetchingConversations; }, 20000));
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (server->selectedConversation->error, juce::String ("busy, try later"));
+    ASSERT_NE (lastAnswer(), nullptr);
+    EXPECT_TRUE (lastAnswer()->reasonLabel.isVisible());
+    EXPECT_EQ (lastAnswer()->reasonLabel.getText(), juce::String ("busy, try later"));
+    EXPECT_FALSE (p.postButton.isEnabled());
+    server->setVisible (false);
+
+    // An engine error that came after the start's is not answered by the
+    // account and the models.
+    auto& q = startFailing (failures[0], 500).get();
+    ASSERT_NE (server, nullptr);
+    server->error = "Your session has ended. Sign in again to go on.";
+    server->sendErrorChanged();
+    bringTheServiceBack();
+    server->fetchMoreConversations();
+    ASSERT_TRUE (pumpUntil ([&] { return server->user != nullptr && server->modelsArrived; }, 20000));
+    pumpUntil ([] { return false; }, 300);
+    EXPECT_TRUE (q.errorComponent.isVisible());
+    EXPECT_EQ (q.errorComponent.label.getText(), juce::String ("ERROR: Your session has ended. Sign in again to go on."));
 }

@@ -57,6 +57,11 @@ juce::Rectangle<float> labelArea (juce::Label& label)
     return label.getLookAndFeel().getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
 }
 
+Lines linesOf (const juce::Label& label)
+{
+    return label.getProperties()[oneLineProperty] ? Lines::one : Lines::asTheBoxAllows;
+}
+
 void report (const juce::String& text, juce::Rectangle<float> area, const Arranged& arranged)
 {
     if (recorder != nullptr && text.trim().isNotEmpty())
@@ -172,19 +177,13 @@ Arranged arrangeLabel (juce::Label& label)
 
 void drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    const auto arranged = arrangeLabel (label);
-    arranged.glyphs.draw (g);
-    report (label.getText(), labelArea (label), arranged);
+    draw (g, label.getText(), labelArea (label), label.getJustificationType(),
+          label.getLookAndFeel().getLabelFont (label), linesOf (label));
 }
 
 void keepOnOneLine (juce::Label& label)
 {
     label.getProperties().set (oneLineProperty, true);
-}
-
-Lines linesOf (const juce::Label& label)
-{
-    return label.getProperties()[oneLineProperty] ? Lines::one : Lines::asTheBoxAllows;
 }
 
 int wrappedHeight (const juce::String& text, const juce::Font& font, float width)

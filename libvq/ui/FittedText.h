@@ -67,7 +67,6 @@ void drawLabel (juce::Graphics& g, juce::Label& label);
 
 // Marks a label whose text stays on one line (see Lines::one).
 void keepOnOneLine (juce::Label& label);
-Lines linesOf (const juce::Label& label);
 
 // The height the text needs when wrapped by word to `width` in `font`:
 // what a layout gives a text that must not be shrunk past the floor.

@@ -116,6 +116,53 @@ public:
             module.detectorState[ch] = 1.0f;
     }
 
+    // The calibration's fixed start: every control and weighting frequency
+    // on its target, the weighting filter's states clear and the detector
+    // at 0. Call after setTargets; with the same targets the frames that
+    // follow are the same whatever ran before.
+    void restartAtTargets() noexcept
+    {
+        for (int slot = 0; slot < controlSlots; ++slot)
+        {
+            auto& control = moduleControl ((ControlSlot) slot);
+            control.current = control.target;
+        }
+
+        auto& wf = module.weighting;
+        for (auto& frequency : wf.frequency)
+            frequency.current = frequency.target;
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                wf.svfState[stage][0][ch] = wf.svfState[stage][1][ch] = 0.0f;
+                wf.firstOrderInput[stage][ch] = wf.firstOrderOutput[stage][ch] = 0.0f;
+            }
+            module.detectorState[ch] = 0.0f;
+            module.curvePrevious[ch] = module.gatePrevious[ch] = 0.0;
+        }
+    }
+
+    // Between beginBlock and endBlock: the detector follows with these
+    // coefficients instead of the module's attack and release (the
+    // calibration's warm-up).
+    void followWith (float attack, float release) noexcept
+    {
+        attackCoefficient = attack;
+        releaseCoefficient = release;
+    }
+
+    // The module's own attack and release again.
+    void followAsSet() noexcept
+    {
+        attackCoefficient = module.detectorFollower.coefficientA;
+        releaseCoefficient = module.detectorFollower.coefficientB;
+    }
+
+    float getAttackCoefficient() const noexcept { return module.detectorFollower.coefficientA; }
+    float getReleaseCoefficient() const noexcept { return module.detectorFollower.coefficientB; }
+
     // The module's targets from the parameter record, every value limited
     // to its row of the module's table first. Link only where a partner
     // channel exists to link with.
@@ -372,6 +419,21 @@ public:
             DisplayChannelDB::pushFrames (levelChannels, levelValues, count);
             DisplayChannel::pushConstantFrames (curveChannels, lastCurveMeters, count);
         }
+    }
+
+    // What the evaluation keeps from earlier frames besides the module's
+    // state (the derived values and their keys, the previous frame's
+    // antiderivatives, the frame a rest repeats) back to how a new one has
+    // it.
+    void forgetHistory() noexcept
+    {
+        forgetDerivedValues();
+        curveAntiderivativePrevious = Double2 {};
+        gateAntiderivativePrevious = Double2 {};
+        lastGain = Float4 {};
+        lastUnityGain = 1.0f;
+        lastWaveform = 0.0f;
+        lastCurveMeters = Float4 {};
     }
 
     // The curve's constants as last computed.

@@ -123,6 +123,14 @@ void OutputClipper::reset() noexcept
     vPrev[0] = vPrev[1] = 0.0f;
 }
 
+void OutputClipper::forgetHistory() noexcept
+{
+    x1 = f1AtX1 = f2AtX1 = Double2 {};
+    x2 = f1AtX2 = f2AtX2 = Double2 {};
+    antiderivativesValid = false;
+    vPrev[0] = vPrev[1] = 0.0f;
+}
+
 //==============================================================================
 // In the wide path the 256-bit vectors only pass between functions inlined
 // into one AVX2 function, never across a call.

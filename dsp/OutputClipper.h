@@ -53,6 +53,10 @@ public:
     // Forgets the previous signed inputs; the magnitudes stay.
     void reset() noexcept;
 
+    // Every value a frame takes from the frames before it back to how a new
+    // clipper has them (reset keeps the two previous magnitudes).
+    void forgetHistory() noexcept;
+
     // One frame: the mixed samples of the left and right channel in lanes
     // 0 and 1 in; out, the previous frame's samples times their averaged
     // gains (lanes 2 and 3 are 0).

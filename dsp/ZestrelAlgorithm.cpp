@@ -136,6 +136,60 @@ Algorithm<2>::Algorithm (float rate, const DspParameters<2>& source, DspMeters<2
     mainModule.waveformMeter = &meters.waveform;
 
     setSampleRate (rate, true);
+
+    ModuleControl* const controls[8] = { &mainModule.driveGain, &mainModule.detectorWeight, &mainModule.morphAmount,
+                                         &mainModule.shapeFactor, &mainModule.gateAmount, &mainModule.gateThreshold,
+                                         &mainModule.detectorWarp, &mainModule.linkAmount };
+    for (int i = 0; i < 8; ++i)
+        startControls[i] = *controls[i];
+    for (int i = 0; i < 4; ++i)
+        startFrequencies[i] = mainModule.weighting.frequency[i];
+}
+
+void Algorithm<2>::startAfresh() noexcept
+{
+    ModuleControl* const controls[8] = { &mainModule.driveGain, &mainModule.detectorWeight, &mainModule.morphAmount,
+                                         &mainModule.shapeFactor, &mainModule.gateAmount, &mainModule.gateThreshold,
+                                         &mainModule.detectorWarp, &mainModule.linkAmount };
+    for (int i = 0; i < 8; ++i)
+        *controls[i] = startControls[i];
+
+    auto& wf = mainModule.weighting;
+    for (int i = 0; i < 4; ++i)
+        wf.frequency[i] = startFrequencies[i];
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            wf.svfState[stage][0][ch] = wf.svfState[stage][1][ch] = 0.0f;
+            wf.firstOrderInput[stage][ch] = wf.firstOrderOutput[stage][ch] = 0.0f;
+        }
+        mainModule.curvePrevious[ch] = mainModule.gatePrevious[ch] = 0.0;
+        mainModule.heldReduction[ch] = 0.0f;
+    }
+    mainModule.heldTotalReduction = 0.0f;
+    mainDetector.forgetHistory();
+    clipper.forgetHistory();
+
+    lowCrossover = SteppedInterpolator {};
+    highCrossover = SteppedInterpolator {};
+    inputSplit.clearLow();
+    inputSplit.clearHigh();
+    toneSplit.clearLow();
+    toneSplit.clearHigh();
+    previousMain = Float4 {};
+
+    learnSum = 0.0f;
+    learnCount = 0;
+    learnedRms = 0.0f;
+    learning = false;
+    learnRequestSeen = false;
+    learnedDbKey = -1.0f;
+    learnedDb = -30.0f;
+
+    resting = false;
+    resetSignal();
 }
 
 Algorithm<2>::~Algorithm() = default;
@@ -305,31 +359,37 @@ void Algorithm<2>::setParameters (const DspParameters<2>& params, DspMeters<2>&)
     if (calibrationInputsDiffer (params, watchedParameters))
     {
         updateCountdown = 7;
-        beginCalibration (params, updateCalibrationSamples);
+        beginSettleWindow (params);
+        extendCalibration (updateCalibrationSamples);
         continueCalibration (updateCalibrationSamples);
     }
     else if (updateCountdown > 0)
     {
         --updateCountdown;
-        beginCalibration (params, updateCalibrationSamples);
-        continueCalibration (updateCalibrationSamples);
+
+        // After a reset the window is complete before the countdown ends:
+        // the remaining ticks have nothing left to measure.
+        if (calibration.done < settleWindowSamples)
+        {
+            extendCalibration (updateCalibrationSamples);
+            continueCalibration (updateCalibrationSamples);
+        }
     }
 }
 
 //==============================================================================
-// What a reset contributes to the gain compensation: the calibration's
-// detector back to rest, eight updates to come, and a long calibration on
-// the parameters of the moment. (A change of rate also brings the
-// calibration's module to its fixed rate, which clears its highpass
-// states.)
+// What a reset contributes to the gain compensation: a new window on the
+// parameters of the moment, its first 4096 samples at once, and eight ticks
+// to come. (A change of rate also brings the calibration's module to its
+// fixed rate.)
 void Algorithm<2>::startResetCalibration (bool prepareCalibrationModule)
 {
     if (prepareCalibrationModule)
         calibrationDetector.setSampleRate (calibrationRate);
 
     updateCountdown = 8;
-    calibrationDetector.resetDetector();
-    beginCalibration (*parameterSource, resetCalibrationSamples);
+    beginSettleWindow (*parameterSource);
+    extendCalibration (resetCalibrationSamples);
 }
 
 void Algorithm<2>::finishPendingCalibration()
@@ -342,60 +402,180 @@ void Algorithm<2>::finishPendingCalibration()
 // on a one-channel copy of the detector and curve at 48 kHz: noise tilted
 // by -3 dB per octave (the band weights) goes through the band gains, the
 // detector and the curve; the ratio of the reference's RMS to the
-// processed RMS is the compensation. The filters, detector and noise carry
-// over between runs, so successive ticks refine a settling estimate.
-void Algorithm<2>::beginCalibration (const DspParameters<2>& params, int count)
+// processed RMS is the compensation.
+//
+// Every window starts from the same state (the noise at its seed, filters
+// clear, controls on their targets) and the factor is measured over the
+// whole window, so the settled compensation depends on the settings alone:
+// not on what was heard, set or measured before, nor on how many ticks ran
+// since. The same settings give the same level, and a render repeats.
+void Algorithm<2>::beginSettleWindow (const DspParameters<2>& params)
 {
     copyCalibrationInputs (params, watchedParameters);
 
-    if (differs (params.lowCrossoverHz, calibrationLow.frequency))
-        calibrationLow.set (params.lowCrossoverHz, calibrationRate);
-    if (differs (params.highCrossoverHz, calibrationHigh.frequency))
-        calibrationHigh.set (params.highCrossoverHz, calibrationRate);
+    calibrationLow.set (params.lowCrossoverHz, calibrationRate);
+    calibrationHigh.set (params.highCrossoverHz, calibrationRate);
+    calibrationSplit.clearLow();
+    calibrationSplit.clearHigh();
+    noise = GaussianNoise { 1 };
 
     calibrationDetector.setTargets (params, false);
+    calibrationDetector.restartAtTargets();
+    refreshNoiseBandScales();
 
     calibration.params = params;
-    calibration.count = count;
+    calibration.count = 0;
     calibration.done = 0;
     calibration.referenceSum = 0.0;
     calibration.processedSum = 0.0;
 }
+
+void Algorithm<2>::refreshNoiseBandScales() noexcept
+{
+    if (noiseScales.lowG == calibrationLow.G && noiseScales.highG == calibrationHigh.G)
+        return;
+
+    noiseScales.lowG = calibrationLow.G;
+    noiseScales.highG = calibrationHigh.G;
+
+    // The power each band takes from unit white noise is the energy of its
+    // impulse response (at the lowest crossover its tail has died away well
+    // within a window's length). What the window's noise gives each band is
+    // summed twice: over the measured part of the first tick, and over the
+    // rest of the window.
+    ThreeBandSplit<float> impulseSplit, windowSplit;
+    GaussianNoise windowNoise { 1 };
+    double expected[3] {}, firstTick[3] {}, rest[3] {};
+
+    for (int i = 0; i < settleWindowSamples; ++i)
+    {
+        const auto response = impulseSplit.process (i == 0 ? 1.0f : 0.0f, calibrationLow.G, calibrationHigh.G);
+        expected[0] += (double) response.low * response.low;
+        expected[1] += (double) response.mid * response.mid;
+        expected[2] += (double) response.high * response.high;
+
+        const auto bands = windowSplit.process (windowNoise.next(), calibrationLow.G, calibrationHigh.G);
+        double* const sums = i < warmUpSamples ? nullptr : (i < updateCalibrationSamples ? firstTick : rest);
+        if (sums != nullptr)
+        {
+            sums[0] += (double) bands.low * bands.low;
+            sums[1] += (double) bands.mid * bands.mid;
+            sums[2] += (double) bands.high * bands.high;
+        }
+    }
+
+    // The first tick's samples carry the expected power by themselves, so a
+    // window that ends there (a control moving on every tick) measures at
+    // the right level; the rest brings the whole measured part to it.
+    constexpr double firstSamples = updateCalibrationSamples - warmUpSamples;
+    constexpr double restSamples = settleWindowSamples - updateCalibrationSamples;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const double first = firstTick[band] > 0.0 ? expected[band] * firstSamples / firstTick[band] : 1.0;
+        const double wanted = expected[band] * (firstSamples + restSamples) - first * firstTick[band];
+        const double later = rest[band] > 0.0 && wanted > 0.0 ? wanted / rest[band] : first;
+        noiseScales.first[band] = (float) std::sqrt (first);
+        noiseScales.rest[band] = (float) std::sqrt (later);
+    }
+}
+
+// The next step: samples more of the window (never past its end).
+void Algorithm<2>::extendCalibration (int samples) noexcept
+{
+    const int room = settleWindowSamples - calibration.done;
+    calibration.count = calibration.done + (samples < room ? samples : room);
+}
+
+namespace
+{
+// The warm-up's detector: the same balance of attack and release, sped up
+// so that the slower of the two settles within a few milliseconds. From 0
+// the detector then reaches the level it holds on this noise before the
+// measurement starts, whatever its time constants (a second of release
+// would otherwise take most of the window to fall or rise into place).
+struct WarmUpCoefficients
+{
+    float attack, release;
+};
+
+WarmUpCoefficients warmUpCoefficients (float attack, float release, float rate) noexcept
+{
+    const float target = 1.0f - crv::riseTimeCoefficient (0.003f * rate);
+    const float attackStep = 1.0f - attack, releaseStep = 1.0f - release;
+    const float slower = attackStep < releaseStep ? attackStep : releaseStep;
+    const float scale = slower < target ? target / slower : 1.0f;
+    const float fastAttack = attackStep * scale, fastRelease = releaseStep * scale;
+    return { fastAttack < 1.0f ? 1.0f - fastAttack : 0.0f, fastRelease < 1.0f ? 1.0f - fastRelease : 0.0f };
+}
+} // namespace
 
 void Algorithm<2>::continueCalibration (int samples)
 {
     const ScopedFlushToZero noDenormals;
     const auto& params = calibration.params;
 
-    const float wLow = params.lowBandWeight, wMid = params.midBandWeight, wHigh = params.highBandWeight;
-    const float sideLow = params.sensitivityLowGain * params.exciterLowGain * wLow;
-    const float sideMid = params.sensitivityMidGain * params.exciterMidGain * wMid;
-    const float sideHigh = params.sensitivityHighGain * params.exciterHighGain * wHigh;
-    const float tonedLow = params.toneLowGain * params.exciterLowGain * wLow;
-    const float tonedMid = params.toneMidGain * params.exciterMidGain * wMid;
-    const float tonedHigh = params.toneHighGain * params.exciterHighGain * wHigh;
-
     double referenceSum = calibration.referenceSum;
     double processedSum = calibration.processedSum;
     const int end = calibration.done + samples < calibration.count ? calibration.done + samples : calibration.count;
 
+    // Samples from..to of the window, with the band scales of that part;
+    // measured ones add to the sums.
+    auto runSamples = [&] (int from, int to, const float (&scales)[3], bool measured)
+    {
+        // The band weights carry the noise's band scales.
+        const float wLow = params.lowBandWeight * scales[0];
+        const float wMid = params.midBandWeight * scales[1];
+        const float wHigh = params.highBandWeight * scales[2];
+        const float sideLow = params.sensitivityLowGain * params.exciterLowGain * wLow;
+        const float sideMid = params.sensitivityMidGain * params.exciterMidGain * wMid;
+        const float sideHigh = params.sensitivityHighGain * params.exciterHighGain * wHigh;
+        const float tonedLow = params.toneLowGain * params.exciterLowGain * wLow;
+        const float tonedMid = params.toneMidGain * params.exciterMidGain * wMid;
+        const float tonedHigh = params.toneHighGain * params.exciterHighGain * wHigh;
+
+        for (int i = from; i < to; ++i)
+        {
+            const float n = noise.next() * params.nominalLevel;
+            const auto bands = calibrationSplit.process (n, calibrationLow.G, calibrationHigh.G);
+
+            const float side = sideLow * bands.low + sideMid * bands.mid + sideHigh * bands.high;
+            const float gain = calibrationDetector.processCalibrationSample (side);
+
+            if (! measured)
+                continue;
+
+            const float reference = wLow * bands.low + wMid * bands.mid + wHigh * bands.high;
+            const float toned = tonedLow * bands.low + tonedMid * bands.mid + tonedHigh * bands.high;
+            const float processed = gain * toned;
+            referenceSum += (double) (reference * reference);
+            processedSum += (double) (processed * processed);
+        }
+    };
+
     calibrationDetector.beginBlock();
 
-    for (int i = calibration.done; i < end; ++i)
+    int i = calibration.done;
+
+    if (i < warmUpSamples)
     {
-        const float n = noise.next() * params.nominalLevel;
-        const auto bands = calibrationSplit.process (n, calibrationLow.G, calibrationHigh.G);
-
-        const float reference = wLow * bands.low + wMid * bands.mid + wHigh * bands.high;
-        const float side = sideLow * bands.low + sideMid * bands.mid + sideHigh * bands.high;
-        const float toned = tonedLow * bands.low + tonedMid * bands.mid + tonedHigh * bands.high;
-
-        const float gain = calibrationDetector.processCalibrationSample (side);
-        const float processed = gain * toned;
-
-        referenceSum += (double) (reference * reference);
-        processedSum += (double) (processed * processed);
+        const auto warm = warmUpCoefficients (calibrationDetector.getAttackCoefficient(),
+                                              calibrationDetector.getReleaseCoefficient(), calibrationRate);
+        calibrationDetector.followWith (warm.attack, warm.release);
+        const int warmEnd = end < warmUpSamples ? end : warmUpSamples;
+        runSamples (i, warmEnd, noiseScales.first, false);
+        calibrationDetector.followAsSet();
+        i = warmEnd;
     }
+
+    if (i < updateCalibrationSamples)
+    {
+        const int firstEnd = end < updateCalibrationSamples ? end : updateCalibrationSamples;
+        runSamples (i, firstEnd, noiseScales.first, true);
+        i = firstEnd;
+    }
+
+    runSamples (i, end, noiseScales.rest, true);
 
     calibrationDetector.endBlock();
 
@@ -406,8 +586,8 @@ void Algorithm<2>::continueCalibration (int samples)
     if (calibrationPending())
         return;
 
-    const int count = calibration.count;
-    const auto ratio = (float) (std::sqrt (referenceSum / count) / std::sqrt (processedSum / count));
+    // Both sums cover the same samples, so their count cancels.
+    const auto ratio = (float) std::sqrt (referenceSum / processedSum);
     // A silent processed path gives an infinite or undefined ratio: cap it.
     autogainFactor.store (ratio < 100.0f ? ratio : 100.0f, std::memory_order_relaxed);
     ++calibrationCount;

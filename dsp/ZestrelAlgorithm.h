@@ -86,6 +86,14 @@ public:
     bool tryReset() override;
     bool trySetSampleRate (float rate) noexcept;
 
+    // Audio thread, between blocks (or any thread while no block runs):
+    // every value a frame takes from the frames before it back to how
+    // construction left it, so that what follows sounds as it would from a
+    // new kernel. The next block must snap the controls and be preceded by
+    // a completed tryReset, as the effect's first block with a kernel is.
+    // Allocates nothing and takes no lock.
+    void startAfresh() noexcept;
+
     // Audio thread: how many calibration samples tryReset and
     // trySetSampleRate may still run until the next grant. Until a first
     // grant the work is unlimited (only the lock is tried).
@@ -134,10 +142,16 @@ public:
 
     static constexpr float inputScale = 1.1f;
 
-    // The calibration that every reset and change of rate runs.
+    // The calibration that every reset and change of rate runs at once.
     static constexpr int resetCalibrationSamples = 4096;
     // The calibration of a tick.
     static constexpr int updateCalibrationSamples = 1024;
+    // The noise one set of settings is measured on: the eight ticks after a
+    // change, or a reset's samples and the ticks that complete them.
+    static constexpr int settleWindowSamples = 8 * updateCalibrationSamples;
+    // The start of a window that brings the detector to its level and is
+    // left out of the measurement.
+    static constexpr int warmUpSamples = 256;
 
 private:
     using Float4 = simd::Float4;
@@ -267,9 +281,12 @@ private:
         Float4 reduction[maxRunFrames];  // the output reduction meter's value in lane 0
     };
 
-    // A calibration in progress (done < count) or the last one. The sums
-    // carry over between instalments, so one run in several instalments
-    // gives exactly the result of one run in one go.
+    // The settle window of the settings last changed to: how far into it
+    // the calibration has run (done) and how far the step under way goes
+    // (count; a step is pending while done < count). The sums cover the
+    // window from the end of its warm-up and carry over between steps and
+    // instalments, so a window run in any number of pieces gives exactly
+    // the result of one run in one go.
     struct CalibrationRun
     {
         DspParameters<2> params;
@@ -306,7 +323,8 @@ private:
 
     // Under updateMutex.
     void startResetCalibration (bool prepareCalibrationModule);
-    void beginCalibration (const DspParameters<2>& params, int count);
+    void beginSettleWindow (const DspParameters<2>& params);
+    void extendCalibration (int samples) noexcept;
     void continueCalibration (int samples);
     bool calibrationPending() const noexcept { return calibration.done < calibration.count; }
     void finishPendingCalibration();
@@ -383,6 +401,11 @@ private:
 
     SlowDrive2ModuleDSP<2, 1> mainModule;
     DetectorGainComputer<2, 1> mainDetector { mainModule };
+    // The main module's controls and weighting frequencies as construction
+    // left them, for startAfresh.
+    using ModuleControl = SlowDrive2ModuleDSP<2, 1>::Control;
+    ModuleControl startControls[8] {};
+    ModuleControl startFrequencies[4] {};
     OutputClipper clipper;
     RunScratch run;
     Float4 meterCeiling {};
@@ -396,6 +419,22 @@ private:
     ThreeBandSplit<float> calibrationSplit;
     GaussianNoise noise { 1 };
     CalibrationRun calibration;
+    // The window's noise, band by band, scaled to carry exactly the power
+    // such noise has on average: a window's worth of noise tilted towards
+    // the low band is too short to hold its expected power, and a limiter
+    // measured on a little too much or too little level misjudges the
+    // loudness by tenths of a dB. One set of scales for the first tick's
+    // samples, one for the rest of the window. Depends on the crossovers
+    // alone (the noise is the same in every window), so it is worked out
+    // again only when they change.
+    struct NoiseBandScales
+    {
+        float lowG = -1.0f, highG = -1.0f;
+        float first[3] { 1.0f, 1.0f, 1.0f };   // low, mid, high
+        float rest[3] { 1.0f, 1.0f, 1.0f };
+    };
+    NoiseBandScales noiseScales;
+    void refreshNoiseBandScales() noexcept;
     std::uint64_t calibrationCount = 0;
     static constexpr float calibrationRate = 48000.0f;
 

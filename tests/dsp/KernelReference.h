@@ -354,46 +354,150 @@ struct Gaussian
     }
 };
 
-// The gain-compensation calibration at 48 kHz.
+// The gain-compensation calibration at 48 kHz: a window on one set of
+// settings from a fixed start (noise at its seed, filters clear, controls
+// on their targets, detector at 0), its first 512 samples a warm-up whose
+// detector runs with attack and release sped up until the slower settles
+// in 3 ms, the ratio over everything after the warm-up. Each band of the
+// window's noise is scaled so that the measured part carries the band's
+// expected power (its impulse response's energy per unit of white noise).
 struct Calibration
 {
+    static constexpr int window = 8192;
+    static constexpr int warmUp = 256;
+
     Detector detector { 1, 48000.0f, false };
     Split split;
-    float lowFrequency = 200.00006f, highFrequency = 2000.001f;
     Gaussian noise;
+    Params params {};
+    float Glow = 0, Ghigh = 0;
+    float bandScale[3] { 1, 1, 1 }, restScale[3] { 1, 1, 1 };
+    int done = window;
+    double sumReference = 0, sumProcessed = 0;
 
-    float run (const Params& p, int count)
+    void begin (const Params& p)
     {
-        if (p.lowCrossoverHz < lowFrequency || p.lowCrossoverHz > lowFrequency)
-            lowFrequency = p.lowCrossoverHz;
-        if (p.highCrossoverHz < highFrequency || p.highCrossoverHz > highFrequency)
-            highFrequency = p.highCrossoverHz;
-        const float Glow = crossoverG (lowFrequency, 48000.0f), Ghigh = crossoverG (highFrequency, 48000.0f);
+        params = p;
+        detector = Detector { 1, 48000.0f, false };
         detector.setTargets (p, false);
+        for (Detector::Control* c : { &detector.G, &detector.m, &detector.k, &detector.link, &detector.Ms, &detector.A,
+                                      &detector.thr, &detector.w })
+            c->current = c->target;
+        for (auto& fr : detector.f)
+            fr.current = fr.target;
+        detector.ch[0].s = 0.0f;
+        split = Split {};
+        noise = Gaussian {};
+        Glow = crossoverG (p.lowCrossoverHz, 48000.0f);
+        Ghigh = crossoverG (p.highCrossoverHz, 48000.0f);
 
-        double sumReference = 0, sumProcessed = 0;
-        for (int i = 0; i < count; ++i)
+        // The first tick's measured samples (512 to 1023) carry the
+        // expected power on their own; all measured samples together too.
+        Split impulse, noisy;
+        Gaussian windowNoise;
+        double expected[3] {}, first[3] {}, rest[3] {};
+        for (int i = 0; i < window; ++i)
         {
+            float b[3];
+            impulse.process (i == 0 ? 1.0f : 0.0f, Glow, Ghigh, b[0], b[1], b[2]);
+            for (int k = 0; k < 3; ++k)
+                expected[k] += (double) b[k] * b[k];
+            noisy.process (windowNoise.next(), Glow, Ghigh, b[0], b[1], b[2]);
+            for (int k = 0; i >= warmUp && k < 3; ++k)
+                (i < 1024 ? first : rest)[k] += (double) b[k] * b[k];
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            const double firstPower = expected[k] * (1024 - warmUp) / first[k];
+            bandScale[k] = (float) std::sqrt (firstPower);
+            restScale[k] = (float) std::sqrt ((expected[k] * (window - warmUp) - firstPower * first[k]) / rest[k]);
+        }
+
+        done = 0;
+        sumReference = sumProcessed = 0;
+    }
+
+    // count more samples of the window (fewer where it ends); the factor
+    // so far.
+    float run (int count)
+    {
+        const Params& p = params;
+        const float attack = detector.attack, release = detector.release;
+        // The warm-up's coefficients: both steps scaled by one factor.
+        const float target = 1.0f - crv::riseTimeCoefficient (0.003f * 48000.0f);
+        const float slower = std::min (1.0f - attack, 1.0f - release);
+        const float scale = slower < target ? target / slower : 1.0f;
+        const auto warm = [scale] (float c) { return std::max (0.0f, 1.0f - (1.0f - c) * scale); };
+
+        for (int i = 0; i < count && done < window; ++i, ++done)
+        {
+            const bool warming = done < warmUp;
+            detector.attack = warming ? warm (attack) : attack;
+            detector.release = warming ? warm (release) : release;
+
             const float n = noise.next() * p.nominalLevel;
             float low, mid, high;
             split.process (n, Glow, Ghigh, low, mid, high);
-            const float reference = p.lowBandWeight * low + p.midBandWeight * mid + p.highBandWeight * high;
-            const float side = p.sensitivityLowGain * p.exciterLowGain * p.lowBandWeight * low
-                             + p.sensitivityMidGain * p.exciterMidGain * p.midBandWeight * mid
-                             + p.sensitivityHighGain * p.exciterHighGain * p.highBandWeight * high;
-            const float toned = p.toneLowGain * p.exciterLowGain * p.lowBandWeight * low
-                              + p.toneMidGain * p.exciterMidGain * p.midBandWeight * mid
-                              + p.toneHighGain * p.exciterHighGain * p.highBandWeight * high;
+            const float* sc = done < 1024 ? bandScale : restScale;
+            const float wl = p.lowBandWeight * sc[0], wm = p.midBandWeight * sc[1], wh = p.highBandWeight * sc[2];
+            const float reference = wl * low + wm * mid + wh * high;
+            const float side = p.sensitivityLowGain * p.exciterLowGain * wl * low
+                             + p.sensitivityMidGain * p.exciterMidGain * wm * mid
+                             + p.sensitivityHighGain * p.exciterHighGain * wh * high;
+            const float toned = p.toneLowGain * p.exciterLowGain * wl * low
+                              + p.toneMidGain * p.exciterMidGain * wm * mid
+                              + p.toneHighGain * p.exciterHighGain * wh * high;
             float gain, level, unity;
             detector.frame (&side, &gain, &level, unity);
+            if (warming)
+                continue;
             const float processed = gain * toned;
             sumReference += (double) (reference * reference);
             sumProcessed += (double) (processed * processed);
         }
-        const auto ratio = (float) (std::sqrt (sumReference / count) / std::sqrt (sumProcessed / count));
+        detector.attack = attack;
+        detector.release = release;
+
+        const auto ratio = (float) std::sqrt (sumReference / sumProcessed);
         return ratio < 100.0f ? ratio : 100.0f;
     }
 };
+
+// The loudness ratio the calibration estimates, measured the long way: the
+// same one-channel processing of the same noise, from rest, over `seconds`,
+// with the first half second left out.
+inline double trueLoudnessRatio (const Params& p, double seconds)
+{
+    Detector detector { 1, 48000.0f, false };
+    detector.setTargets (p, false);
+    Split split;
+    Gaussian noise;
+    const float Glow = crossoverG (p.lowCrossoverHz, 48000.0f), Ghigh = crossoverG (p.highCrossoverHz, 48000.0f);
+    const int total = (int) (seconds * 48000.0), skip = 24000;
+    double sumReference = 0, sumProcessed = 0;
+
+    for (int i = 0; i < total; ++i)
+    {
+        const float n = noise.next() * p.nominalLevel;
+        float low, mid, high;
+        split.process (n, Glow, Ghigh, low, mid, high);
+        const double reference = p.lowBandWeight * low + p.midBandWeight * mid + p.highBandWeight * high;
+        const float side = p.sensitivityLowGain * p.exciterLowGain * p.lowBandWeight * low
+                         + p.sensitivityMidGain * p.exciterMidGain * p.midBandWeight * mid
+                         + p.sensitivityHighGain * p.exciterHighGain * p.highBandWeight * high;
+        const double toned = p.toneLowGain * p.exciterLowGain * p.lowBandWeight * low
+                           + p.toneMidGain * p.exciterMidGain * p.midBandWeight * mid
+                           + p.toneHighGain * p.exciterHighGain * p.highBandWeight * high;
+        float gain, level, unity;
+        detector.frame (&side, &gain, &level, unity);
+        if (i < skip)
+            continue;
+        sumReference += reference * reference;
+        sumProcessed += (gain * toned) * (gain * toned);
+    }
+
+    return std::sqrt (sumReference / sumProcessed);
+}
 
 //==============================================================================
 // The kernel, frame by frame.

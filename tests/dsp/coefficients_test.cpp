@@ -89,21 +89,27 @@ TEST (Calibration, FactorMatchesAnIndependentSimulation)
         Fixture f (p, 96000.0f);   // the calibration runs at 48 kHz whatever the rate
         reference::Calibration model;
 
-        // Construction: one run of 4096 samples.
-        EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (p, 4096), 1e-5f) << c.name;
+        // Construction: a window on the settings, its first 4096 samples.
+        model.begin (p);
+        EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (4096), 1e-5f) << c.name;
 
-        // Then eight ticks of 1024, each carrying on from the last.
+        // Then ticks of 1024 until the window is complete; the ticks left
+        // on the countdown change nothing.
         for (int tick = 0; tick < 8; ++tick)
         {
             f.tick();
-            EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (p, 1024), 1e-5f) << c.name << ", tick " << tick;
+            EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (1024), 1e-5f) << c.name << ", tick " << tick;
         }
 
-        // A change carries on from the same filters, detector and noise.
+        // A change starts a window of its own.
         f.params.driveDb += 4.0f;
         p.driveDb += 4.0f;
-        f.tick();
-        EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (p, 1024), 1e-5f) << c.name << ", after a change";
+        model.begin (p);
+        for (int tick = 0; tick < 9; ++tick)
+        {
+            f.tick();
+            EXPECT_NEAR (f.algorithm->getAutogainFactor(), model.run (1024), 1e-5f) << c.name << ", after a change, tick " << tick;
+        }
     }
 }
 
@@ -121,23 +127,24 @@ TEST (Calibration, DefaultsCompensateTheDrive)
 TEST (Calibration, RunsOnEveryTickForEightTicksAfterAChangeThenNever)
 {
     Fixture f (defaultRecord());
-    EXPECT_EQ (f.algorithm->getCalibrationCount(), 1u);   // construction
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), 1u);   // construction: half the window
     EXPECT_EQ (f.algorithm->getUpdateCountdown(), 8);
 
+    // Four ticks complete the window; the rest of the countdown is free.
     f.tick (8);
-    EXPECT_EQ (f.algorithm->getCalibrationCount(), 9u);
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), 5u);
     EXPECT_EQ (f.algorithm->getUpdateCountdown(), 0);
 
     // An hour of idle ticks at 50 ms costs nothing.
     f.tick (72000);
-    EXPECT_EQ (f.algorithm->getCalibrationCount(), 9u);
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), 5u);
 
     // A change: this tick and seven more.
     f.params.gateDb = -30.0f;
     f.tick();
     EXPECT_EQ (f.algorithm->getUpdateCountdown(), 7);
     f.tick (20);
-    EXPECT_EQ (f.algorithm->getCalibrationCount(), 17u);
+    EXPECT_EQ (f.algorithm->getCalibrationCount(), 13u);
 
     // Every watched field counts, and only those.
     struct Field
@@ -364,4 +371,163 @@ TEST (Algorithm, AudioThreadFormsNeverWaitForTheLock)
     EXPECT_TRUE (f.algorithm->trySetSampleRate (96000.0f));
     EXPECT_EQ (f.algorithm->getSampleRate(), 96000.0f);
     EXPECT_EQ (f.algorithm->getCalibrationCount(), calibrations + 1);
+}
+
+//==============================================================================
+// Settings the gain compensation must get right whatever came before.
+namespace
+{
+struct Setting
+{
+    const char* name;
+    void (*apply) (Params&);
+};
+
+constexpr float minus100Db = 1.0e-5f;
+constexpr float plus12Db = 3.9810717f;
+
+const Setting compensationSettings[] = {
+    { "defaults", [] (Params&) {} },
+    { "Gain 18", [] (Params& p) { p.driveDb = 18.0f; } },
+    { "Gain 36, Morph 2", [] (Params& p) { p.driveDb = 36.0f; p.modeMorph = 2.0f; } },
+    { "Morph 0, Order 1", [] (Params& p) { p.modeMorph = 0.0f; p.squashOrder = 1; } },
+    { "longest release", [] (Params& p) { p.rmsReleaseMs = 105.0f; } },
+    { "longest attack and release", [] (Params& p) { p.rmsAttackMs = 50.0f; p.rmsReleaseMs = 105.0f; } },
+    { "gate at -30 dB", [] (Params& p) { p.gateDb = -30.0f; } },
+    { "nominal level -30 dB", [] (Params& p) { p.nominalLevel = 0.031622775f; p.driveDb = 24.0f; } },
+    { "tone low +12", [] (Params& p) { p.toneLowGain = plus12Db; } },
+    { "tone low -100", [] (Params& p) { p.toneLowGain = minus100Db; } },
+    { "tone mid +12", [] (Params& p) { p.toneMidGain = plus12Db; } },
+    { "tone mid -100", [] (Params& p) { p.toneMidGain = minus100Db; } },
+    { "tone high +12", [] (Params& p) { p.toneHighGain = plus12Db; } },
+    { "tone high -100", [] (Params& p) { p.toneHighGain = minus100Db; } },
+    { "exciter low +12", [] (Params& p) { p.exciterLowGain = plus12Db; } },
+    { "exciter low -100", [] (Params& p) { p.exciterLowGain = minus100Db; } },
+    { "exciter mid +12", [] (Params& p) { p.exciterMidGain = plus12Db; } },
+    { "exciter mid -100", [] (Params& p) { p.exciterMidGain = minus100Db; } },
+    { "exciter high +12", [] (Params& p) { p.exciterHighGain = plus12Db; } },
+    { "exciter high -100", [] (Params& p) { p.exciterHighGain = minus100Db; } },
+    { "sensitivity high +12, anti-pump 0", [] (Params& p) { p.sensitivityHighGain = plus12Db; p.antiPumpHz = 0.0f; } },
+};
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
+Params settingFor (const Setting& setting)
+{
+    Params p = defaultRecord();
+    setting.apply (p);
+    return p;
+}
+} // namespace
+
+// The factor reached eight ticks after the last change is a function of the
+// settings: other settings before it, any number of ticks of them, a reset,
+// a start from construction on the settings themselves all end on the same
+// value.
+TEST (Calibration, SettledFactorDependsOnTheSettingsAloneWhateverCameBefore)
+{
+    Params other = defaultRecord();
+    other.driveDb = 30.0f;
+    other.rmsReleaseMs = 80.0f;
+    other.toneHighGain = 2.0f;
+
+    for (const auto& setting : compensationSettings)
+    {
+        const Params p = settingFor (setting);
+
+        // Made on the settings, then eight ticks.
+        Fixture settled (p);
+        settled.tick (8);
+        const double expected = decibels (settled.algorithm->getAutogainFactor());
+
+        // From other settings heard for 0 to 11 ticks, or after a reset, or
+        // at another rate.
+        for (int ticksBefore = 0; ticksBefore <= 11; ++ticksBefore)
+        {
+            for (int variant = 0; variant < 3; ++variant)
+            {
+                Fixture f (other, variant == 2 ? 96000.0f : 48000.0f);
+                f.tick (ticksBefore);
+                if (variant == 1)
+                    f.algorithm->reset();
+                f.params = p;
+                f.tick (8);
+                EXPECT_NEAR (decibels (f.algorithm->getAutogainFactor()), expected, 0.01)
+                    << setting.name << ", " << ticksBefore << " ticks before, variant " << variant;
+            }
+        }
+
+        // More ticks after settling change nothing; a reset settles back.
+        settled.tick (30);
+        EXPECT_NEAR (decibels (settled.algorithm->getAutogainFactor()), expected, 0.01) << setting.name;
+        settled.algorithm->reset();
+        settled.tick (8);
+        EXPECT_NEAR (decibels (settled.algorithm->getAutogainFactor()), expected, 0.01) << setting.name << ", after a reset";
+    }
+}
+
+// The settled factor against the loudness ratio measured over 10 s of the
+// calibration's noise by an independent model of the same processing.
+TEST (Calibration, SettledFactorIsCloseToTheTrueLoudnessRatio)
+{
+    std::printf ("%-36s %10s %10s %8s\n", "setting", "settled", "10 s", "dB off");
+
+    for (const auto& setting : compensationSettings)
+    {
+        const Params p = settingFor (setting);
+        Fixture f (defaultRecord());
+        f.tick (3);
+        f.params = p;
+        f.tick (8);
+
+        const double settled = decibels (f.algorithm->getAutogainFactor());
+        const double truth = decibels (std::min (reference::trueLoudnessRatio (p, 10.0), 100.0));
+        std::printf ("%-36s %+10.3f %+10.3f %+8.3f\n", setting.name, settled, truth, settled - truth);
+        EXPECT_NEAR (settled, truth, 0.25) << setting.name;
+    }
+}
+
+// While a control moves on every tick (automation) the compensation follows
+// it: each tick's factor against the true ratio of that tick's settings.
+TEST (Calibration, FollowsAutomationClosely)
+{
+    struct Sweep
+    {
+        const char* name;
+        void (*at) (Params&, double position);
+    };
+    const Sweep sweeps[] = {
+        { "Gain 0 to 36", [] (Params& p, double x) { p.driveDb = (float) (36.0 * x); } },
+        { "Morph 0 to 2", [] (Params& p, double x) { p.modeMorph = (float) (2.0 * x); } },
+        { "Release 1 to 105 ms", [] (Params& p, double x) { p.rmsReleaseMs = (float) (1.0 + 104.0 * x); } },
+        { "Tone high -24 to +12", [] (Params& p, double x) { p.toneHighGain = (float) std::pow (10.0, (-24.0 + 36.0 * x) / 20.0); } },
+        { "Exciter low -24 to +12", [] (Params& p, double x) { p.exciterLowGain = (float) std::pow (10.0, (-24.0 + 36.0 * x) / 20.0); } },
+        { "Attack 50 to 0.01 ms", [] (Params& p, double x) { p.rmsAttackMs = (float) (50.0 - 49.99 * x); } },
+        { "Gate -60 to -10 dB", [] (Params& p, double x) { p.gateDb = (float) (-60.0 + 50.0 * x); } },
+    };
+    constexpr int ticks = 40;   // two seconds of automation
+
+    for (const auto& sweep : sweeps)
+    {
+        Fixture f (defaultRecord());
+        f.tick (8);
+        double squares = 0.0, worst = 0.0;
+
+        for (int t = 1; t <= ticks; ++t)
+        {
+            sweep.at (f.params, (double) t / ticks);
+            f.tick();
+            const double error = decibels (f.algorithm->getAutogainFactor()) - decibels (reference::trueLoudnessRatio (f.params, 2.0));
+            squares += error * error;
+            worst = std::max (worst, std::abs (error));
+        }
+
+        const double rms = std::sqrt (squares / ticks);
+        std::printf ("%-24s error rms %.3f dB, worst %.3f dB\n", sweep.name, rms, worst);
+        EXPECT_LT (rms, 0.25) << sweep.name;
+        EXPECT_LT (worst, 0.5) << sweep.name;
+    }
 }

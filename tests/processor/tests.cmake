@@ -40,5 +40,5 @@ endif()
 # kernel was rescheduled for speed.
 if(TARGET processor_zestrel_reference_output_test)
     target_compile_definitions(processor_zestrel_reference_output_test PRIVATE
-        "ZESTREL_REFERENCE_OUTPUT_FILE=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/data/zestrel-reference-output.f32\"")
+        "ZESTREL_REFERENCE_OUTPUT_FOLDER=\"${CMAKE_CURRENT_SOURCE_DIR}/processor/data\"")
 endif()

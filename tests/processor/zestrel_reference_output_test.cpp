@@ -6,10 +6,15 @@
 // the processor as it stood before its kernel was rescheduled for speed, so
 // the comparison does not move with the code.
 //
-// The file: for factor 1, 2, 4 in turn, the left channel's frames then the
-// right channel's, as little-endian 32-bit floats. To write it again (only
+// The same with "Compensate Gain" off, against
+// data/zestrel-reference-output-uncompensated.f32: the processing without
+// the gain compensation, which later changes to the compensation must not
+// move.
+//
+// Each file: for factor 1, 2, 4 in turn, the left channel's frames then the
+// right channel's, as little-endian 32-bit floats. To write them again (only
 // for a change meant to alter the sound), run this test with
-// ZESTREL_WRITE_REFERENCE_OUTPUT set to the file's path.
+// ZESTREL_WRITE_REFERENCE_OUTPUT set to a folder.
 
 #include "ProcessorTestSupport.h"
 
@@ -34,10 +39,11 @@ constexpr int factors[] = { 1, 2, 4 };
 constexpr float tolerance = 1.0e-5f;
 
 // frames x 2 samples, channel by channel, as the signal is laid out.
-std::vector<float> processAtFactor (int factor, const std::vector<float>& signal)
+std::vector<float> processAtFactor (int factor, bool compensate, const std::vector<float>& signal)
 {
     ZestrelProcessor processor;
     setReal (processor, "oversampling", factor == 1 ? 0.0f : (factor == 2 ? 1.0f : 2.0f));
+    setReal (processor, "autogain", compensate ? 1.0f : 0.0f);
     processor.setPlayConfigDetails (2, 2, benchsignal::sampleRate, benchsignal::blockSize);
     processor.prepareToPlay (benchsignal::sampleRate, benchsignal::blockSize);
 
@@ -59,9 +65,64 @@ std::vector<float> processAtFactor (int factor, const std::vector<float>& signal
     return output;
 }
 
-juce::File referenceFile()
+struct Kept
 {
-    return juce::File (ZESTREL_REFERENCE_OUTPUT_FILE);
+    const char* fileName;
+    bool compensate;
+};
+
+const Kept keptOutputs[] = {
+    { "zestrel-reference-output.f32", true },
+    { "zestrel-reference-output-uncompensated.f32", false },
+};
+void writeOutputs (const juce::File& file, const std::vector<float>& outputs)
+{
+    juce::FileOutputStream stream { file };
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    stream.setPosition (0);
+    stream.truncate();
+    for (float v : outputs)
+        stream.writeFloat (v); // little-endian
+}
+
+void compareWithKept (const juce::File& file, const std::vector<float>& outputs, const std::string& recordName)
+{
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (file.loadFileAsData (kept)) << file.getFullPathName();
+    ASSERT_EQ (kept.getSize(), outputs.size() * sizeof (float));
+
+    juce::MemoryInputStream stream (kept, false);
+    std::size_t index = 0;
+
+    for (int factor : factors)
+    {
+        float worst = 0.0f;
+        int worstFrame = -1, differing = 0;
+        bool audible = false;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int frame = 0; frame < referenceFrames; ++frame, ++index)
+            {
+                const float expected = stream.readFloat();
+                const float difference = std::abs (outputs[index] - expected);
+                audible = audible || std::abs (expected) > 0.01f;
+                differing += outputs[index] != expected ? 1 : 0;
+                if (! (difference <= worst))
+                {
+                    worst = difference;
+                    worstFrame = frame;
+                }
+            }
+        }
+
+        // A reference of silence would prove nothing.
+        EXPECT_TRUE (audible) << factor << "x";
+        EXPECT_LE (worst, tolerance) << factor << "x: largest difference at frame " << worstFrame
+                                     << " (" << differing << " samples differ at all)";
+        // How many samples differ at all, for the record.
+        testing::Test::RecordProperty ("differing_" + recordName + "_" + std::to_string (factor) + "x", differing);
+    }
 }
 } // namespace
 
@@ -101,59 +162,22 @@ TEST_P (ZestrelReferenceOutput, BenchmarkSignalComesOutAsTheKeptReferenceAtEvery
     const char* const pathName = GetParam() == Path::narrow ? "narrow" : (GetParam() == Path::wide ? "wide" : "wide512");
     const auto signal = benchsignal::pinkNoise (referenceFrames);
 
-    std::vector<float> outputs;
-    for (int factor : factors)
+    for (const auto& keptOutput : keptOutputs)
     {
-        const auto output = processAtFactor (factor, signal);
-        outputs.insert (outputs.end(), output.begin(), output.end());
-    }
+        SCOPED_TRACE (keptOutput.fileName);
+        std::vector<float> outputs;
 
-    if (const char* path = std::getenv ("ZESTREL_WRITE_REFERENCE_OUTPUT"))
-    {
-        juce::FileOutputStream stream { juce::File (path) };
-        ASSERT_TRUE (stream.openedOk()) << path;
-        stream.setPosition (0);
-        stream.truncate();
-        for (float v : outputs)
-            stream.writeFloat (v); // little-endian
-        GTEST_SKIP() << "reference output written to " << path;
-    }
-
-    juce::MemoryBlock kept;
-    ASSERT_TRUE (referenceFile().loadFileAsData (kept)) << referenceFile().getFullPathName();
-    ASSERT_EQ (kept.getSize(), outputs.size() * sizeof (float));
-
-    juce::MemoryInputStream stream (kept, false);
-    std::size_t index = 0;
-
-    for (int factor : factors)
-    {
-        float worst = 0.0f;
-        int worstFrame = -1, differing = 0;
-        bool audible = false;
-
-        for (int c = 0; c < 2; ++c)
+        for (int factor : factors)
         {
-            for (int frame = 0; frame < referenceFrames; ++frame, ++index)
-            {
-                const float expected = stream.readFloat();
-                const float difference = std::abs (outputs[index] - expected);
-                audible = audible || std::abs (expected) > 0.01f;
-                differing += outputs[index] != expected ? 1 : 0;
-                if (! (difference <= worst))
-                {
-                    worst = difference;
-                    worstFrame = frame;
-                }
-            }
+            const auto output = processAtFactor (factor, keptOutput.compensate, signal);
+            outputs.insert (outputs.end(), output.begin(), output.end());
         }
 
-        // A reference of silence would prove nothing.
-        EXPECT_TRUE (audible) << factor << "x";
-        EXPECT_LE (worst, tolerance) << factor << "x: largest difference at frame " << worstFrame
-                                     << " (" << differing << " samples differ at all)";
-        // How many samples differ at all, for the record.
-        RecordProperty (std::string ("differing_") + pathName + "_" + std::to_string (factor) + "x", differing);
+        if (const char* folder = std::getenv ("ZESTREL_WRITE_REFERENCE_OUTPUT"))
+            writeOutputs (juce::File (folder).getChildFile (keptOutput.fileName), outputs);
+        else
+            compareWithKept (juce::File (ZESTREL_REFERENCE_OUTPUT_FOLDER).getChildFile (keptOutput.fileName), outputs,
+                             std::string (pathName) + (keptOutput.compensate ? "" : "_uncompensated"));
     }
 }
 

@@ -105,8 +105,19 @@ public:
 
     void releaseNode() override
     {
+        startFromSilence();
+    }
+
+    // The effect starts as a new one does: no algorithm active and the
+    // crossfade at silence, so the next chunk takes its algorithm up at
+    // once, reset and with its controls snapped, instead of fading out a
+    // gain left over from before. Between blocks.
+    void startFromSilence() noexcept
+    {
         activeAlgorithm = nullptr;
         wantedAlgorithm = nullptr;
+        crossfadeTarget = 1.0f;
+        crossfadeGain = 0.0f;
     }
 
     void processNode (int sampleRate, int numFrames, int offset, void* context, bool refresh) override

@@ -597,8 +597,8 @@ void AudioGraph<N>::connect (InputPort& input, OutputPort& source)
 template <int N>
 void AudioGraph<N>::prepare (const std::vector<float>& candidateRates, bool nonRealtime, float sampleRate)
 {
-    inputPosition = 0;
-    outputPosition = 0;
+    setRenderingOffline (nonRealtime);
+    restartRings();
 
     // Prepared before for the same rates: the nodes keep their buffers and
     // their state (the effect keeps its algorithm, with everything it has
@@ -693,9 +693,36 @@ bool AudioGraph<N>::tick()
 }
 
 template <int N>
+bool AudioGraph<N>::holdTicks() noexcept
+{
+    bool expected = false;
+
+    while (! tickInProgress.compare_exchange_weak (expected, true, std::memory_order_acquire, std::memory_order_relaxed))
+    {
+        // Taken for good by stopTicking: no tick is ever due again.
+        if (tickingStopped.load (std::memory_order_acquire))
+            return false;
+
+        expected = false;
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+
+template <int N>
+void AudioGraph<N>::tickWhileHeld() noexcept
+{
+    const ScopedFlushToZero noDenormals;
+    const auto id = tickCounter.fetch_add (1, std::memory_order_relaxed);
+    output.tick (id);
+}
+
+template <int N>
 void AudioGraph<N>::timerCallback()
 {
-    tick();
+    if (! renderingOffline.load (std::memory_order_relaxed))
+        tick();
 
     if (--ticksLeft <= 0)
         stopTimer();

@@ -270,6 +270,15 @@ public:
     void release();
     bool isPrepared() const noexcept { return output.isPrepared(); }
 
+    // Both rings start again where prepare starts them, so the next block
+    // reads the parameters and runs its pieces as the first block after
+    // prepare does. Between blocks.
+    void restartRings() noexcept
+    {
+        inputPosition = 0;
+        outputPosition = 0;
+    }
+
     // Audio thread. Runs numFrames frames of the caller's channels through
     // the graph, in place: each piece is copied into the main input's ring,
     // the output node is pulled for it, and the result is copied back. A
@@ -288,6 +297,25 @@ public:
     // waits for the other: a tick that finds another one running is skipped
     // and false is returned, because the offline caller is the audio thread.
     bool tick();
+
+    // Rendering offline the ticks move with the audio: block processing
+    // runs one per chunk and the timer's ticks do nothing, so what a render
+    // hears never depends on when the message thread ran. prepare sets it
+    // from the host's mode; the owner keeps it up to date from any thread.
+    void setRenderingOffline (bool offline) noexcept { renderingOffline.store (offline, std::memory_order_relaxed); }
+    bool isRenderingOffline() const noexcept { return renderingOffline.load (std::memory_order_relaxed); }
+
+    // Audio thread, rendering offline: holds the tick guard for a whole
+    // block, after the timer's tick that may still be in flight from before
+    // the switch to offline, so that no tick of the timer's starts in the
+    // middle of the block; tickWhileHeld then ticks once per chunk, and
+    // releaseTicks ends the block. (An offline render has no deadline to
+    // keep, and a skipped or stray tick would move the parameters and the
+    // gain compensation at a moment the audio does not fix.) False, and
+    // nothing held, once ticking has been stopped for good.
+    bool holdTicks() noexcept;
+    void tickWhileHeld() noexcept;
+    void releaseTicks() noexcept { tickInProgress.store (false, std::memory_order_release); }
 
     // Audio thread: how many pieces have asked the nodes to refresh their
     // parameters (one per pass through the output ring). A caller that
@@ -320,6 +348,7 @@ private:
     std::atomic<std::int32_t> tickCounter { 0 };
     std::atomic<bool> tickInProgress { false };
     std::atomic<bool> tickingStopped { false };
+    std::atomic<bool> renderingOffline { false };
     int ticksLeft = 0; // message thread
 };
 

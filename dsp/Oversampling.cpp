@@ -15,10 +15,14 @@ void Oversampling::prepare (int numChannels, int factor, double sampleRate, int 
     requestedOversamplingFactor.store (factor, std::memory_order_relaxed);
 
     selectPair (numChannels, factor);
+    fadeStep = 20.0f / (float) sampleRate;
+    reset();
+}
+
+void Oversampling::reset() noexcept
+{
     currentUpsampler->reset();
     currentDownsampler->reset();
-
-    fadeStep = 20.0f / (float) sampleRate;
     fadeTarget = 1.0f;
     fadeGain = 1.0f;
     switchTarget = 0;

@@ -53,6 +53,11 @@ public:
     // runs at full gain with nothing pending.
     void prepare (int numChannels, int factor, double sampleRate, int maximumBlockSize);
     void release() noexcept;
+
+    // The resamplers in use back to silence and the output fade settled, as
+    // prepare leaves them, at the factor in use. Between blocks; allocates
+    // nothing.
+    void reset() noexcept;
     bool isPrepared() const noexcept { return chunkLimit > 0; }
 
     // The delay of every pair, in host samples.

@@ -23,6 +23,13 @@ juce::String Effect<2>::getName() const
 
 void Effect<2>::prepareNode (const std::vector<float>&, int, bool, float sampleRate)
 {
+    // The kernel's first calibration runs on the values the parameters hold
+    // now, as the first block will, not on a record left from before a
+    // release (or on the defaults): a new instance and one prepared again
+    // start alike.
+    if (parameters != nullptr)
+        parameters->fillDspParameters (dspParameters, signalInfo, sampleRate);
+
     // Built before the swap: construction runs a full calibration, and a
     // tick should not be kept waiting for it.
     auto created = std::make_unique<Kernel> (sampleRate, dspParameters, meters);
@@ -75,6 +82,17 @@ void Effect<2>::grantCalibrationWork (int frames, double sampleRate) noexcept
 bool Effect<2>::tryChangeRate (float sampleRate) noexcept
 {
     return algorithm == nullptr || algorithm->trySetSampleRate (sampleRate);
+}
+
+void Effect<2>::startAfresh() noexcept
+{
+    startFromSilence();
+
+    // The tick only works on the calibration, which the kernel's reset at
+    // the next chunk starts again; what startAfresh touches is the audio
+    // side's alone.
+    if (algorithm != nullptr)
+        algorithm->startAfresh();
 }
 
 std::unique_ptr<Effect<2>::Kernel> Effect<2>::exchangeAlgorithm (std::unique_ptr<Kernel> replacement)

@@ -66,6 +66,11 @@ public:
     // the output silent and asks again on the next block.
     bool tryChangeRate (float sampleRate) noexcept;
 
+    // Between blocks, from any thread: the effect and its kernel start
+    // again as they were when prepared, so that the same input gives the
+    // same output again. Allocates nothing and waits for nothing.
+    void startAfresh() noexcept;
+
 private:
     // Swaps in replacement while no tick is using the kernel, and returns
     // the one it replaced (destroyed by the caller, outside the flag).

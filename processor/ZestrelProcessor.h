@@ -80,6 +80,13 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // The host has stopped playing (a VST3 host calls this when processing
+    // ends): what was heard before must not colour what comes next, so
+    // everything that carries sound from block to block goes back to how
+    // prepareToPlay left it, and the same input renders the same output
+    // again. No block runs meanwhile; it may come on the audio thread, so
+    // it allocates nothing and waits for nothing.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -144,6 +151,8 @@ public:
     std::shared_ptr<ParameterSet> parameterSet;
     crv::Zestrel::Effect<2> effect;
     crv::AudioGraph<2> graph;
+    // Audio thread: this block renders offline and holds the graph's ticks.
+    bool ticksHeld = false;
     CorvellParameterChoice* oversamplingParameter = nullptr;
     CorvellParameterBool* clipParameter = nullptr;
     juce::AudioProcessorValueTreeState valueTreeState;

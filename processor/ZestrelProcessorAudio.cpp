@@ -87,6 +87,22 @@ void ZestrelProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     noteChangeForAudio();
 }
 
+void ZestrelProcessor::reset()
+{
+    if (! oversampling.isPrepared())
+        return;
+
+    oversampling.reset();
+    bypassDelay.clear();
+    bypassDelayPosition = 0;
+    graph.restartRings();
+    effect.startAfresh();
+
+    // As after prepareToPlay: the kernel calibrates afresh on the values
+    // the next block publishes.
+    noteChangeForAudio();
+}
+
 void ZestrelProcessor::releaseResources()
 {
     oversampling.release();
@@ -224,6 +240,10 @@ void ZestrelProcessor::processAudio (float* const* channels, int numChannels, in
     // must never be lost between the two.
     oversampling.requestFactor (computeRequestedFactor());
 
+    const bool offline = isNonRealtime();
+    graph.setRenderingOffline (offline);
+    ticksHeld = offline && graph.holdTicks();
+
     // A switch brings the kernel to the new rate while the output is
     // silent, in instalments and without waiting for its lock; the
     // oversampling stays silent until the kernel is there.
@@ -236,6 +256,11 @@ void ZestrelProcessor::processAudio (float* const* channels, int numChannels, in
                           {
                               return effect.tryChangeRate (oversampledRate (factor));
                           });
+
+    if (ticksHeld)
+        graph.releaseTicks();
+
+    ticksHeld = false;
 }
 
 // The rate the graph runs at for a factor, as the graph and the kernel see
@@ -249,8 +274,9 @@ void ZestrelProcessor::runGraph (float* const* channels, int numChannels, int nu
 {
     graph.process (channels, numChannels, numFrames, (int) oversampledRate (factor));
 
-    // Rendering offline there is no wall clock to follow: parameters and
-    // meters move with the audio instead.
-    if (isNonRealtime())
-        graph.tick();
+    // Rendering offline there is no wall clock to follow: parameters,
+    // meters and the gain compensation move with the audio instead, one
+    // tick per chunk and no other, so a render repeats exactly.
+    if (ticksHeld)
+        graph.tickWhileHeld();
 }

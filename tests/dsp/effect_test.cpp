@@ -337,38 +337,32 @@ TEST (AudioEffect, NothingActiveGivesSilenceNotOldAudio)
         ASSERT_EQ (v, 0.0f);
 }
 
-TEST (AudioEffect, ReleaseThenPrepareFallsSilentBeforeTheNewAlgorithm)
+// Released and prepared again, the effect starts as a new one does: the
+// algorithm is taken up at the first chunk, reset and snapped, and fades in
+// from silence, so the same input gives the same output as the first time
+// (no gain left over from before the release to fade out first).
+TEST (AudioEffect, ReleaseThenPrepareStartsAsANewEffect)
 {
+    EffectRig fresh;
+    ConstantAlgorithm reference (0.5f);
+    fresh.effect.wanted = &reference;
+    const auto expected = fresh.pull (2048);
+
     EffectRig rig;
     ConstantAlgorithm first (1.0f), second (0.5f);
     rig.effect.wanted = &first;
     rig.pull (512 * 6);
-    const float settled = rig.effect.getCrossfadeGain();
+    EXPECT_GT (rig.effect.getCrossfadeGain(), 1.0f - tolerance);
 
     rig.output.release();
     EXPECT_EQ (rig.effect.getActiveAlgorithm(), nullptr);
-    EXPECT_EQ (rig.effect.getCrossfadeGain(), settled);
 
     rig.effect.wanted = &second;
     rig.prepare();
-
-    std::vector<float> out;
-    while (second.processCount == 0)
-    {
-        rig.pullInto (64, out);
-        ASSERT_LE (out.size(), 1600u);
-    }
-    // Silent while the gain falls; the exchange chunk is the new algorithm
-    // under the end of the falling ramp.
-    for (size_t i = 0; i + 64 < out.size(); ++i)
-        ASSERT_EQ (out[i], 0.0f);
-    EXPECT_LT (out.back(), 0.5f * tolerance);
+    EXPECT_EQ (rig.pull (2048), expected);
     EXPECT_EQ (second.resetCount, 1);
+    ASSERT_FALSE (second.snaps.empty());
     EXPECT_TRUE (second.snaps[0]);
-
-    rig.pull (2048);
-    for (float v : rig.pull (64))
-        ASSERT_EQ (v, 0.5f);
 }
 
 TEST (AudioEffect, RefreshFillsTheRecordAndTheTickSeesIt)

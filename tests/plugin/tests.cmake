@@ -1,6 +1,6 @@
 # The plug-in tests load the built bundles, so they are built after them and
 # told where they are.
-foreach(_test plugin_zestrel_hosting_plugin_test plugin_zestrel_state_fuzz_plugin_test)
+foreach(_test plugin_zestrel_hosting_plugin_test plugin_zestrel_state_fuzz_plugin_test plugin_zestrel_repeatable_render_plugin_test)
     if(TARGET ${_test} AND TARGET Zestrel_VST3 AND TARGET Zestrel_LV2)
         add_dependencies(${_test} Zestrel_VST3 Zestrel_LV2)
         corvell_test_loads_built_binaries(${_test})

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -297,4 +298,96 @@ TEST (ZestrelProcessorFollowsChanges, TheParameterTreeFollowsAutomationFasterTha
     EXPECT_GE (end - start, std::chrono::milliseconds (1000));
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (longest).count(), 300)
         << copies.times.size() << " copies";
+}
+
+// Playing in real time: the host's blocks on a thread of their own, paced by
+// the clock with some jitter, the graph's ticks on the message thread at
+// their own pace. Ten instances start at different moments; each takes the
+// same change at the same frame. A second after it, every one plays at the
+// same level: how the ticks fell against the blocks leaves no trace.
+TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDependOnTiming)
+{
+    constexpr int runs = 10;
+    constexpr int block = 512;
+    constexpr int changeAtBlock = 94;          // about a second in
+    constexpr int measureFromBlock = 94 + 94;  // a second after the change
+    constexpr int measuredBlocks = 19;         // 200 ms
+    static const auto noise = benchsignal::pinkNoise (1 << 18);
+    const int length = (int) noise.size() / 2;
+
+    struct Run
+    {
+        std::unique_ptr<ZestrelProcessor> processor;
+        double outputSquares = 0.0, inputSquares = 0.0;
+        std::thread host;
+    };
+
+    std::vector<Run> all (runs);
+    std::atomic<int> finished { 0 };
+
+    for (int r = 0; r < runs; ++r)
+    {
+        auto& run = all[(size_t) r];
+        run.processor = std::make_unique<ZestrelProcessor>();
+        setReal (*run.processor, "gainDB", quietGainDb);
+        run.processor->setPlayConfigDetails (2, 2, sampleRate, block);
+        run.processor->prepareToPlay (sampleRate, block);
+
+        run.host = std::thread ([&run, &finished, r, length]
+        {
+            std::mt19937 jitter ((unsigned) r * 7919u + 1u);
+            std::uniform_int_distribution<int> late (0, 4000);
+            // Each instance starts at its own moment against the ticks.
+            std::this_thread::sleep_for (std::chrono::microseconds (r * 4700 + late (jitter)));
+            const auto start = std::chrono::steady_clock::now();
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < measureFromBlock + measuredBlocks; ++b)
+            {
+                if (b == changeAtBlock)
+                    setReal (*run.processor, "gainDB", loudGainDb);
+
+                for (int i = 0; i < block; ++i)
+                {
+                    const int at = (b * block + i) % length;
+                    buffer.setSample (0, i, noise[(size_t) at]);
+                    buffer.setSample (1, i, noise[(size_t) (length + at)]);
+                }
+
+                run.processor->processBlock (buffer, midi);
+
+                if (b >= measureFromBlock)
+                {
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const int at = (b * block + i) % length;
+                        run.inputSquares += (double) noise[(size_t) at] * noise[(size_t) at];
+                        run.outputSquares += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+                    }
+                }
+
+                const auto due = start + std::chrono::microseconds ((std::int64_t) (b + 1) * block * 1000000 / (int) sampleRate + late (jitter));
+                std::this_thread::sleep_until (due);
+            }
+
+            ++finished;
+        });
+    }
+
+    pumpUntil ([&] { return finished.load() == runs; }, 30000);
+
+    for (auto& run : all)
+        run.host.join();
+
+    double lowest = 1e9, highest = -1e9;
+    for (const auto& run : all)
+    {
+        const double level = 10.0 * std::log10 (run.outputSquares / run.inputSquares);
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+    }
+
+    std::printf ("level a second after the change: %.3f to %.3f dB\n", lowest, highest);
+    EXPECT_LE (highest - lowest, 0.05);
 }

@@ -79,15 +79,12 @@ TEST (StandaloneWithoutDisplay, RunShsStartStepExplainsInstead)
     const juce::File artefacts = juce::File (ZESTREL_STANDALONE_BINARY).getParentDirectory().getParentDirectory();
 
     ChildRun run;
-    run.arguments = { "bash", "-c", "set -euo pipefail; source scripts/run-steps.sh; zestrel_install \"$1\" \"$2\"; zestrel_start_standalone \"$2\"",
-                      "run-steps", ZESTREL_BUILD_DIR, artefacts.getFullPathName().toStdString() };
+    // From the repository, as ./run.sh runs them.
+    run.arguments = { "bash", "-c", "set -euo pipefail; cd \"$1\"; source scripts/run-steps.sh; zestrel_install \"$2\" \"$3\"; zestrel_start_standalone \"$3\"",
+                      "run-steps", ZESTREL_SOURCE_DIR, ZESTREL_BUILD_DIR, artefacts.getFullPathName().toStdString() };
     run.changes["DISPLAY"] = std::nullopt;
     run.changes["ZESTREL_SYSTEM_ROOT"] = root.getFullPathName().toStdString();
     run.timeoutMs = 60000;
-
-    // The steps run from the repository, as ./run.sh does.
-    const juce::File repository (ZESTREL_SOURCE_DIR);
-    ASSERT_TRUE (repository.setAsCurrentWorkingDirectory());
 
     const auto result = runChild (run);
     const auto vst3 = home().getChildFile (".vst3/Zestrel.vst3");

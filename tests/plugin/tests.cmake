@@ -50,6 +50,7 @@ if(TARGET plugin_headless_hosting_gui_test AND TARGET Zestrel_VST3 AND TARGET Ze
     add_executable(zestrel_headless_host "${CMAKE_CURRENT_SOURCE_DIR}/plugin/headless/HeadlessHost.cpp")
     target_include_directories(zestrel_headless_host PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/plugin")
     target_link_libraries(zestrel_headless_host PRIVATE corvell_juce GTest::gtest ${CMAKE_DL_LIBS} corvell_warnings corvell_test_optimisation)
+    target_link_options(zestrel_headless_host PRIVATE ${CORVELL_TEST_LINK_OPTIONS})
     target_compile_definitions(zestrel_headless_host PRIVATE
         "ZESTREL_VST3_BINARY_DIR=\"$<TARGET_FILE_DIR:Zestrel_VST3>\""
         "ZESTREL_LV2_BUNDLE_DIR=\"$<TARGET_FILE_DIR:Zestrel_LV2>\"")

@@ -12,8 +12,11 @@ CORVELL_PACKAGES=(
     openbox
     # the assistant's schema digest is checked against an independent writer
     python3-xxhash
-    # the LV2 bundle's description is read back with the system's lilv
-    liblilv-dev
+    # the LV2 bundle's description is read back with the system's lilv;
+    # jalv, the reference LV2 host, runs it on a dummy JACK server
+    liblilv-dev jalv jackd2
+    # the headless hosting test watches the plug-in's connections
+    strace
     fonts-lato fonts-liberation2 fonts-dejavu-core fonts-symbola
     # groff typesets the user guide; xdg-open opens it, the preset folder
     # and links for the user

@@ -3,12 +3,14 @@
 // in the range the description gives it. A choice's points must span that
 // range: a host sends a point's value as it stands, and the plug-in reads
 // what arrives in the parameter's own range, so points squeezed into part
-// of it name choices they do not select.
+// of it name choices they do not select. Beside the parameters, the
+// presets a host lists and the maker it names must be real.
 //
 // This program links no JUCE: JUCE's library carries its own copy of lilv
 // for its LV2 hosting, which would stand in for the system's.
 
 #include <lilv/lilv.h>
+#include <lv2/presets/presets.h>
 
 #include <algorithm>
 #include <map>
@@ -167,4 +169,43 @@ TEST_F (Lv2Description, EveryDefaultAndScalePointLiesInItsParametersRangeAndChoi
     EXPECT_EQ (enumerations["Oversampling"], (std::vector<std::string> { "LOW", "HIGH", "MAX" }));
     EXPECT_EQ (enumerations["Tone Page Selector"], (std::vector<std::string> { "SENSITIVITY", "EXCITER", "TONE" }));
     EXPECT_EQ (enumerations["Color Scheme"], (std::vector<std::string> { "CORVELL", "MODERN", "TANDEM GLOW" }));
+}
+
+// What a host lists beside the parameters: every preset has a name, and the
+// maker's homepage and e-mail, when the description gives them, are real
+// addresses, not the description's own file (what an empty <> becomes).
+TEST_F (Lv2Description, PresetsHaveNamesAndTheMakersAddressesAreReal)
+{
+    Node plugin (lilv_new_uri (world.get(), "urn:corvell-audio:zestrel"));
+    const auto* loaded = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), plugin.get());
+    ASSERT_NE (loaded, nullptr);
+
+    Nodes presets (lilv_plugin_get_related (loaded, uri (LV2_PRESETS__Preset).get()));
+
+    LILV_FOREACH (nodes, i, presets.get())
+    {
+        const auto* preset = lilv_nodes_get (presets.get(), i);
+        lilv_world_load_resource (world.get(), preset);
+        const auto label = get (preset, LILV_NS_RDFS "label");
+        ASSERT_NE (label, nullptr) << lilv_node_as_uri (preset);
+        EXPECT_FALSE (std::string (lilv_node_as_string (label.get())).empty()) << lilv_node_as_uri (preset) << " has an empty name";
+    }
+
+    const std::string bundle = lilv_node_as_uri (lilv_plugin_get_bundle_uri (loaded));
+    Nodes maintainers (lilv_world_find_nodes (world.get(), plugin.get(), uri ("http://usefulinc.com/ns/doap#maintainer").get(), nullptr));
+    ASSERT_EQ (lilv_nodes_size (maintainers.get()), 1u);
+    const auto* maintainer = lilv_nodes_get (maintainers.get(), lilv_nodes_begin (maintainers.get()));
+
+    const auto name = get (maintainer, "http://xmlns.com/foaf/0.1/name");
+    ASSERT_NE (name, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (name.get()), "Corvell Audio");
+
+    for (const char* field : { "http://xmlns.com/foaf/0.1/homepage", "http://xmlns.com/foaf/0.1/mbox" })
+    {
+        if (const auto value = get (maintainer, field))
+        {
+            EXPECT_EQ (std::string (lilv_node_as_uri (value.get())).rfind (bundle, 0), std::string::npos)
+                << field << " is " << lilv_node_as_uri (value.get()) << ", inside the bundle";
+        }
+    }
 }

@@ -4,7 +4,8 @@
 // host here is Debian's lilv: it instantiates the bundle, and each run
 // carries a real atom sequence in (patch:Get, patch:Set) and reads the one
 // that comes out. Values are checked against the description's defaults,
-// as lilv reads them, and against values the test chose.
+// as lilv reads them, and against values the test chose. The same host
+// also stops and starts the plug-in as a DAW does between exports.
 //
 // This program links no JUCE: JUCE's library carries its own copy of lilv
 // for its LV2 hosting, which would stand in for the system's.
@@ -20,7 +21,9 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -224,6 +227,52 @@ public:
     }
 
     bool hasPlugin() const { return plugin != nullptr; }
+
+    // Renders as an export does (the free-wheeling port on) from here.
+    void renderOffline()
+    {
+        LilvNodePtr symbol (lilv_new_string (world.get(), "freeWheeling"), &lilv_node_free);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol.get());
+        ASSERT_NE (port, nullptr);
+        controls[lilv_port_get_index (plugin, port)] = 1.0f;
+    }
+
+    // The host stops and starts the plug-in again.
+    void reactivate()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+    }
+
+    // Runs `frames` frames of the same signal into every audio input, in
+    // blocks; every audio output's samples, block by block.
+    std::vector<float> runAudio (const std::vector<float>& signal)
+    {
+        LilvNodePtr audioClass (lilv_new_uri (world.get(), LV2_CORE__AudioPort), &lilv_node_free);
+        LilvNodePtr inputClass (lilv_new_uri (world.get(), LV2_CORE__InputPort), &lilv_node_free);
+        std::vector<float> out;
+
+        for (size_t position = 0; position + blockSize <= signal.size(); position += blockSize)
+        {
+            for (uint32_t i = 0; i < audio.size(); ++i)
+            {
+                const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+                if (lilv_port_is_a (plugin, port, audioClass.get()) && lilv_port_is_a (plugin, port, inputClass.get()))
+                    std::copy_n (signal.data() + position, blockSize, audio[i].data());
+            }
+
+            run();
+
+            for (uint32_t i = 0; i < audio.size(); ++i)
+            {
+                const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+                if (lilv_port_is_a (plugin, port, audioClass.get()) && ! lilv_port_is_a (plugin, port, inputClass.get()))
+                    out.insert (out.end(), audio[i].begin(), audio[i].end());
+            }
+        }
+
+        return out;
+    }
 
 private:
     void connectPorts()
@@ -481,4 +530,29 @@ TEST_F (Lv2ParameterValues, ASmallNotifyPortGetsEveryValueOverSeveralRuns)
         EXPECT_GT (runs, 1);
         expectAllDefaults (byParameter (told));
     }
+}
+
+// Deactivated and activated again, the plug-in starts afresh: the same
+// input renders the same output as the first time, bit for bit, rather
+// than carrying on from what it heard before.
+TEST_F (Lv2ParameterValues, ActivatedAgainItRendersAsTheFirstTime)
+{
+    host.renderOffline();
+    std::vector<float> signal (48000);
+    std::uint32_t state = 12345;
+
+    for (auto& sample : signal)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = 0.3f * ((float) (state >> 8) / 8388608.0f - 1.0f);
+    }
+
+    const auto first = host.runAudio (signal);
+    ASSERT_FALSE (first.empty());
+    EXPECT_TRUE (std::any_of (first.begin(), first.end(), [] (float v) { return std::abs (v) > 0.01f; }));
+
+    host.reactivate();
+    const auto second = host.runAudio (signal);
+    ASSERT_EQ (second.size(), first.size());
+    EXPECT_EQ (std::memcmp (second.data(), first.data(), first.size() * sizeof (float)), 0);
 }

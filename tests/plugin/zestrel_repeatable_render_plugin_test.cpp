@@ -5,6 +5,7 @@
 // the LV2 give the same output for the same settings.
 
 #include "PluginHosting.h"
+#include "processor/BenchmarkSignal.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include "support/MachineIsolation.h"
@@ -27,43 +28,25 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Pink noise at -22 dBFS RMS, the same on both channels' sources but not
-// the same samples (the right channel runs a second into the sequence).
-std::vector<float> pinkNoise (int frames)
-{
-    std::mt19937 generator (2026);
-    std::normal_distribution<float> white (0.0f, 1.0f);
-    std::vector<float> out ((size_t) frames * 2);
-    float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-
-    for (auto& sample : out)
-    {
-        // Paul Kellet's refined filter.
-        const float w = white (generator);
-        b0 = 0.99886f * b0 + w * 0.0555179f;
-        b1 = 0.99332f * b1 + w * 0.0750759f;
-        b2 = 0.96900f * b2 + w * 0.1538520f;
-        b3 = 0.86650f * b3 + w * 0.3104856f;
-        b4 = 0.55000f * b4 + w * 0.5329522f;
-        b5 = -0.7616f * b5 - w * 0.0168980f;
-        sample = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f;
-        b6 = w * 0.115926f;
-    }
-
-    double squares = 0.0;
-    for (const float s : out)
-        squares += (double) s * s;
-
-    const auto scale = (float) (std::pow (10.0, -22.0 / 20.0) / std::sqrt (squares / (double) out.size()));
-    for (auto& s : out)
-        s *= scale;
-
-    return out;
-}
-
+// The benchmark's pink noise (-20 dBFS RMS, the channels independent),
+// interleaved.
 const std::vector<float>& input()
 {
-    static const auto noise = pinkNoise ((int) sampleRate * 3);
+    static const auto noise = []
+    {
+        const int frames = (int) sampleRate * 3;
+        const auto channels = benchsignal::pinkNoise (frames);
+        std::vector<float> interleaved (channels.size());
+
+        for (int i = 0; i < frames; ++i)
+        {
+            interleaved[(size_t) (2 * i)] = channels[(size_t) i];
+            interleaved[(size_t) (2 * i + 1)] = channels[(size_t) (frames + i)];
+        }
+
+        return interleaved;
+    }();
+
     return noise;
 }
 

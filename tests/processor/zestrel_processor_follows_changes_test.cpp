@@ -303,14 +303,16 @@ TEST (ZestrelProcessorFollowsChanges, TheParameterTreeFollowsAutomationFasterTha
 // Playing in real time: the host's blocks on a thread of their own, paced by
 // the clock with some jitter, the graph's ticks on the message thread at
 // their own pace. Ten instances start at different moments; each takes the
-// same change at the same frame. A second after it, every one plays at the
-// same level: how the ticks fell against the blocks leaves no trace.
+// same two changes at the same frames, the second while the first is still
+// settling. A second after it, every one plays at the same level: how the
+// ticks fell against the blocks leaves no trace.
 TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDependOnTiming)
 {
     constexpr int runs = 10;
     constexpr int block = 512;
-    constexpr int changeAtBlock = 94;          // about a second in
-    constexpr int measureFromBlock = 94 + 94;  // a second after the change
+    constexpr int firstChangeAtBlock = 10;     // about 100 ms in
+    constexpr int changeAtBlock = 26;          // 170 ms later
+    constexpr int measureFromBlock = 26 + 94;  // a second after the change
     constexpr int measuredBlocks = 19;         // 200 ms
     static const auto noise = benchsignal::pinkNoise (1 << 18);
     const int length = (int) noise.size() / 2;
@@ -345,6 +347,9 @@ TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDepen
 
             for (int b = 0; b < measureFromBlock + measuredBlocks; ++b)
             {
+                if (b == firstChangeAtBlock)
+                    setReal (*run.processor, "gainDB", 0.5f * loudGainDb);
+
                 if (b == changeAtBlock)
                     setReal (*run.processor, "gainDB", loudGainDb);
 

@@ -17,7 +17,9 @@ using crv::Zestrel::Algorithm;
 using crv::Zestrel::DspMeters;
 using crv::Zestrel::DspParameters;
 
-void BM_SettleWindowAfterAChange (benchmark::State& state)
+// What changes: the drive, or the low crossover (whose change also moves
+// the split the calibration's noise goes through).
+void settleWindows (benchmark::State& state, float DspParameters<2>::*field, float from, float to)
 {
     auto params = testsupport::defaultDspRecord();
     auto meters = std::make_unique<DspMeters<2>>();
@@ -26,12 +28,12 @@ void BM_SettleWindowAfterAChange (benchmark::State& state)
     for (int i = 0; i < 8; ++i)
         algorithm->setParameters (params, *meters);
 
-    float gain = 6.0f;
+    float value = from;
 
     for (auto _ : state)
     {
-        gain = gain < 30.0f ? gain + 1.0f : 6.0f;
-        params.driveDb = gain;
+        value = value < to ? value + 1.0f : from;
+        params.*field = value;
 
         for (int tick = 0; tick < 8; ++tick)
             algorithm->setParameters (params, *meters);
@@ -41,6 +43,17 @@ void BM_SettleWindowAfterAChange (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
+
+void BM_SettleWindowAfterAChange (benchmark::State& state)
+{
+    settleWindows (state, &DspParameters<2>::driveDb, 6.0f, 30.0f);
+}
+
+void BM_SettleWindowAfterACrossoverChange (benchmark::State& state)
+{
+    settleWindows (state, &DspParameters<2>::lowCrossoverHz, 100.0f, 140.0f);
+}
 } // namespace
 
 BENCHMARK (BM_SettleWindowAfterAChange)->Arg (8192)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SettleWindowAfterACrossoverChange)->Arg (8192)->Unit (benchmark::kMicrosecond);

@@ -94,10 +94,13 @@ protected:
 TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnceAndRunsOnTheLibrarysThread)
 {
     Gate gate;
-    std::atomic<bool> visibleInCallback { false };
+    std::atomic<bool> visibleInCallback { false }, held { false };
     client.onVisibilityChanged = [&]
     {
+        // The call is recorded before this runs: the test waits for what the
+        // callback saw, published last, not for the record.
         visibleInCallback = server->isVisible();
+        held = true;
         gate.wait();
     };
 
@@ -105,7 +108,8 @@ TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnce
 
     // Returns while the library's thread is held inside the host's callback.
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 1; }, 10000));
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return held.load(); }, 10000));
+    EXPECT_EQ (client.count ("visibilityChanged"), 1u);
     gate.open = true;
 
     EXPECT_EQ (client.callsNamed ("visibilityChanged")[0].thread, "vq::messages");
@@ -140,7 +144,7 @@ TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnce
 
 TEST_F (AssistantWindowThroughTheLibrary, InsideACallbackSetVisibleHasRunWhenItReturns)
 {
-    std::atomic<bool> hiddenOnReturn { false }, calledOnReturn { false };
+    std::atomic<bool> hiddenOnReturn { false }, calledOnReturn { false }, outerReturned { false };
     std::atomic<int> depth { 0 };
 
     client.onVisibilityChanged = [&]
@@ -150,13 +154,18 @@ TEST_F (AssistantWindowThroughTheLibrary, InsideACallbackSetVisibleHasRunWhenItR
             server->setVisible (false);
             hiddenOnReturn = ! server->isVisible();
             calledOnReturn = client.count ("visibilityChanged") == 2;
+
+            // Last: the nested call is recorded before the lines above run,
+            // so only this says that they have.
+            outerReturned = true;
         }
     };
 
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 2; }, 10000));
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return outerReturned.load(); }, 10000));
     EXPECT_TRUE (hiddenOnReturn);
     EXPECT_TRUE (calledOnReturn);
+    EXPECT_EQ (client.count ("visibilityChanged"), 2u);
 }
 
 TEST_F (AssistantWindowThroughTheLibrary, BoundsGivenBeforeTheFirstShowApplyTheLast)

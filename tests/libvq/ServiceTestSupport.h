@@ -34,12 +34,14 @@ struct Caller
     std::atomic<bool> offMessageThread { false };
     int expectedCalls = 1;
 
+    // The thread is noted before the count: a test that waits for the count
+    // reads the thread right after.
     void note()
     {
-        ++calls;
-
         if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
             offMessageThread = true;
+
+        ++calls;
     }
 };
 

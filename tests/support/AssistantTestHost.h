@@ -79,7 +79,10 @@ public:
     void setSettingsText (std::optional<std::string> text);
     void setPresetListText (std::optional<std::string> text);
 
-    // Run inside the matching call, after it was recorded.
+    // Run inside the matching call, after it was recorded. Seen from another
+    // thread, a count that includes the call says nothing yet of what its
+    // hook does: a test that reads the hook's findings waits for a flag the
+    // hook sets last.
     std::function<void()> onGetSettings, onApplySettings, onVisibilityChanged;
 
     const char* getSettings() override;

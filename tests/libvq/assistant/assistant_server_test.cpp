@@ -322,8 +322,8 @@ TEST_F (AssistantServer, MarshalledWorkRunsInPlaceHereAndNeverOnAHostThread)
     {
         vq::marshalToMessageThread (e, "test", [&]
         {
-            ran = true;
             ranOnHostThread = ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+            ran = true;
         });
         EXPECT_FALSE (ran.load());
     }).join();

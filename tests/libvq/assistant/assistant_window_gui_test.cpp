@@ -21,6 +21,11 @@ using namespace assistanttest;
 
 namespace
 {
+// The first show builds the window, its fonts and its pictures on the
+// library's thread, which takes many seconds on a loaded machine under the
+// sanitizers. A wait ends as soon as what it waits for holds.
+constexpr int deadlineMs = 30000;
+
 // The assistant's window is the one top-level window of this process that
 // is more than one of JUCE's 1 x 1 helper windows (other tests may show
 // windows on the same display).
@@ -82,7 +87,7 @@ protected:
     {
         BuiltVqLibrary::releaseServer (server);
         BuiltVqLibrary::releaseApi (api);
-        EXPECT_TRUE (vqtest::waitUntil ([] { return ! anyAssistantWindow(); }, 10000));
+        EXPECT_TRUE (vqtest::waitUntil ([] { return ! anyAssistantWindow(); }, deadlineMs));
     }
 
     vq::VqApi* api = nullptr;
@@ -94,10 +99,13 @@ protected:
 TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnceAndRunsOnTheLibrarysThread)
 {
     Gate gate;
-    std::atomic<bool> visibleInCallback { false };
+    std::atomic<bool> visibleInCallback { false }, held { false };
     client.onVisibilityChanged = [&]
     {
+        // The call is recorded before this runs: the test waits for what the
+        // callback saw, published last, not for the record.
         visibleInCallback = server->isVisible();
+        held = true;
         gate.wait();
     };
 
@@ -105,13 +113,14 @@ TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnce
 
     // Returns while the library's thread is held inside the host's callback.
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 1; }, 10000));
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return held.load(); }, deadlineMs));
+    EXPECT_EQ (client.count ("visibilityChanged"), 1u);
     gate.open = true;
 
     EXPECT_EQ (client.callsNamed ("visibilityChanged")[0].thread, "vq::messages");
     EXPECT_TRUE (visibleInCallback);
     EXPECT_TRUE (server->isVisible());
-    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, 10000)) << describeWindows();
+    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, deadlineMs)) << describeWindows();
 
     // The window as the screen shows it, 500 x 500, for a look.
     // The window paints itself on the library's thread a moment after it
@@ -127,20 +136,20 @@ TEST_F (AssistantWindowThroughTheLibrary, SetVisibleFromAHostThreadReturnsAtOnce
                     return true;
 
         return false;
-    }, 10000));
+    }, deadlineMs));
     EXPECT_EQ (shot.getWidth(), 500);
     juce::File (CORVELL_SCREENSHOT_DIR).createDirectory();
     EXPECT_TRUE (guitest::savePng (shot, juce::File (CORVELL_SCREENSHOT_DIR).getChildFile ("assistant-window-shown.png")));
 
     server->setVisible (false);
-    EXPECT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 2; }, 10000));
+    EXPECT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 2; }, deadlineMs));
     EXPECT_FALSE (server->isVisible());
-    EXPECT_TRUE (vqtest::waitUntil ([] { return ! shownWindow().has_value(); }, 10000));
+    EXPECT_TRUE (vqtest::waitUntil ([] { return ! shownWindow().has_value(); }, deadlineMs));
 }
 
 TEST_F (AssistantWindowThroughTheLibrary, InsideACallbackSetVisibleHasRunWhenItReturns)
 {
-    std::atomic<bool> hiddenOnReturn { false }, calledOnReturn { false };
+    std::atomic<bool> hiddenOnReturn { false }, calledOnReturn { false }, outerReturned { false };
     std::atomic<int> depth { 0 };
 
     client.onVisibilityChanged = [&]
@@ -150,13 +159,18 @@ TEST_F (AssistantWindowThroughTheLibrary, InsideACallbackSetVisibleHasRunWhenItR
             server->setVisible (false);
             hiddenOnReturn = ! server->isVisible();
             calledOnReturn = client.count ("visibilityChanged") == 2;
+
+            // Last: the nested call is recorded before the lines above run,
+            // so only this says that they have.
+            outerReturned = true;
         }
     };
 
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 2; }, 10000));
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return outerReturned.load(); }, deadlineMs));
     EXPECT_TRUE (hiddenOnReturn);
     EXPECT_TRUE (calledOnReturn);
+    EXPECT_EQ (client.count ("visibilityChanged"), 2u);
 }
 
 TEST_F (AssistantWindowThroughTheLibrary, BoundsGivenBeforeTheFirstShowApplyTheLast)
@@ -166,13 +180,13 @@ TEST_F (AssistantWindowThroughTheLibrary, BoundsGivenBeforeTheFirstShowApplyTheL
     server->setBounds (70, 80, 440, 450);
     server->setVisible (true);
 
-    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, 10000)) << describeWindows();
-    EXPECT_TRUE (vqtest::waitUntil ([] { return shownWindow()->bounds == juce::Rectangle<int> (70, 80, 440, 450); }, 10000))
+    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, deadlineMs)) << describeWindows();
+    EXPECT_TRUE (vqtest::waitUntil ([] { return shownWindow()->bounds == juce::Rectangle<int> (70, 80, 440, 450); }, deadlineMs))
         << shownWindow()->bounds.toString();
 
     // Once there, the window moves at once.
     server->setBounds (100, 110, 400, 420);
-    EXPECT_TRUE (vqtest::waitUntil ([] { return shownWindow()->bounds == juce::Rectangle<int> (100, 110, 400, 420); }, 10000))
+    EXPECT_TRUE (vqtest::waitUntil ([] { return shownWindow()->bounds == juce::Rectangle<int> (100, 110, 400, 420); }, deadlineMs))
         << shownWindow()->bounds.toString();
 }
 
@@ -187,7 +201,7 @@ TEST_F (AssistantWindowThroughTheLibrary, AReleaseWaitsForARunningCallbackAndThe
     };
 
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 1; }, 10000));
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return client.count ("visibilityChanged") == 1; }, deadlineMs));
 
     // Queued behind the running callback: it still runs, but calls nobody.
     server->setVisible (false);
@@ -213,7 +227,7 @@ TEST_F (AssistantWindowThroughTheLibrary, AReleaseWaitsForARunningCallbackAndThe
 TEST_F (AssistantWindowThroughTheLibrary, AReleaseFromAHostThreadHasRemovedTheWindow)
 {
     server->setVisible (true);
-    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, 10000)) << describeWindows();
+    ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, deadlineMs)) << describeWindows();
 
     BuiltVqLibrary::releaseServer (server);
     server = nullptr;

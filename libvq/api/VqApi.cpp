@@ -1,5 +1,6 @@
 #include "libvq/api/VqApi.h"
 
+#include "libvq/api/HandOver.h"
 #include "libvq/api/ModelCache.h"
 #include "libvq/api/RequestScheduler.h"
 #include "libvq/api/SignInState.h"
@@ -163,36 +164,36 @@ std::shared_ptr<VqApi> VqApi::findLive (const VqApi* api)
     return api->self;
 }
 
+namespace
+{
+// Lets go of the API object's owner on the message thread.
+class ApiRelease : public juce::MessageManager::MessageBase
+{
+public:
+    explicit ApiRelease (std::shared_ptr<HandOver> handOverToDrop) : handOver (std::move (handOverToDrop)) {}
+
+    ~ApiRelease() override { handOver->drop(); }
+
+    void messageCallback() override { handOver->drop(); }
+
+private:
+    const std::shared_ptr<HandOver> handOver;
+};
+} // namespace
+
 void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
 {
-    struct Parcel
-    {
-        std::shared_ptr<VqApi> owner;
-        juce::WaitableEvent done;
-    };
-
-    auto parcel = std::make_shared<Parcel>();
-    parcel->owner = std::move (owner);
-
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        parcel->owner.reset();
+        owner.reset();
         return;
     }
 
-    if (! juce::MessageManager::callAsync ([parcel]
-                                           {
-                                               parcel->owner.reset();
-                                               parcel->done.signal();
-                                           }))
-    {
-        parcel->owner.reset();
-        return;
-    }
+    auto handOver = std::make_shared<HandOver> (std::move (owner));
 
-    // After the wait the closure still lets go when it runs.
-    parcel->done.wait (destructionWaitMs);
+    if (handOver->post (new ApiRelease (handOver)))
+        handOver->wait (handOverBeginWaitMs, destructionWaitMs);
 }
 } // namespace vq

@@ -66,7 +66,8 @@ public:
 
     // ReleaseApi: drops the object's own reference. The destruction runs on
     // the library's message thread, where timers and completions run; the
-    // caller waits for it, at most destructionWaitMs.
+    // caller waits for it, at most destructionWaitMs, unless that thread is
+    // in a long step of other work (see HandOver::wait).
     static void release (VqApi* api);
 
     // An owner of the object when it is one that create returned and release
@@ -77,7 +78,7 @@ public:
 
     // The last owner of an object lets go of it on the message thread (at
     // once when already there, or when there is no loop to post to), waiting
-    // at most destructionWaitMs.
+    // as release does.
     static void releaseOnMessageThread (std::shared_ptr<VqApi> owner);
 
     using ModelsCallback = std::function<void (std::vector<std::shared_ptr<Model>> models, int orchestratorModelId,

@@ -191,9 +191,13 @@ void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
         return;
     }
 
+    // A server released just before, still on its way out, holds the
+    // object: the host's reference goes with it, and there is nothing to
+    // wait for but the work that server throws away.
+    const auto heldByReleasedServer = owner->releasedServersHolding.load() > 0;
     auto handOver = std::make_shared<HandOver> (std::move (owner));
 
     if (handOver->post (new ApiRelease (handOver)))
-        handOver->wait (handOverBeginWaitMs, destructionWaitMs);
+        handOver->wait (heldByReleasedServer ? handOverBeginWaitMs : destructionWaitMs, destructionWaitMs);
 }
 } // namespace vq

@@ -252,6 +252,9 @@ public:
     std::recursive_mutex clientLock;
     AssistantClient* client = nullptr;
     std::atomic<bool> clientReleased { false };
+    // Set by ReleaseAssistantServer; the destructor uncounts it from the
+    // API object's releasedServersHolding.
+    std::atomic<bool> releasedByHost { false };
     FreeStringFunction freeString = nullptr;
     std::function<juce::var()> hostGetSettings;
     std::function<void (const juce::var&, bool)> hostApplySettings;

@@ -1,6 +1,7 @@
 #include "libvq/assistant/VqAssistantServer.h"
 
 #include "libvq/api/HandOver.h"
+#include "libvq/api/VqApi.h"
 #include "libvq/assistant/MarshalToMessageThread.h"
 
 namespace vq
@@ -46,6 +47,11 @@ void VqAssistantServer::release (AssistantServer* server)
         return;
 
     engine->stopCallingHost();
+
+    // Counted until the server's destructor: see VqApi::releasedServersHolding.
+    if (! engine->releasedByHost.exchange (true))
+        ++engine->api.releasedServersHolding;
+
     releaseOnMessageThread (engine->releaseSelf());
 }
 

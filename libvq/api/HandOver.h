@@ -58,6 +58,22 @@ private:
     JUCE_DECLARE_NON_COPYABLE (HandOver)
 };
 
+// The message behind the queue that drops a hand-over: from its callback,
+// or from its destructor when the loop never runs it (it refused the post,
+// or ended first).
+class HandOverMessage : public juce::MessageManager::MessageBase
+{
+public:
+    explicit HandOverMessage (std::shared_ptr<HandOver> handOverToDrop) : handOver (std::move (handOverToDrop)) {}
+
+    ~HandOverMessage() override { handOver->drop(); }
+
+    void messageCallback() override { handOver->drop(); }
+
+private:
+    const std::shared_ptr<HandOver> handOver;
+};
+
 // How long a host thread that lets go of an object waits for the message
 // thread to begin its end (see HandOver::wait).
 constexpr int handOverBeginWaitMs = 20;

@@ -164,23 +164,6 @@ std::shared_ptr<VqApi> VqApi::findLive (const VqApi* api)
     return api->self;
 }
 
-namespace
-{
-// Lets go of the API object's owner on the message thread.
-class ApiRelease : public juce::MessageManager::MessageBase
-{
-public:
-    explicit ApiRelease (std::shared_ptr<HandOver> handOverToDrop) : handOver (std::move (handOverToDrop)) {}
-
-    ~ApiRelease() override { handOver->drop(); }
-
-    void messageCallback() override { handOver->drop(); }
-
-private:
-    const std::shared_ptr<HandOver> handOver;
-};
-} // namespace
-
 void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -197,7 +180,7 @@ void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
     const auto heldByReleasedServer = owner->releasedServersHolding.load() > 0;
     auto handOver = std::make_shared<HandOver> (std::move (owner));
 
-    if (handOver->post (new ApiRelease (handOver)))
+    if (handOver->post (new HandOverMessage (handOver)))
         handOver->wait (heldByReleasedServer ? handOverBeginWaitMs : destructionWaitMs, destructionWaitMs);
 }
 } // namespace vq

@@ -6,21 +6,12 @@
 
 namespace vq
 {
-// Carries the server's last reference to the message thread. Dropped there
-// by the callback, or by the destructor when the loop never runs it (it
-// refused the post, or ended first), unless the call that went ahead of the
-// queue has dropped it already.
-class VqAssistantServer::DeferredRelease : public juce::MessageManager::MessageBase
+// Carries the server's last reference to the message thread, unless the
+// call that went ahead of the queue has dropped it already.
+class VqAssistantServer::DeferredRelease : public HandOverMessage
 {
 public:
-    explicit DeferredRelease (std::shared_ptr<HandOver> handOverToDrop) : handOver (std::move (handOverToDrop)) {}
-
-    ~DeferredRelease() override { handOver->drop(); }
-
-    void messageCallback() override { handOver->drop(); }
-
-private:
-    const std::shared_ptr<HandOver> handOver;
+    using HandOverMessage::HandOverMessage;
 };
 
 void VqAssistantServer::stopCallingHost()

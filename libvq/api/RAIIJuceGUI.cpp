@@ -289,13 +289,32 @@ std::atomic<std::int32_t>& handOversPending() noexcept
 
 void endLoopAtExit();
 
-// Registered once the loop has JUCE's statics in use (a timer started, an
-// object handed over), so that it runs before they go: JUCE makes its list
-// of objects deleted at shutdown on first use, and the process undoes what
-// was registered last first.
+// JUCE makes its list of objects deleted at shutdown on first use, and the
+// process undoes what was registered last first: the wait for the loop's
+// end must be registered after that list exists, or the list would go
+// first, under the loop's thread emptying it. One such object made and let
+// go makes sure it exists, whoever registers first (a release may come
+// before any of JUCE's objects was made).
 void registerExitWait() noexcept
 {
-    static const bool endsAtExit = (std::atexit (endLoopAtExit) == 0);
+    struct Marker : juce::DeletedAtShutdown
+    {
+    };
+
+    static const bool endsAtExit = []
+    {
+        try
+        {
+            delete new Marker();
+        }
+        catch (...)
+        {
+            // Out of memory: the list is then made by whatever comes next.
+        }
+
+        return std::atexit (endLoopAtExit) == 0;
+    }();
+
     juce::ignoreUnused (endsAtExit);
 }
 

@@ -11,10 +11,21 @@
 //                                 answers none: they are on the wire when
 //                                 the release comes
 //
+//   BM_ReleaseAfterShow/<ms>/<held>  the assistant's window is shown
+//                                 (setVisible from the host's thread) and
+//                                 released <ms> after: 0, while the window
+//                                 is still being built, 100 while its first
+//                                 paints run, 500 once it has settled; held
+//                                 1 with the start's three requests on the
+//                                 wire, 0 with their answers in
+//
 // Timed is the two calls together (ReleaseApi, the last release, shuts the
 // request pool down); the counters give the longest release of the run and
 // each call's mean share. Items are releases. VQ_BENCH_LIBRARY_FOLDER (a
 // folder with libvq.so.4) points it at another build, such as an older one.
+// The worst case is the one a host feels: read longest_ms, and run it with
+// the machine busy (say eight `yes > /dev/null` alongside), as a user's
+// machine is while a session plays.
 
 #include "PrivateHome.h"
 #include "SignedInLibvq.h"
@@ -24,6 +35,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -55,7 +68,60 @@ struct Library
     libvqbench::IdleClient client;
 };
 
-void BM_ReleaseWithRequestsHeld (benchmark::State& state)
+struct Round
+{
+    double totalMs = 0.0, serverMs = 0.0, apiMs = 0.0;
+};
+
+// One round: create, wait for the start's requests, then what comes before
+// the release (answers settling, a show and a pause), then the timed
+// release. Empty when the round could not be run; the reason is given.
+std::optional<Round> releaseRound (benchmark::State& state, Library& library, bool held,
+                                   const std::function<void (vq::AssistantServer&)>& beforeRelease)
+{
+    const auto base = library.service.baseUrl().toStdString();
+    const vq::ApiConfig config { base.c_str(), base.c_str(), base.c_str(), "client", "bench" };
+
+    library.service.reset (held ? testsupport::FakeService::behaviour ({ { "stall", 60 } })
+                                : testsupport::FakeService::behaviour ({ { "service", "assistant" } }));
+    const auto requestsBefore = library.service.requests().size();
+    const auto clientsGoneBefore = library.service.events ("client_closed").size();
+
+    auto* api = library.libvq.createApi (&config, 4);
+    auto* server = api != nullptr ? library.libvq.createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})",
+                                                                nullptr, &library.client)
+                                  : nullptr;
+
+    if (server == nullptr || ! library.service.waitForEvents ("request", requestsBefore + requestsAtStart, requestWaitMs))
+    {
+        state.SkipWithError ("the assistant's start did not reach the service");
+        return std::nullopt;
+    }
+
+    if (! held)
+        std::this_thread::sleep_for (std::chrono::milliseconds (answersSettleMs));
+
+    beforeRelease (*server);
+
+    const auto start = std::chrono::steady_clock::now();
+    library.libvq.releaseServer (server);
+    const auto serverReleased = std::chrono::steady_clock::now();
+    library.libvq.releaseApi (api);
+    const auto end = std::chrono::steady_clock::now();
+
+    // Not timed: the cancelled requests end on their own before the next
+    // round starts.
+    if (held && ! library.service.waitForEvents ("client_closed", clientsGoneBefore + requestsAtStart, cancelWaitMs))
+    {
+        state.SkipWithError ("the held requests were never cancelled");
+        return std::nullopt;
+    }
+
+    return Round { millisecondsBetween (start, end), millisecondsBetween (start, serverReleased),
+                   millisecondsBetween (serverReleased, end) };
+}
+
+Library* readyLibrary (benchmark::State& state)
 {
     static PrivateHome home;
     static Library library;
@@ -63,54 +129,32 @@ void BM_ReleaseWithRequestsHeld (benchmark::State& state)
     if (! library.isReady())
     {
         state.SkipWithError ("libvq or the test service could not be started");
-        return;
+        return nullptr;
     }
 
-    const bool held = state.range (0) > 0;
-    const auto base = library.service.baseUrl().toStdString();
-    const vq::ApiConfig config { base.c_str(), base.c_str(), base.c_str(), "client", "bench" };
+    return &library;
+}
+
+void runReleases (benchmark::State& state, bool held, const std::function<void (vq::AssistantServer&)>& beforeRelease)
+{
+    auto* library = readyLibrary (state);
+
+    if (library == nullptr)
+        return;
+
     double longestMs = 0.0, serverMs = 0.0, apiMs = 0.0;
 
     for (auto _ : state)
     {
-        library.service.reset (held ? testsupport::FakeService::behaviour ({ { "stall", 60 } })
-                                    : testsupport::FakeService::behaviour ({ { "service", "assistant" } }));
-        const auto requestsBefore = library.service.requests().size();
-        const auto clientsGoneBefore = library.service.events ("client_closed").size();
+        const auto round = releaseRound (state, *library, held, beforeRelease);
 
-        auto* api = library.libvq.createApi (&config, 4);
-        auto* server = api != nullptr ? library.libvq.createServer (api, "zstl", "", R"({"type": "object"})", "system", R"({"gainDB": 6})",
-                                                                    nullptr, &library.client)
-                                      : nullptr;
-
-        if (server == nullptr || ! library.service.waitForEvents ("request", requestsBefore + requestsAtStart, requestWaitMs))
-        {
-            state.SkipWithError ("the assistant's start did not reach the service");
+        if (! round.has_value())
             return;
-        }
 
-        if (! held)
-            std::this_thread::sleep_for (std::chrono::milliseconds (answersSettleMs));
-
-        const auto start = std::chrono::steady_clock::now();
-        library.libvq.releaseServer (server);
-        const auto serverReleased = std::chrono::steady_clock::now();
-        library.libvq.releaseApi (api);
-        const auto end = std::chrono::steady_clock::now();
-
-        const auto totalMs = millisecondsBetween (start, end);
-        state.SetIterationTime (totalMs / 1000.0);
-        longestMs = std::max (longestMs, totalMs);
-        serverMs += millisecondsBetween (start, serverReleased);
-        apiMs += millisecondsBetween (serverReleased, end);
-
-        // Not timed: the cancelled requests end on their own before the
-        // next round starts.
-        if (held && ! library.service.waitForEvents ("client_closed", clientsGoneBefore + requestsAtStart, cancelWaitMs))
-        {
-            state.SkipWithError ("the held requests were never cancelled");
-            return;
-        }
+        state.SetIterationTime (round->totalMs / 1000.0);
+        longestMs = std::max (longestMs, round->totalMs);
+        serverMs += round->serverMs;
+        apiMs += round->apiMs;
     }
 
     const auto releases = (double) state.iterations();
@@ -119,6 +163,28 @@ void BM_ReleaseWithRequestsHeld (benchmark::State& state)
     state.counters["api_ms"] = apiMs / releases;
     state.SetItemsProcessed (state.iterations());
 }
+
+void BM_ReleaseWithRequestsHeld (benchmark::State& state)
+{
+    runReleases (state, state.range (0) > 0, [] (vq::AssistantServer&) {});
+}
+
+void BM_ReleaseAfterShow (benchmark::State& state)
+{
+    const auto pauseMs = (int) state.range (0);
+
+    runReleases (state, state.range (1) > 0, [pauseMs] (vq::AssistantServer& server)
+    {
+        server.setBounds (100, 100, 500, 500);
+        server.setVisible (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+    });
+}
 } // namespace
 
 BENCHMARK (BM_ReleaseWithRequestsHeld)->Arg (0)->Arg (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ReleaseAfterShow)
+    ->ArgsProduct ({ { 0, 100, 500 }, { 0, 1 } })
+    ->ArgNames ({ "ms", "held" })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

@@ -9,11 +9,15 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,7 +72,7 @@ struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
     // Any thread that registers or removes a descriptor.
     void fdCallbacksChanged() override { wake(); }
 
-    void waitForWork (int timeoutMs)
+    void poll (int timeoutMs)
     {
         if (wakePipe[0] < 0)
         {
@@ -100,6 +104,88 @@ struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
 
 namespace
 {
+// The waiters about to sleep or sleeping, which an X call made on another
+// thread wakes when it has left events in Xlib's queue.
+struct Sleepers
+{
+    std::atomic<int> count { 0 };
+    std::mutex lock;
+    std::vector<RunLoopWaiter::Impl*> waiters;
+};
+
+Sleepers& sleepers()
+{
+    static auto* list = new Sleepers();
+    return *list;
+}
+
+// Set on a thread while it waits in waitForWork: its own X calls need no
+// hook, it looks at Xlib's queue itself before it sleeps.
+thread_local bool isWaitingThread = false;
+
+// Runs after every Xlib call that sends a request, on the calling thread,
+// with the display unlocked. A round trip made on another thread (an XSync,
+// a property read, JUCE's OpenGL thread) reads the events that arrived
+// before its reply into Xlib's queue: the connection is then no longer
+// readable, and a loop asleep on it would sleep with them.
+int wakeSleepersForQueuedEvents (::Display* display)
+{
+    auto& list = sleepers();
+
+    if (isWaitingThread || list.count.load() == 0)
+        return 0;
+
+    // QueuedAfterReading also takes in what the connection's reader holds
+    // but Xlib has not yet queued; it never blocks.
+    if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) <= 0)
+        return 0;
+
+    const std::lock_guard<std::mutex> guard (list.lock);
+
+    for (auto* waiter : list.waiters)
+        waiter->wake();
+
+    return 0;
+}
+
+using AfterFunction = int (*) (::Display*);
+using SetAfterFunction = AfterFunction (*) (::Display*, AfterFunction);
+
+// Xlib's XSetAfterFunction, from the libX11 JUCE has loaded; null when it
+// cannot be found.
+SetAfterFunction setAfterFunction()
+{
+    static const auto function = []() -> SetAfterFunction
+    {
+        auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+
+        if (library == nullptr)
+            return nullptr;
+
+        auto* found = reinterpret_cast<SetAfterFunction> (::dlsym (library, "XSetAfterFunction"));
+        ::dlclose (library);
+        return found;
+    }();
+
+    return function;
+}
+
+// Puts the hook on the display, unless somebody else has an after function
+// there (XSynchronize's, while debugging), which is left in place.
+void hookDisplay (::Display* display)
+{
+    if (display == nullptr)
+        return;
+
+    if (auto set = setAfterFunction())
+    {
+        const auto previous = set (display, wakeSleepersForQueuedEvents);
+
+        if (previous != nullptr && previous != wakeSleepersForQueuedEvents)
+            set (display, previous);
+    }
+}
+
 // The display JUCE's windows use in this copy of JUCE, and the number of
 // events Xlib holds for it: QueuedAlready counts what it has read, without
 // a system call; QueuedAfterFlush first sends what it has buffered to send
@@ -149,13 +235,37 @@ bool RunLoopWaiter::dispatch()
 
 void RunLoopWaiter::waitForWork (int timeoutMs)
 {
+    auto& list = sleepers();
+
+    // Counted as asleep before the last look at Xlib's queue: an X call on
+    // another thread that queues events after that look sees the count
+    // and wakes the loop (see wakeSleepersForQueuedEvents).
+    {
+        const std::lock_guard<std::mutex> guard (list.lock);
+        list.waiters.push_back (impl.get());
+    }
+
+    ++list.count;
+    isWaitingThread = true;
+
     // JUCE leaves requests in Xlib's buffer (a window hidden, a property
     // set), for whatever comes next to send them. Nothing comes next while
     // the loop sleeps: they are sent before it does.
     ::Display* display = nullptr;
 
     if (heldXEvents (display, QueuedAfterFlush) == 0)
-        impl->waitForWork (timeoutMs);
+    {
+        hookDisplay (display);
+        impl->poll (timeoutMs);
+    }
+
+    isWaitingThread = false;
+    --list.count;
+
+    {
+        const std::lock_guard<std::mutex> guard (list.lock);
+        list.waiters.erase (std::find (list.waiters.begin(), list.waiters.end(), impl.get()));
+    }
 
     // Reading the counter sets the approximate one.
     juce::Time::getMillisecondCounter();

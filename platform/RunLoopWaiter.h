@@ -13,8 +13,10 @@
 // connection while it waited for the reply to a request (a property read,
 // an XSync when a window goes) leave the connection unreadable. They are
 // dispatched here after every round, so they never wait for the next X
-// traffic to come along. Likewise the requests JUCE leaves in Xlib's
-// buffer are sent before the loop sleeps.
+// traffic to come along, and when another thread's request reads them in
+// while the loop sleeps, that thread wakes the loop (an after function on
+// the display). Likewise the requests JUCE leaves in Xlib's buffer are sent
+// before the loop sleeps.
 //
 // JUCE's own blocking wait is not used: it holds the run loop's lock while
 // it sleeps, and a thread that registers a descriptor (a VST3 host
@@ -53,8 +55,9 @@ public:
     // off the connection, if any; whether there were any.
     static bool dispatchHeldXEvents();
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl;
 
     RunLoopWaiter (const RunLoopWaiter&) = delete;

@@ -8,4 +8,9 @@ bool callOnMessageThread (std::function<void()> call)
 {
     return RAIIJuceGUI::post (std::move (call));
 }
+
+bool callFirstOnMessageThread (std::function<void()> call)
+{
+    return RAIIJuceGUI::postFirst (std::move (call));
+}
 } // namespace vq

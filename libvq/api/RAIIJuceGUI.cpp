@@ -1,5 +1,6 @@
 #include "libvq/api/RAIIJuceGUI.h"
 
+#include "libvq/api/ExitWait.h"
 #include "platform/RunLoopWaiter.h"
 
 #include <juce_events/juce_events.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace vq
 {
@@ -116,6 +118,15 @@ struct PostGate
     bool closed = false;
 };
 
+// Calls that go ahead of the message queue (postFirst), taken only while
+// our loop runs: it wakes the loop's waiter for them.
+struct FirstCalls
+{
+    std::mutex lock;
+    std::vector<std::function<void()>> calls;
+    RunLoopWaiter* waiter = nullptr;
+};
+
 // Orders start and teardown of the loop. Never destroyed: the loop's thread
 // may still be finishing while the process exits.
 struct Loop
@@ -125,13 +136,12 @@ struct Loop
     std::shared_ptr<Signal> finished;
     ShutdownTimer shutdownTimer;
     PostGate posts;
+    FirstCalls first;
 };
 
 // Set on the loop's own thread. Thread ids are no use here: a new thread
 // may get the id of the loop's thread that has just ended.
 thread_local bool isLoopThread = false;
-
-constexpr int exitWaitMs = 10000;
 
 Loop& theLoop()
 {
@@ -151,26 +161,65 @@ public:
 
     // Until stopDispatchLoop: the quit message is posted before the stop is
     // marked, so once the mark is seen one more round dispatches everything
-    // posted up to the quit, as JUCE's own loop does.
+    // posted up to the quit, as JUCE's own loop does. The calls posted
+    // first run before each message.
     void run (juce::MessageManager& manager)
     {
+        setTakesFirstCalls (true);
+
         for (;;)
         {
             const bool stopping = manager.hasStopMessageBeenSent();
 
-            while (dispatchOne())
+            while (runFirstCalls() || dispatchOne())
             {
             }
 
             if (stopping)
-                return;
+                break;
 
             if (! manager.hasStopMessageBeenSent())
                 waiter.waitForWork();
         }
+
+        // Whatever came first after the last round still runs here, on the
+        // loop's thread, while the message manager lives.
+        setTakesFirstCalls (false);
+        runFirstCalls();
     }
 
 private:
+    void setTakesFirstCalls (bool takes)
+    {
+        auto& first = theLoop().first;
+        const std::lock_guard<std::mutex> guard (first.lock);
+        first.waiter = takes ? &waiter : nullptr;
+    }
+
+    static bool runFirstCalls()
+    {
+        std::vector<std::function<void()>> calls;
+
+        {
+            auto& first = theLoop().first;
+            const std::lock_guard<std::mutex> guard (first.lock);
+            calls.swap (first.calls);
+        }
+
+        for (auto& call : calls)
+        {
+            try
+            {
+                call();
+            }
+            catch (...)
+            {
+            }
+        }
+
+        return ! calls.empty();
+    }
+
     bool dispatchOne()
     {
         try
@@ -232,6 +281,43 @@ void serveLoop (std::shared_ptr<Signal> ready, std::shared_ptr<bool> started, st
     finished->set();
 }
 
+std::atomic<std::int32_t>& handOversPending() noexcept
+{
+    static std::atomic<std::int32_t> count { 0 };
+    return count;
+}
+
+void endLoopAtExit();
+
+// JUCE makes its list of objects deleted at shutdown on first use, and the
+// process undoes what was registered last first: the wait for the loop's
+// end must be registered after that list exists, or the list would go
+// first, under the loop's thread emptying it. One such object made and let
+// go makes sure it exists, whoever registers first (a release may come
+// before any of JUCE's objects was made).
+void registerExitWait() noexcept
+{
+    struct Marker : juce::DeletedAtShutdown
+    {
+    };
+
+    static const bool endsAtExit = []
+    {
+        try
+        {
+            delete new Marker();
+        }
+        catch (...)
+        {
+            // Out of memory: the list is then made by whatever comes next.
+        }
+
+        return std::atexit (endLoopAtExit) == 0;
+    }();
+
+    juce::ignoreUnused (endsAtExit);
+}
+
 // A host that quits right after releasing its last object would otherwise
 // destroy the library's statics while the loop, its timer thread included,
 // is still winding down. Registered once the loop has JUCE's statics in
@@ -241,6 +327,17 @@ void endLoopAtExit()
 {
     auto& loop = theLoop();
     std::shared_ptr<Signal> finished;
+
+    const auto ourLoopRuns = [&loop]
+    {
+        const std::lock_guard<std::mutex> guard (loop.lock);
+        return loop.state == LoopState::running;
+    };
+
+    // A host that did not wait for its release to end (our loop was busy)
+    // may exit before it has: the object still holds its share of the loop.
+    while (handOversPending() > 0 && ourLoopRuns() && exitWaitLeftMs() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     {
         const std::lock_guard<std::mutex> guard (loop.lock);
@@ -269,7 +366,8 @@ void endLoopAtExit()
         finished = loop.finished;
     }
 
-    finished->waitFor (exitWaitMs);
+    // Shares its bound with the wait for the request threads.
+    finished->waitFor (exitWaitLeftMs());
 }
 
 alignas (std::max_align_t) unsigned char objectStorage[sizeof (std::max_align_t)];
@@ -279,6 +377,17 @@ std::atomic<std::int32_t>& RAIIJuceGUI::liveCount() noexcept
 {
     static std::atomic<std::int32_t> count { 0 };
     return count;
+}
+
+void RAIIJuceGUI::beginHandOver() noexcept
+{
+    ++handOversPending();
+    registerExitWait();
+}
+
+void RAIIJuceGUI::endHandOver() noexcept
+{
+    --handOversPending();
 }
 
 void* RAIIJuceGUI::operator new (std::size_t) noexcept
@@ -365,13 +474,11 @@ RAIIJuceGUI::~RAIIJuceGUI()
         loop.shutdownTimer.startTimer (teardownDelayMs);
 
         // Registered once the timer runs: its thread may be the first of
-        // JUCE's objects deleted at shutdown, whose list JUCE makes on first
-        // use, and the process undoes what was registered last first. The
-        // wait for the loop's end must come before that list goes, or a
-        // host that quits right after this release would have the loop's
-        // thread empty a list already destroyed.
-        static const bool endsAtExit = (std::atexit (endLoopAtExit) == 0);
-        juce::ignoreUnused (endsAtExit);
+        // JUCE's objects deleted at shutdown. The wait for the loop's end
+        // must come before that list goes, or a host that quits right after
+        // this release would have the loop's thread empty a list already
+        // destroyed.
+        registerExitWait();
     }
     catch (...)
     {
@@ -418,6 +525,27 @@ bool RAIIJuceGUI::post (std::function<void()> call)
 
     gate.leave();
     return posted;
+}
+
+bool RAIIJuceGUI::postFirst (std::function<void()> call)
+{
+    auto& first = theLoop().first;
+
+    try
+    {
+        const std::lock_guard<std::mutex> guard (first.lock);
+
+        if (first.waiter == nullptr)
+            return false;
+
+        first.calls.push_back (std::move (call));
+        first.waiter->wake();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 bool RAIIJuceGUI::hasMessageLoop()

@@ -30,6 +30,12 @@ public:
     // The process-wide number of live RAIIJuceGUI objects.
     static std::atomic<std::int32_t>& liveCount() noexcept;
 
+    // An object a host has let go of is on its way out on the loop's thread,
+    // from begin to end: a process that exits meanwhile waits for it (within
+    // the exit's bound) before it ends the loop. Any thread.
+    static void beginHandOver() noexcept;
+    static void endHandOver() noexcept;
+
     // Ends the loop and its thread when the live count is still 0. Runs on
     // the library's message thread; the argument is ignored.
     static void shutdownIfNoneLive (void*);
@@ -43,6 +49,13 @@ public:
     // is being torn down: a pool thread still finishing a cancelled request
     // may post after the last API object has gone.
     static bool post (std::function<void()> call);
+
+    // Queues the call ahead of the messages already queued: our loop runs
+    // it before its next message. For work that makes the queued work moot,
+    // so that whoever waits for it does not wait for that work too. False,
+    // and the call dropped, when our loop does not serve the library
+    // (somebody else's does, or none): post it then.
+    static bool postFirst (std::function<void()> call);
 
     // The name of the loop's thread.
     static constexpr const char* threadName = "vq::messages";

@@ -1,5 +1,7 @@
 #include "libvq/api/RequestScheduler.h"
 
+#include "libvq/api/ExitWait.h"
+
 #include <cxxabi.h>
 #include <pthread.h>
 
@@ -115,16 +117,15 @@ bool joinRetiredWorkers (int timeoutMs)
     return groups.empty();
 }
 
-constexpr int retiredWorkersExitWaitMs = 5000;
-
 // A host that quits right after letting go of the library would otherwise
 // tear down the statics of libcurl, of its TLS library and of JUCE while a
 // cancelled request is still coming back out of them. Cancelled, they end
-// within about a second. Any that still have not are left to the process's
-// end, never killed.
+// within about a second. Any that still have not when the exit's one bound
+// (shared with the wait for the message loop) has passed are left to the
+// process's end, never killed.
 void joinRetiredWorkersAtExit()
 {
-    if (joinRetiredWorkers (retiredWorkersExitWaitMs))
+    if (joinRetiredWorkers (exitWaitLeftMs()))
         return;
 
     auto& workers = retiredWorkers();

@@ -1,5 +1,6 @@
 #include "libvq/api/VqApi.h"
 
+#include "libvq/api/HandOver.h"
 #include "libvq/api/ModelCache.h"
 #include "libvq/api/RequestScheduler.h"
 #include "libvq/api/SignInState.h"
@@ -165,34 +166,21 @@ std::shared_ptr<VqApi> VqApi::findLive (const VqApi* api)
 
 void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
 {
-    struct Parcel
-    {
-        std::shared_ptr<VqApi> owner;
-        juce::WaitableEvent done;
-    };
-
-    auto parcel = std::make_shared<Parcel>();
-    parcel->owner = std::move (owner);
-
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        parcel->owner.reset();
+        owner.reset();
         return;
     }
 
-    if (! juce::MessageManager::callAsync ([parcel]
-                                           {
-                                               parcel->owner.reset();
-                                               parcel->done.signal();
-                                           }))
-    {
-        parcel->owner.reset();
-        return;
-    }
+    // A server released just before, still on its way out, holds the
+    // object: the host's reference goes with it, and there is nothing to
+    // wait for but the work that server throws away.
+    const auto heldByReleasedServer = owner->releasedServersHolding.load() > 0;
+    auto handOver = std::make_shared<HandOver> (std::move (owner));
 
-    // After the wait the closure still lets go when it runs.
-    parcel->done.wait (destructionWaitMs);
+    if (handOver->post (new HandOverMessage (handOver)))
+        handOver->wait (heldByReleasedServer ? handOverBeginWaitMs : destructionWaitMs, destructionWaitMs);
 }
 } // namespace vq

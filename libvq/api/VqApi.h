@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +67,8 @@ public:
 
     // ReleaseApi: drops the object's own reference. The destruction runs on
     // the library's message thread, where timers and completions run; the
-    // caller waits for it, at most destructionWaitMs.
+    // caller waits for it, at most destructionWaitMs, unless a released
+    // assistant server still holds the object (see releasedServersHolding).
     static void release (VqApi* api);
 
     // An owner of the object when it is one that create returned and release
@@ -77,7 +79,7 @@ public:
 
     // The last owner of an object lets go of it on the message thread (at
     // once when already there, or when there is no loop to post to), waiting
-    // at most destructionWaitMs.
+    // as release does.
     static void releaseOnMessageThread (std::shared_ptr<VqApi> owner);
 
     using ModelsCallback = std::function<void (std::vector<std::shared_ptr<Model>> models, int orchestratorModelId,
@@ -178,6 +180,12 @@ public:
     static constexpr int minAbiVersion = 2;
     static constexpr int maxAbiVersion = 4;
     static constexpr int destructionWaitMs = 10000;
+
+    // Assistant servers that hosts have released and that still hold this
+    // object on their way out: while any does, ReleaseApi's reference is not
+    // the last, and ReleaseApi does not wait for a message thread busy with
+    // work those servers throw away.
+    std::atomic<int> releasedServersHolding { 0 };
 
     juce::SharedResourcePointer<RAIIJuceGUI> messageLoop;
     std::shared_ptr<RequestScheduler> scheduler;

@@ -24,8 +24,11 @@
 // Releasing. ReleaseAssistantServer (null is ignored) stops every call into
 // the host: once it has returned, no call is running or will start. The
 // server and its window then go on the library's own thread. Called from a
-// host thread it returns once they are gone (waiting at most 10 s); called
-// from inside one of the client's functions it only hands them over.
+// host thread it returns once they are gone (waiting at most 10 s), unless
+// that thread is in the middle of a long step of work (building the window
+// the host has just shown, on a busy machine): it then returns at once and
+// they go when that step ends. Called from inside one of the client's
+// functions it only hands them over.
 //
 // Texts. Texts the host gives are read as UTF-8; a text that is not valid
 // UTF-8 is read one byte per character (Latin-1). Texts the library gives are

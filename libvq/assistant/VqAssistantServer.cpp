@@ -93,6 +93,9 @@ VqAssistantServer::~VqAssistantServer()
 
     if (selectedConversation != nullptr)
         selectedConversation->removeListener (this);
+
+    if (releasedByHost)
+        --api.releasedServersHolding;
 }
 
 HostClientSlot VqAssistantServer::clientSlot()

@@ -80,7 +80,8 @@ public:
     // Saved this long after the settings menu changed a key.
     static constexpr int settingsSaveDelayMs = 3000;
 
-    // How long a release from a host thread waits for the server to go.
+    // How long a release from a host thread waits for the server to go,
+    // once the message thread has begun it (see HandOver::wait).
     static constexpr int releaseWaitMs = 10000;
 
     // The keys of the assistant's settings file.
@@ -172,7 +173,8 @@ public:
     // Lets go of a reference on the library's message thread: at once when
     // already there outside any call into the host, otherwise by a posted
     // DeferredRelease. With waitForIt, a host thread outside any call into
-    // the host waits for it (at most releaseWaitMs).
+    // the host waits for it (at most releaseWaitMs) once the message thread
+    // has begun it (see HandOver::wait).
     static void releaseOnMessageThread (std::shared_ptr<VqAssistantServer> reference, bool waitForIt = true);
 
     //==============================================================================
@@ -250,6 +252,9 @@ public:
     std::recursive_mutex clientLock;
     AssistantClient* client = nullptr;
     std::atomic<bool> clientReleased { false };
+    // Set by ReleaseAssistantServer; the destructor uncounts it from the
+    // API object's releasedServersHolding.
+    std::atomic<bool> releasedByHost { false };
     FreeStringFunction freeString = nullptr;
     std::function<juce::var()> hostGetSettings;
     std::function<void (const juce::var&, bool)> hostApplySettings;

@@ -1,35 +1,17 @@
 #include "libvq/assistant/VqAssistantServer.h"
 
+#include "libvq/api/HandOver.h"
+#include "libvq/api/VqApi.h"
 #include "libvq/assistant/MarshalToMessageThread.h"
 
 namespace vq
 {
-// Carries the server's last reference to the message thread. Dropped there
-// by the callback, or by the destructor when the loop never runs it (it
-// refused the post, or ended first).
-class VqAssistantServer::DeferredRelease : public juce::MessageManager::MessageBase
+// Carries the server's last reference to the message thread, unless the
+// call that went ahead of the queue has dropped it already.
+class VqAssistantServer::DeferredRelease : public HandOverMessage
 {
 public:
-    DeferredRelease (std::shared_ptr<VqAssistantServer> referenceToDrop, std::shared_ptr<juce::WaitableEvent> doneEvent)
-        : reference (std::move (referenceToDrop)), done (std::move (doneEvent))
-    {
-    }
-
-    ~DeferredRelease() override
-    {
-        reference.reset();
-        done->signal();
-    }
-
-    void messageCallback() override
-    {
-        reference.reset();
-        done->signal();
-    }
-
-private:
-    std::shared_ptr<VqAssistantServer> reference;
-    const std::shared_ptr<juce::WaitableEvent> done;
+    using HandOverMessage::HandOverMessage;
 };
 
 void VqAssistantServer::stopCallingHost()
@@ -56,6 +38,11 @@ void VqAssistantServer::release (AssistantServer* server)
         return;
 
     engine->stopCallingHost();
+
+    // Counted until the server's destructor: see VqApi::releasedServersHolding.
+    if (! engine->releasedByHost.exchange (true))
+        ++engine->api.releasedServersHolding;
+
     releaseOnMessageThread (engine->releaseSelf());
 }
 
@@ -74,14 +61,12 @@ void VqAssistantServer::releaseOnMessageThread (std::shared_ptr<VqAssistantServe
         return;
     }
 
-    auto done = std::make_shared<juce::WaitableEvent> (true);
+    auto handOver = std::make_shared<HandOver> (std::move (reference));
 
-    // post() destroys a message the loop refuses, dropping the reference
-    // here: there is then no loop left to run the window anyway.
-    if (! (new DeferredRelease (std::move (reference), done))->post())
+    if (! handOver->post (new DeferredRelease (handOver)))
         return;
 
     if (waitForIt && ! insideHost)
-        done->wait (releaseWaitMs);
+        handOver->wait (handOverBeginWaitMs, releaseWaitMs);
 }
 } // namespace vq

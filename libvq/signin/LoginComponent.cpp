@@ -275,7 +275,16 @@ void LoginComponent::resized()
     const auto textY = logoY + logoHeight + 16;
     const auto introduction = juce::jlimit (0, introductionNeed, h - margin - accountHeight - 12 - textY);
 
+    const auto previousLogoArea = logoArea;
     logoArea = { (w - 180) / 2, logoY, 180, logoHeight };
+
+    // The logo is drawn by the panel itself, not by a child whose move
+    // would repaint where it was: when the account line's text changes its
+    // height on a low panel, the logo grows or shrinks, and the pixels of
+    // its old size would stay on screen until something else drew over
+    // them. A pixel of room for the edges' smoothing.
+    if (logoArea != previousLogoArea)
+        repaint (logoArea.getUnion (previousLogoArea).expanded (2));
     textArea = { (w - textWidth) / 2, textY, textWidth, introduction };
     introductionText.setBounds (textArea);
 

@@ -84,10 +84,11 @@ VqLibraryBinding& BuiltVqLibrary::binding()
 }
 
 vq::VqApi* BuiltVqLibrary::createApi (const juce::String& assistantUrl, const juce::String& accountUrl,
-                                      const juce::String& environment)
+                                      const juce::String& environment, const juce::String& loginUrl)
 {
-    const auto assistant = assistantUrl.toStdString(), account = accountUrl.toStdString(), env = environment.toStdString();
-    const Config config { assistant.c_str(), account.c_str(), "http://127.0.0.1:9", "client", env.c_str() };
+    const auto assistant = assistantUrl.toStdString(), account = accountUrl.toStdString(), env = environment.toStdString(),
+               login = loginUrl.toStdString();
+    const Config config { assistant.c_str(), account.c_str(), login.c_str(), "client", env.c_str() };
     return entry<CreateApiFunction> ("CreateApi") (&config, 4);
 }
 

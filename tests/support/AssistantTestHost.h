@@ -31,9 +31,11 @@ public:
     static VqLibraryBinding& binding();
 
     // CreateApi with a configuration naming these services ("staging"
-    // environment unless given); null when the library refuses.
+    // environment and a login service nobody answers unless given); null
+    // when the library refuses.
     static vq::VqApi* createApi (const juce::String& assistantUrl, const juce::String& accountUrl,
-                                 const juce::String& environment = "staging");
+                                 const juce::String& environment = "staging",
+                                 const juce::String& loginUrl = "http://127.0.0.1:9");
     static void releaseApi (vq::VqApi* api);
 
     static vq::AssistantServer* createServer (vq::VqApi* api,

@@ -197,6 +197,49 @@ bool isManaged (unsigned long window)
     return found;
 }
 
+juce::Rectangle<int> managedWindowOfProcess (int pid)
+{
+    juce::Rectangle<int> largest;
+    auto display = connect();
+
+    if (display == nullptr)
+        return largest;
+
+    for (const auto window : readWindows (display.get(), DefaultRootWindow (display.get()), "_NET_CLIENT_LIST_STACKING"))
+    {
+        long windowPid = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+
+        if (XGetWindowProperty (display.get(), window, XInternAtom (display.get(), "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &after, &data) == Success && data != nullptr)
+        {
+            if (type == XA_CARDINAL && format == 32 && count == 1)
+                windowPid = *reinterpret_cast<const long*> (data);
+
+            XFree (data);
+        }
+
+        XWindowAttributes attributes {};
+
+        if (windowPid != pid || XGetWindowAttributes (display.get(), window, &attributes) == 0
+            || attributes.map_state != IsViewable)
+            continue;
+
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display.get(), window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child);
+        const juce::Rectangle<int> bounds (x, y, attributes.width, attributes.height);
+
+        if (bounds.getWidth() * bounds.getHeight() > largest.getWidth() * largest.getHeight())
+            largest = bounds;
+    }
+
+    return largest;
+}
+
 std::vector<unsigned long> stackingOrder()
 {
     Connection display = connect();

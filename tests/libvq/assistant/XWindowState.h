@@ -58,6 +58,11 @@ void activate (unsigned long window);
 // The window manager's active window (_NET_ACTIVE_WINDOW on the root), 0 for none.
 unsigned long activeWindow();
 
+// The bounds on the root of the mapped window of this process (by its
+// _NET_WM_PID) that the window manager manages, the largest if several;
+// empty when there is none.
+juce::Rectangle<int> managedWindowOfProcess (int pid);
+
 // Whether a window manager manages the window (it carries WM_STATE).
 bool isManaged (unsigned long window);
 

@@ -70,3 +70,12 @@ foreach(_test IN ITEMS assistant_window_focus bare_x_server)
             "VQ_TEST_OTHER_WINDOW_SCRIPT=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/other_window.py\"")
     endif()
 endforeach()
+
+# The sign-in panel through the built library under openbox, signing in
+# through the stand-in browser.
+if(TARGET libvq_assistant_signin_panel_screen_gui_test)
+    corvell_test_reads_the_screen(libvq_assistant_signin_panel_screen_gui_test)
+    target_sources(libvq_assistant_signin_panel_screen_gui_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/libvq/assistant/XWindowState.cpp")
+    target_compile_definitions(libvq_assistant_signin_panel_screen_gui_test PRIVATE
+        "VQ_TEST_BROWSER_STANDIN=\"${CMAKE_CURRENT_SOURCE_DIR}/libvq/browser_standin.py\"")
+endif()

@@ -19,13 +19,15 @@
 class FolderWatch
 {
 public:
-    // Made on any thread; destroyed on the message thread, or on another
-    // while no change of this watch is being told (a change being told on
-    // the message thread is waited for). With an entry name, only changes of
-    // the entry of that name in the folder are told (and the end of the
-    // watch): a folder watched for one of its entries to appear may be a
-    // busy one (the home folder) whose other changes are nobody's business
-    // here.
+    // Made on any thread. Destroyed on the message thread, or on another
+    // while a further watch keeps the shared instance open (the last one
+    // closes it, which is the message thread's to do): a change of this
+    // watch being told meanwhile is waited for, and none is told after.
+    //
+    // With an entry name, only changes of the entry of that name in the
+    // folder are told (and the end of the watch): a folder watched for one
+    // of its entries to appear may be a busy one (the home folder) whose
+    // other changes are nobody's business here.
     FolderWatch (const juce::File& folder, std::function<void()> onChange, const juce::String& onlyEntry = {});
     ~FolderWatch();
 

@@ -41,11 +41,13 @@ juce::String refusalReason (const juce::String& body)
         reason = text;
     }
 
-    // One line of printable text, whatever the body held.
+    // One line of printable text, whatever the body held: C0 and C1
+    // controls alike (U+009B is the terminal's escape introducer in one
+    // character) become spaces.
     juce::String line;
 
     for (const auto c : reason)
-        line << (c < 0x20 || c == 0x7f ? (juce::juce_wchar) ' ' : c);
+        line << (c < 0x20 || (c >= 0x7f && c <= 0x9f) ? (juce::juce_wchar) ' ' : c);
 
     line = line.trim();
     return line.length() > maxReasonLength ? line.substring (0, maxReasonLength).trimEnd() + "..." : line;

@@ -281,11 +281,15 @@ bool Auth::watchSessionFolder()
 
         if (! watched)
         {
-            sessionFolderWatch.reset();
+            // The new watch is made before the old one goes, so that the
+            // process's inotify instance stays open across the move.
             auto watch = std::make_unique<FolderWatch> (target, [this] { sessionFolderChanged(); }, nextDown);
 
             if (! watch->isWatching())
+            {
+                sessionFolderWatch.reset();
                 return false;
+            }
 
             sessionFolderWatch = std::move (watch);
             watchedFolder = target;

@@ -21,10 +21,22 @@ bool isWhiteSpace (juce::juce_wchar c)
         || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
+// Characters that are not White_Space and still draw nothing: the zero
+// widths and joiners, the word joiner and invisible operators, the byte
+// order mark, the soft hyphen, the grapheme joiner, the Mongolian vowel
+// separator, the Hangul fillers and the blank Braille pattern. In this
+// window's font each shows as nothing or as a box, as a space does.
+bool isInvisible (juce::juce_wchar c)
+{
+    return c == 0xad || c == 0x34f || c == 0x115f || c == 0x1160 || c == 0x180e || (c >= 0x200b && c <= 0x200d)
+        || (c >= 0x2060 && c <= 0x2064) || c == 0x2800 || c == 0x3164 || c == 0xfeff || c == 0xffa0;
+}
+
+// Nothing a reader would see: no prompt.
 bool isBlank (const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! isWhiteSpace (*p))
+        if (! isWhiteSpace (*p) && ! isInvisible (*p))
             return false;
 
     return true;

@@ -1,5 +1,12 @@
 #include "libvq/AuthTestSupport.h"
+#include "libvq/VqApiTestSupport.h"
+#include "support/FakeService.h"
 #include "support/MessageLoopWakeUps.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 // Instances share the sign-in only through the session file. Here two Auths
 // of one process watch one file while a Python script plays a third
@@ -217,4 +224,166 @@ TEST_F (AuthWithoutAFolder, NothingPollsAndASignInElsewhereArrivesAtOnce)
 
     tool ({ "delete", sessionFile().getFullPathName() });
     EXPECT_TRUE (vqtest::pumpUntil ([&] { return a->getSessionState() == vq::Auth::signedOutState; }, vq::Auth::filePollIntervalMs / 2));
+}
+
+//==============================================================================
+// The kernel queues at most max_queued_events events per inotify instance;
+// past that it drops them and queues one overflow instead. What was dropped
+// is not known, so the sign-in that came in it has to be looked for.
+namespace
+{
+int inotifyQueueLimit()
+{
+    const auto text = juce::File ("/proc/sys/fs/inotify/max_queued_events").loadFileAsString().trim();
+    return text.isEmpty() ? 16384 : text.getIntValue();
+}
+
+// Files made in a folder with nothing reading the events: each brings two
+// (created, closed after writing), so the queue overflows whatever it held.
+void crowd (const juce::File& folder)
+{
+    const auto count = inotifyQueueLimit();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto path = folder.getChildFile ("crowd-" + juce::String (i)).getFullPathName();
+        const int fd = ::open (path.toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE (fd, 0) << path;
+        ::close (fd);
+    }
+}
+
+void removeCrowd (const juce::File& folder)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "crowd-*"))
+        file.deleteFile();
+}
+} // namespace
+
+TEST_F (AuthWithoutAFolder, ASignInDuringAnOverflowOfTheQueueIsSeen)
+{
+    struct Case
+    {
+        const char* name;
+        bool folderThere;      // the session folder exists when the instance starts
+        bool folderReplaced;   // it is removed and made again during the overflow
+    };
+
+    const Case cases[] = {
+        { "the session folder appears", false, false },
+        { "the session folder was there", true, false },
+        { "the session folder is replaced", true, true },
+    };
+
+    const auto home = configFolder().getParentDirectory();
+    const auto within = vq::Auth::filePollIntervalMs / 2;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (configFolder().deleteRecursively());
+
+        if (c.folderThere)
+            ASSERT_TRUE (folder().createDirectory());
+
+        a = makeAuth();
+        ASSERT_EQ (a->getSessionState(), vq::Auth::signedOutState);
+
+        // Crowded where the instance watches: its own folder, or the
+        // nearest one above while its own is missing. Nothing is read
+        // meanwhile: this thread is the message thread.
+        const auto crowded = c.folderThere ? folder() : home;
+        crowd (crowded);
+
+        if (c.folderReplaced)
+            ASSERT_TRUE (folder().deleteRecursively());
+
+        ASSERT_TRUE (folder().createDirectory());
+        tool ({ "write", sessionFile().getFullPathName(), sessionJson ("ada") });
+        EXPECT_TRUE (vqtest::pumpUntil ([&] { return a->getCurrentUserId() == "ada"; }, within));
+
+        // And the watch goes on after it.
+        tool ({ "delete", sessionFile().getFullPathName() });
+        EXPECT_TRUE (vqtest::pumpUntil ([&] { return a->getSessionState() == vq::Auth::signedOutState; }, within));
+
+        a.reset();
+        removeCrowd (home);
+    }
+}
+
+//==============================================================================
+// A host with many plug-in instances holds many API objects. inotify
+// instances are few for each user (128 by default, shared with every other
+// program of theirs): the process holds one for all of its objects, and
+// each object still follows another program's sign-in at once.
+namespace
+{
+int inotifyInstancesOfThisProcess()
+{
+    int count = 0;
+
+    for (const auto& link : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        char target[64] {};
+        const auto length = ::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length > 0 && std::string (target, (size_t) length) == "anon_inode:inotify")
+            ++count;
+    }
+
+    return count;
+}
+
+struct ApiRelease
+{
+    void operator() (vq::VqApi* api) const { ReleaseApi (api); }
+};
+
+class ManyApiObjects : public vqtest::AuthTest
+{
+protected:
+    void TearDown() override
+    {
+        apis.clear();
+        vq::RequestScheduler::waitForRetiredWorkers (30000);
+        AuthTest::TearDown();
+    }
+
+    bool all (const std::function<bool (vq::Auth&)>& holds) const
+    {
+        return std::all_of (apis.begin(), apis.end(), [&] (const auto& api) { return holds (*api->auth); });
+    }
+
+    std::vector<std::unique_ptr<vq::VqApi, ApiRelease>> apis;
+};
+} // namespace
+
+TEST_F (ManyApiObjects, TwoHundredHoldOneInotifyInstanceAndEachFollowsASignInElsewhere)
+{
+    ASSERT_TRUE (folder().createDirectory());
+    const auto before = inotifyInstancesOfThisProcess();
+
+    // Nothing here may reach past this machine.
+    const auto nowhere = testsupport::FakeService::refusedBaseUrl();
+    const vq::ApiConfig config { nowhere.toRawUTF8(), nowhere.toRawUTF8(), nowhere.toRawUTF8(), "client", "production" };
+
+    for (int i = 0; i < 200; ++i)
+    {
+        apis.emplace_back (CreateApi (&config, 4));
+        ASSERT_NE (apis.back(), nullptr) << i;
+    }
+
+    EXPECT_EQ (inotifyInstancesOfThisProcess(), before + 1);
+
+    // Within 1.5 s, half of the poll's period, and for every object.
+    constexpr int within = 1500;
+    tool ({ "write", sessionFile().getFullPathName(), sessionJson ("ada") });
+    EXPECT_TRUE (vqtest::pumpUntil ([&] { return all ([] (vq::Auth& auth) { return auth.getCurrentUserId() == "ada"; }); }, within));
+
+    tool ({ "delete", sessionFile().getFullPathName() });
+    EXPECT_TRUE (vqtest::pumpUntil ([&] { return all ([] (vq::Auth& auth) { return auth.getSessionState() == vq::Auth::signedOutState; }); }, within));
+
+    // Released, none is left open.
+    apis.clear();
+    EXPECT_EQ (inotifyInstancesOfThisProcess(), before);
 }

@@ -146,6 +146,8 @@ TEST_F (DatasetUpload, WhatTheUploadAddressAnswers)
         juce::String message;
     };
 
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
     const Case cases[] = {
         { "201", members ({ { "status", 201 } }), 201, "Upload failed, HTTP status code 201" },
         { "204", members ({ { "status", 204 } }), 204, "Upload failed, HTTP status code 204" },
@@ -159,6 +161,15 @@ TEST_F (DatasetUpload, WhatTheUploadAddressAnswers)
         { "a plain-text reason, on one line", members ({ { "status", 503 }, { "content_type", "text/plain" },
                                                          { "body", "storage unavailable\r\n\ttry again later\n" } }),
           503, "Upload failed, HTTP status code 503: storage unavailable   try again later" },
+        // C1 controls too, written here in UTF-8: a next line (U+0085) and
+        // the 8-bit escape introducer (U+009B), which a terminal acts on,
+        // and the ends of their range; the no-break space after it stays.
+        { "C1 controls in the service's reason",
+          members ({ { "status", 500 }, { "json", members ({ { "errorMessage", utf8 ("storage\xc2\x85unavailable\xc2\x80\xc2\xa0\xc2\x9fnow") } }) } }),
+          500, "Upload failed, HTTP status code 500: " + utf8 ("storage unavailable \xc2\xa0 now") },
+        { "an escape introducer in a plain-text reason",
+          members ({ { "status", 503 }, { "content_type", "text/plain" }, { "body", utf8 ("\xc2\x9b" "31mstorage unavailable\xc2\x9b" "0m") } }),
+          503, "Upload failed, HTTP status code 503: 31mstorage unavailable 0m" },
         { "an error page says nothing readable", members ({ { "status", 502 }, { "content_type", "text/html" },
                                                             { "body", "<html><body><h1>Bad Gateway</h1></body></html>" } }),
           502, "Upload failed, HTTP status code 502" },

@@ -572,9 +572,10 @@ INSTANTIATE_TEST_SUITE_P (Sizes, ChatPageEndToEnd, ::testing::Values (std::pair 
 } // namespace
 
 // White space only is no prompt, in Unicode's sense of white space and not
-// only ASCII's: the button stays off, the prompt as dim as an empty one,
-// and neither Return nor the button sends anything to the service. One
-// visible character among the same spaces makes a prompt of it.
+// only ASCII's, and neither are characters that draw nothing: the button
+// stays off, the prompt as dim as an empty one, and neither Return nor the
+// button sends anything to the service. One visible character among the
+// same characters makes a prompt of it, sent as typed.
 TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
 {
     auto& p = showPage (500, 500);
@@ -613,6 +614,15 @@ TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
         { "an ideographic space", text ({ 0x3000 }), false },
         { "mixed with tabs and line breaks", text ({ '\t', 0xa0, '\n', 0x3000, ' ', 0x2009, '\n', 0x2003 }), false },
         { "a visible character among them", text ({ 0xa0, 0x3000, 'x', 0x2003 }), true },
+
+        // Not white space to Unicode, and no more visible: each draws as
+        // nothing or as a box.
+        { "zero widths and joiners", text ({ 0x200b, 0x200c, 0x200d }), false },
+        { "a word joiner and the invisible operators", text ({ 0x2060, 0x2061, 0x2062, 0x2063, 0x2064 }), false },
+        { "a byte order mark, a soft hyphen, a grapheme joiner, a vowel separator", text ({ 0xfeff, 0xad, 0x34f, 0x180e }), false },
+        { "the Hangul fillers and the blank Braille pattern", text ({ 0x115f, 0x1160, 0x3164, 0xffa0, 0x2800 }), false },
+        { "invisible characters mixed with white space", text ({ 0x200b, ' ', 0xfeff, '\t', 0x2003, 0x2060, '\n', 0xad, 0xa0, 0x2800, 0x3164 }), false },
+        { "a visible character among invisible ones", text ({ 0x200b, 0xfeff, 0x2060, 'x', 0xad, 0x3164, 0x2800 }), true },
     };
 
     for (const auto& c : cases)
@@ -646,6 +656,9 @@ TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
                 p.setSize (500, 500);
             }
 
+            if (c.prompt.containsChar (0x200b) && c.prompt.containsChar ('\t'))
+                shoot ("invisible-only-500x500");
+
             continue;
         }
 
@@ -653,9 +666,25 @@ TEST_F (ChatPage, APromptOfWhiteSpaceOnlyCountsAsEmpty)
         // is sent as typed.
         pressReturn();
         ASSERT_TRUE (pumpUntil ([&] { return sentToTheService() > sentBefore; }, 20000));
-        const auto creations = requestsTo ("POST", "/products/zstl/conversations");
-        ASSERT_FALSE (creations.isEmpty());
-        EXPECT_EQ (creations.getLast()["body_json"]["prompt"].toString(), c.prompt);
+
+        // What this case sent first carries the prompt: the new
+        // conversation's creation, or the round posted to the conversation
+        // an earlier case made.
+        juce::var first;
+        int sent = 0;
+        for (const auto& request : service.requests())
+            if (request["method"].toString() != "GET" && sent++ == sentBefore)
+                first = request;
+
+        const auto body = first["body_json"];
+        const auto* rounds = body["rounds"].getArray();
+        EXPECT_EQ (rounds != nullptr && ! rounds->isEmpty() ? rounds->getFirst()["prompt"].toString() : body["prompt"].toString(), c.prompt)
+            << first["path"].toString();
+
+        // Its answer in, before the next case counts what is sent.
+        ASSERT_TRUE (pumpUntil ([&] { return server->busy.empty() && lastAnswer() != nullptr
+                                            && lastAnswer()->round->role == Role::assistant; }, 20000));
+        ASSERT_TRUE (pumpUntilIdle());
     }
 }
 

@@ -74,30 +74,61 @@ public:
 
             // The run loop hands back the descriptor it found readable; the
             // closure holds no owner, so the instance may go meanwhile.
-            runLoopDescriptor = std::make_unique<RunLoopDescriptor> (fd, [weak = weak_from_this()] (int readable)
-                                                                     {
-                                                                         if (auto self = weak.lock())
-                                                                             self->readEvents (readable);
-                                                                     });
+            try
+            {
+                runLoopDescriptor = std::make_unique<RunLoopDescriptor> (fd, [weak = weak_from_this()] (int readable)
+                                                                         {
+                                                                             if (auto self = weak.lock())
+                                                                                 self->readEvents (readable);
+                                                                         });
+            }
+            catch (...)
+            {
+                ::close (fd);
+                throw;
+            }
         }
 
-        const auto path = folder.getFullPathName();
-        const int descriptor = ::inotify_add_watch (runLoopDescriptor->get(), path.toRawUTF8(), watchedChanges);
+        const int descriptor = ::inotify_add_watch (runLoopDescriptor->get(), folder.getFullPathName().toRawUTF8(), watchedChanges);
+
+        // What this call added goes again when it cannot complete (no
+        // descriptor, or no memory for the books): nothing is left behind.
+        const auto undo = [&]
+        {
+            if (const auto found = watches.find (descriptor); found != watches.end() && found->second.watchers.empty())
+            {
+                ::inotify_rm_watch (runLoopDescriptor->get(), descriptor);
+                watches.erase (found);
+            }
+
+            if (watcherCount == 0)
+            {
+                watches.clear();
+                runLoopDescriptor.reset();
+            }
+        };
 
         if (descriptor < 0)
         {
-            if (watcherCount == 0)
-                runLoopDescriptor.reset();
-
+            undo();
             return false;
         }
 
-        auto& watch = watches[descriptor];
+        try
+        {
+            auto& watch = watches[descriptor];
 
-        if (watch.watchers.empty())
-            watch.path = path;
+            if (watch.watchers.empty())
+                watch.path = folder.getFullPathName();
 
-        watch.watchers.push_back (watcher);
+            watch.watchers.push_back (watcher);
+        }
+        catch (...)
+        {
+            undo();
+            throw;
+        }
+
         watcher->descriptor = descriptor;
         watcher->registered = true;
         watcher->watching = true;

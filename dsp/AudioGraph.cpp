@@ -685,10 +685,7 @@ bool AudioGraph<N>::tick()
         return false;
 
     const AtomicFlagRelease tickDone { tickInProgress };
-    const ScopedFlushToZero noDenormals;
-
-    const auto id = tickCounter.fetch_add (1, std::memory_order_relaxed);
-    output.tick (id);
+    tickWhileHeld();
     return true;
 }
 

@@ -128,9 +128,20 @@ public:
             control.current = control.target;
         }
 
-        auto& wf = module.weighting;
-        for (auto& frequency : wf.frequency)
+        for (auto& frequency : module.weighting.frequency)
             frequency.current = frequency.target;
+
+        clearFilterStates();
+
+        for (int ch = 0; ch < NumChannels; ++ch)
+            module.detectorState[ch] = 0.0f;
+    }
+
+    // The weighting filter's states and the previous levels of the curve's
+    // and the gate's averaging back to 0.
+    void clearFilterStates() noexcept
+    {
+        auto& wf = module.weighting;
 
         for (int ch = 0; ch < NumChannels; ++ch)
         {
@@ -139,9 +150,35 @@ public:
                 wf.svfState[stage][0][ch] = wf.svfState[stage][1][ch] = 0.0f;
                 wf.firstOrderInput[stage][ch] = wf.firstOrderOutput[stage][ch] = 0.0f;
             }
-            module.detectorState[ch] = 0.0f;
             module.curvePrevious[ch] = module.gatePrevious[ch] = 0.0;
         }
+    }
+
+    // The module's eight controls and four weighting frequencies, each with
+    // its target and current value.
+    struct Controls
+    {
+        typename Module::Control controls[8];
+        typename Module::Control frequencies[4];
+    };
+
+    Controls getControls() noexcept
+    {
+        static_assert (controlSlots == 8);
+        Controls result;
+        for (int slot = 0; slot < controlSlots; ++slot)
+            result.controls[slot] = moduleControl ((ControlSlot) slot);
+        for (int i = 0; i < 4; ++i)
+            result.frequencies[i] = module.weighting.frequency[i];
+        return result;
+    }
+
+    void setControls (const Controls& values) noexcept
+    {
+        for (int slot = 0; slot < controlSlots; ++slot)
+            moduleControl ((ControlSlot) slot) = values.controls[slot];
+        for (int i = 0; i < 4; ++i)
+            module.weighting.frequency[i] = values.frequencies[i];
     }
 
     // Between beginBlock and endBlock: the detector follows with these

@@ -136,38 +136,15 @@ Algorithm<2>::Algorithm (float rate, const DspParameters<2>& source, DspMeters<2
     mainModule.waveformMeter = &meters.waveform;
 
     setSampleRate (rate, true);
-
-    ModuleControl* const controls[8] = { &mainModule.driveGain, &mainModule.detectorWeight, &mainModule.morphAmount,
-                                         &mainModule.shapeFactor, &mainModule.gateAmount, &mainModule.gateThreshold,
-                                         &mainModule.detectorWarp, &mainModule.linkAmount };
-    for (int i = 0; i < 8; ++i)
-        startControls[i] = *controls[i];
-    for (int i = 0; i < 4; ++i)
-        startFrequencies[i] = mainModule.weighting.frequency[i];
+    startControls = mainDetector.getControls();
 }
 
 void Algorithm<2>::startAfresh() noexcept
 {
-    ModuleControl* const controls[8] = { &mainModule.driveGain, &mainModule.detectorWeight, &mainModule.morphAmount,
-                                         &mainModule.shapeFactor, &mainModule.gateAmount, &mainModule.gateThreshold,
-                                         &mainModule.detectorWarp, &mainModule.linkAmount };
-    for (int i = 0; i < 8; ++i)
-        *controls[i] = startControls[i];
+    mainDetector.setControls (startControls);
+    mainDetector.clearFilterStates();
 
-    auto& wf = mainModule.weighting;
-    for (int i = 0; i < 4; ++i)
-        wf.frequency[i] = startFrequencies[i];
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            wf.svfState[stage][0][ch] = wf.svfState[stage][1][ch] = 0.0f;
-            wf.firstOrderInput[stage][ch] = wf.firstOrderOutput[stage][ch] = 0.0f;
-        }
-        mainModule.curvePrevious[ch] = mainModule.gatePrevious[ch] = 0.0;
-        mainModule.heldReduction[ch] = 0.0f;
-    }
+    mainModule.heldReduction[0] = mainModule.heldReduction[1] = 0.0f;
     mainModule.heldTotalReduction = 0.0f;
     mainDetector.forgetHistory();
     clipper.forgetHistory();

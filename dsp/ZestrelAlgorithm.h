@@ -403,9 +403,7 @@ private:
     DetectorGainComputer<2, 1> mainDetector { mainModule };
     // The main module's controls and weighting frequencies as construction
     // left them, for startAfresh.
-    using ModuleControl = SlowDrive2ModuleDSP<2, 1>::Control;
-    ModuleControl startControls[8] {};
-    ModuleControl startFrequencies[4] {};
+    DetectorGainComputer<2, 1>::Controls startControls {};
     OutputClipper clipper;
     RunScratch run;
     Float4 meterCeiling {};

@@ -151,8 +151,6 @@ public:
     std::shared_ptr<ParameterSet> parameterSet;
     crv::Zestrel::Effect<2> effect;
     crv::AudioGraph<2> graph;
-    // Audio thread: this block renders offline and holds the graph's ticks.
-    bool ticksHeld = false;
     CorvellParameterChoice* oversamplingParameter = nullptr;
     CorvellParameterBool* clipParameter = nullptr;
     juce::AudioProcessorValueTreeState valueTreeState;
@@ -180,7 +178,9 @@ private:
     int computeRequestedFactor() const noexcept;
     void readMidi (juce::MidiBuffer& midi);
     void processAudio (float* const* channels, int numChannels, int numSamples) noexcept;
-    void runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept;
+    // tickAfter: the block renders offline, holds the graph's ticks and
+    // ticks once after each chunk.
+    void runGraph (float* const* channels, int numChannels, int numFrames, int factor, bool tickAfter) noexcept;
     float oversampledRate (int factor) const noexcept;
     void feedBypassDelay (const float* const* channels, int numChannels, int numSamples) noexcept;
     void exchangeBypassDelay (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -242,15 +242,15 @@ void ZestrelProcessor::processAudio (float* const* channels, int numChannels, in
 
     const bool offline = isNonRealtime();
     graph.setRenderingOffline (offline);
-    ticksHeld = offline && graph.holdTicks();
+    const bool ticksHeld = offline && graph.holdTicks();
 
     // A switch brings the kernel to the new rate while the output is
     // silent, in instalments and without waiting for its lock; the
     // oversampling stays silent until the kernel is there.
     oversampling.process (channels, numChannels, numSamples, clipParameter->getValue() >= 0.5f,
-                          [this] (float* const* work, int workChannels, int numFrames, int factor)
+                          [this, ticksHeld] (float* const* work, int workChannels, int numFrames, int factor)
                           {
-                              runGraph (work, workChannels, numFrames, factor);
+                              runGraph (work, workChannels, numFrames, factor, ticksHeld);
                           },
                           [this] (int factor)
                           {
@@ -259,8 +259,6 @@ void ZestrelProcessor::processAudio (float* const* channels, int numChannels, in
 
     if (ticksHeld)
         graph.releaseTicks();
-
-    ticksHeld = false;
 }
 
 // The rate the graph runs at for a factor, as the graph and the kernel see
@@ -270,13 +268,13 @@ float ZestrelProcessor::oversampledRate (int factor) const noexcept
     return (float) (int) ((float) preparedSampleRate * (float) factor);
 }
 
-void ZestrelProcessor::runGraph (float* const* channels, int numChannels, int numFrames, int factor) noexcept
+void ZestrelProcessor::runGraph (float* const* channels, int numChannels, int numFrames, int factor, bool tickAfter) noexcept
 {
     graph.process (channels, numChannels, numFrames, (int) oversampledRate (factor));
 
     // Rendering offline there is no wall clock to follow: parameters,
     // meters and the gain compensation move with the audio instead, one
     // tick per chunk and no other, so a render repeats exactly.
-    if (ticksHeld)
+    if (tickAfter)
         graph.tickWhileHeld();
 }

@@ -45,9 +45,10 @@ target_include_directories(corvell_juce
 
 # JUCE 7.0.5's OpenGL context on X11 leaks the visual it asks GLX for at
 # every attach, its timer thread wakes every 100 ms with no timer to run,
-# and a hidden X11 window keeps its refresh-rate timer, the desktop's mouse
-# poll and the top-level focus check running (the reasons are at the top of
-# the patches). The library compiles copies of Debian's
+# a hidden X11 window keeps its refresh-rate timer, the desktop's mouse
+# poll and the top-level focus check running, and nothing tells a waiting
+# loop when another thread has read X events in for it (the reasons are at
+# the top of the patches). The library compiles copies of Debian's
 # juce_opengl, juce_events and juce_gui_basics modules, made here at
 # configure time with a small patch applied to each copy, instead of the
 # originals.
@@ -112,7 +113,8 @@ corvell_patch_juce_module(juce_events timers/juce_Timer.cpp juce-timer-thread-id
 corvell_patch_juce_module(juce_gui_basics
     native/juce_linux_Windowing.cpp juce-x11-hidden-window-vblank.patch
     desktop/juce_Desktop.cpp juce-desktop-hidden-mouse-poll.patch
-    windows/juce_TopLevelWindow.cpp juce-top-level-window-hidden-focus-check.patch)
+    windows/juce_TopLevelWindow.cpp juce-top-level-window-hidden-focus-check.patch
+    native/x11/juce_linux_XWindowSystem.cpp juce-x11-unlock-listener.patch)
 
 # GCC 12 reports -Wdangling-pointer false positives inside JUCE's headers;
 # silence them for JUCE's own sources only.

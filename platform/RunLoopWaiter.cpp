@@ -9,7 +9,6 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -25,6 +24,9 @@
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+
+// Our patch to JUCE's display lock (cmake/juce-x11-unlock-listener.patch).
+void setXUnlockListener (void (*listener) (::Display*)) noexcept;
 }
 
 struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
@@ -123,67 +125,28 @@ Sleepers& sleepers()
 // hook, it looks at Xlib's queue itself before it sleeps.
 thread_local bool isWaitingThread = false;
 
-// Runs after every Xlib call that sends a request, on the calling thread,
-// with the display unlocked. A round trip made on another thread (an XSync,
-// a property read, JUCE's OpenGL thread) reads the events that arrived
-// before its reply into Xlib's queue: the connection is then no longer
-// readable, and a loop asleep on it would sleep with them.
-int wakeSleepersForQueuedEvents (::Display* display)
+// Told after every release of JUCE's display lock, on the releasing thread,
+// with the lock released. A round trip made on another thread (an XSync, a
+// property read, JUCE's OpenGL thread) reads the events that arrived before
+// its reply into Xlib's queue: the connection is then no longer readable,
+// and a loop asleep on it would sleep with them. Every JUCE thread makes its
+// X calls under that lock, so this hears of each such read.
+void wakeSleepersForQueuedEvents (::Display* display)
 {
     auto& list = sleepers();
 
     if (isWaitingThread || list.count.load() == 0)
-        return 0;
+        return;
 
     // QueuedAfterReading also takes in what the connection's reader holds
     // but Xlib has not yet queued; it never blocks.
     if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) <= 0)
-        return 0;
+        return;
 
     const std::lock_guard<std::mutex> guard (list.lock);
 
     for (auto* waiter : list.waiters)
         waiter->wake();
-
-    return 0;
-}
-
-using AfterFunction = int (*) (::Display*);
-using SetAfterFunction = AfterFunction (*) (::Display*, AfterFunction);
-
-// Xlib's XSetAfterFunction, from the libX11 JUCE has loaded; null when it
-// cannot be found.
-SetAfterFunction setAfterFunction()
-{
-    static const auto function = []() -> SetAfterFunction
-    {
-        auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-
-        if (library == nullptr)
-            return nullptr;
-
-        auto* found = reinterpret_cast<SetAfterFunction> (::dlsym (library, "XSetAfterFunction"));
-        ::dlclose (library);
-        return found;
-    }();
-
-    return function;
-}
-
-// Puts the hook on the display, unless somebody else has an after function
-// there (XSynchronize's, while debugging), which is left in place.
-void hookDisplay (::Display* display)
-{
-    if (display == nullptr)
-        return;
-
-    if (auto set = setAfterFunction())
-    {
-        const auto previous = set (display, wakeSleepersForQueuedEvents);
-
-        if (previous != nullptr && previous != wakeSleepersForQueuedEvents)
-            set (display, previous);
-    }
 }
 
 // The display JUCE's windows use in this copy of JUCE, and the number of
@@ -205,6 +168,7 @@ int heldXEvents (::Display*& display, int mode)
 
 RunLoopWaiter::RunLoopWaiter() : impl (std::make_unique<Impl>())
 {
+    juce::setXUnlockListener (wakeSleepersForQueuedEvents);
 }
 
 RunLoopWaiter::~RunLoopWaiter() = default;
@@ -254,10 +218,7 @@ void RunLoopWaiter::waitForWork (int timeoutMs)
     ::Display* display = nullptr;
 
     if (heldXEvents (display, QueuedAfterFlush) == 0)
-    {
-        hookDisplay (display);
         impl->poll (timeoutMs);
-    }
 
     isWaitingThread = false;
     --list.count;

@@ -14,8 +14,8 @@
 // an XSync when a window goes) leave the connection unreadable. They are
 // dispatched here after every round, so they never wait for the next X
 // traffic to come along, and when another thread's request reads them in
-// while the loop sleeps, that thread wakes the loop (an after function on
-// the display). Likewise the requests JUCE leaves in Xlib's buffer are sent
+// while the loop sleeps, that thread wakes the loop when it releases the
+// display lock. Likewise the requests JUCE leaves in Xlib's buffer are sent
 // before the loop sleeps.
 //
 // JUCE's own blocking wait is not used: it holds the run loop's lock while

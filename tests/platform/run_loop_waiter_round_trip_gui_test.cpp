@@ -22,8 +22,66 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <poll.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
+
+// This program's poll stands between the loop and the kernel. When armed
+// for a thread, the next sleeping poll on it (a non-zero timeout: JUCE's
+// own dispatch polls with none) first runs the armed step to its end, as
+// if the scheduler had taken the thread off the processor just after its
+// last look at Xlib's queue. Every other call goes straight through.
+namespace
+{
+struct PollInterposer
+{
+    std::mutex lock;
+    std::thread::id armedThread;
+    std::function<void()> step;
+};
+
+PollInterposer& pollInterposer()
+{
+    static PollInterposer interposer;
+    return interposer;
+}
+
+using PollFunction = int (*) (::pollfd*, ::nfds_t, int);
+
+PollFunction realPoll()
+{
+    static const auto function = reinterpret_cast<PollFunction> (::dlsym (RTLD_NEXT, "poll"));
+    return function;
+}
+} // namespace
+
+extern "C" int poll (::pollfd* fds, ::nfds_t count, int timeoutMs)
+{
+    if (timeoutMs != 0)
+    {
+        std::function<void()> step;
+
+        {
+            auto& interposer = pollInterposer();
+            const std::lock_guard<std::mutex> guard (interposer.lock);
+
+            if (interposer.step != nullptr && interposer.armedThread == std::this_thread::get_id())
+                step = std::exchange (interposer.step, nullptr);
+        }
+
+        if (step != nullptr)
+            step();
+    }
+
+    return realPoll() (fds, count, timeoutMs);
+}
 
 namespace
 {
@@ -60,6 +118,89 @@ struct OtherClient
     ::Display* display = nullptr;
 };
 } // namespace
+
+// The race at its narrowest: the loop has looked at Xlib's queue, found it
+// empty and is about to sleep, when an event arrives and another thread's
+// round trip reads it in. The connection is then no longer readable; only
+// that thread can tell the loop.
+TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakesIt)
+{
+    ASSERT_TRUE (guitest::privateXServer().isRunning());
+    guitest::ignoreXErrors();
+
+    Unshown window;
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    OtherClient other;
+    ASSERT_NE (other.display, nullptr);
+
+    // The other thread's part, run while the loop stands before its sleep:
+    // a resize by another program, then round trips on our connection until
+    // one of them has read the resize's event into Xlib's queue.
+    const auto resizeAndReadItIn = [&] (int width)
+    {
+        std::thread roundTrips ([&]
+        {
+            other.resize (handle, width, 150);
+            auto* x = juce::X11Symbols::getInstance();
+
+            for (int attempt = 0; attempt < 1000; ++attempt)
+            {
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
+                x->xSync (display, 0);
+
+                if (x->xEventsQueued (display, QueuedAlready) > 0)
+                    break;
+            }
+        });
+
+        roundTrips.join();
+    };
+
+    int late = 0;
+    bool everQueued = true;
+    constexpr int rounds = 10;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto width = 260 + 10 * round;
+        testsupport::pumpLikeOurLoops ([] { return false; }, 20);
+
+        {
+            auto& interposer = pollInterposer();
+            const std::lock_guard<std::mutex> guard (interposer.lock);
+            interposer.armedThread = std::this_thread::get_id();
+            interposer.step = [&, width]
+            {
+                resizeAndReadItIn (width);
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
+                everQueued = everQueued && juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+            };
+        }
+
+        // Left asleep, the loop would find the event only when its sleep
+        // ends (2 s here); woken, it takes the size within milliseconds.
+        const auto start = juce::Time::getMillisecondCounter();
+        testsupport::pumpLikeOurLoops ([&] { return window.getWidth() == width; }, 2000);
+        const auto waited = juce::Time::getMillisecondCounter() - start;
+
+        {
+            auto& interposer = pollInterposer();
+            const std::lock_guard<std::mutex> guard (interposer.lock);
+            interposer.step = nullptr;
+        }
+
+        if (window.getWidth() != width || waited > 500)
+            ++late;
+    }
+
+    // Otherwise the case never happened and proves nothing.
+    EXPECT_TRUE (everQueued) << "the resize's event was not read into Xlib's queue before the loop slept";
+    EXPECT_EQ (late, 0) << late << " of " << rounds << " sizes waited more than half a second for the loop";
+}
 
 TEST (RunLoopWaiterRoundTrips, AnotherThreadsRoundTripDoesNotLeaveTheLoopAsleepWithItsEvents)
 {

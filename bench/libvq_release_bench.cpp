@@ -20,8 +20,8 @@
 //                                 wire, 0 with their answers in
 //
 // Timed is the two calls together (ReleaseApi, the last release, shuts the
-// request pool down); the counters give the longest release of the run and
-// each call's mean share. Items are releases. VQ_BENCH_LIBRARY_FOLDER (a
+// request pool down); the counters give the longest release of the run,
+// each call's mean share and each call's longest. Items are releases. VQ_BENCH_LIBRARY_FOLDER (a
 // folder with libvq.so.4) points it at another build, such as an older one.
 // The worst case is the one a host feels: read longest_ms, and run it with
 // the machine busy (say eight `yes > /dev/null` alongside), as a user's
@@ -142,7 +142,7 @@ void runReleases (benchmark::State& state, bool held, const std::function<void (
     if (library == nullptr)
         return;
 
-    double longestMs = 0.0, serverMs = 0.0, apiMs = 0.0;
+    double longestMs = 0.0, serverMs = 0.0, apiMs = 0.0, longestServerMs = 0.0, longestApiMs = 0.0;
 
     for (auto _ : state)
     {
@@ -153,6 +153,8 @@ void runReleases (benchmark::State& state, bool held, const std::function<void (
 
         state.SetIterationTime (round->totalMs / 1000.0);
         longestMs = std::max (longestMs, round->totalMs);
+        longestServerMs = std::max (longestServerMs, round->serverMs);
+        longestApiMs = std::max (longestApiMs, round->apiMs);
         serverMs += round->serverMs;
         apiMs += round->apiMs;
     }
@@ -161,6 +163,8 @@ void runReleases (benchmark::State& state, bool held, const std::function<void (
     state.counters["longest_ms"] = longestMs;
     state.counters["server_ms"] = serverMs / releases;
     state.counters["api_ms"] = apiMs / releases;
+    state.counters["longest_server_ms"] = longestServerMs;
+    state.counters["longest_api_ms"] = longestApiMs;
     state.SetItemsProcessed (state.iterations());
 }
 

@@ -116,17 +116,37 @@ void FakeService::writeBehaviours()
 
 juce::Array<juce::var> FakeService::events (const juce::String& kind) const
 {
-    juce::Array<juce::var> found;
-    juce::StringArray lines;
-    lines.addLines (logFile().loadFileAsString());
+    auto& reader = *logReader;
+    const std::lock_guard<std::mutex> guard (reader.lock);
 
-    for (const auto& line : lines)
+    if (juce::FileInputStream stream (logFile()); stream.openedOk() && stream.setPosition (reader.offset))
     {
-        const auto event = juce::JSON::parse (line);
+        juce::MemoryBlock added;
+        stream.readIntoMemoryBlock (added);
+        reader.offset += (juce::int64) added.getSize();
+        reader.partialLine.append (static_cast<const char*> (added.getData()), added.getSize());
 
+        // Only whole lines: the service may be writing the next one.
+        std::string::size_type lineStart = 0;
+
+        for (auto end = reader.partialLine.find ('\n'); end != std::string::npos; end = reader.partialLine.find ('\n', lineStart))
+        {
+            const auto line = juce::String::fromUTF8 (reader.partialLine.data() + lineStart, (int) (end - lineStart));
+
+            if (line.isNotEmpty())
+                reader.events.push_back (juce::JSON::parse (line));
+
+            lineStart = end + 1;
+        }
+
+        reader.partialLine.erase (0, lineStart);
+    }
+
+    juce::Array<juce::var> found;
+
+    for (const auto& event : reader.events)
         if (event["event"].toString() == kind)
             found.add (event);
-    }
 
     return found;
 }

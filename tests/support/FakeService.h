@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 // The fake web service (fake_service.py), started for one test on
 // 127.0.0.1 and told per route how to behave. Nothing a test does through it
 // reaches further than the loopback interface.
@@ -56,7 +61,19 @@ private:
     juce::File logFile() const       { return folder.getChildFile ("log.jsonl"); }
     juce::File behaviourFile() const { return folder.getChildFile ("behaviour.json"); }
 
+    // The log as read so far: the events of its complete lines, and where
+    // the next read starts. Each look reads only what was added since, so
+    // a long run's waits do not grow with its log.
+    struct LogReader
+    {
+        std::mutex lock;
+        juce::int64 offset = 0;
+        std::string partialLine;
+        std::vector<juce::var> events;
+    };
+
     juce::File folder;
+    std::unique_ptr<LogReader> logReader = std::make_unique<LogReader>();
     juce::ChildProcess process;
     bool https = false;
     bool started = false;

@@ -24,8 +24,6 @@ void HandOver::drop()
         taken = std::move (reference);
     }
 
-    begun.signal();
-
     // Outside the lock: the object's destructor runs here.
     taken.reset();
     finish();
@@ -48,9 +46,8 @@ bool HandOver::post (juce::MessageManager::MessageBase* message)
     return message->post();
 }
 
-void HandOver::wait (int beginWaitMs, int doneWaitMs)
+void HandOver::wait (int waitMs)
 {
-    if (begun.wait (beginWaitMs))
-        done.wait (doneWaitMs);
+    done.wait (waitMs);
 }
 } // namespace vq

@@ -38,21 +38,23 @@ public:
     // The hand-over must be owned by a std::shared_ptr.
     bool post (juce::MessageManager::MessageBase* message);
 
-    // A host thread's wait: the loop gets to the drop between two steps of
-    // its work, and a step under way may be long (the window a host has
-    // just asked for, built with every font of the system scanned, on a
-    // busy machine for most of a second) and thrown away with the object.
-    // So the drop is waited for only when it has begun within beginWaitMs;
-    // once begun, up to doneWaitMs for its end, so that a host letting go
-    // of an idle object finds it gone.
-    void wait (int beginWaitMs, int doneWaitMs);
+    // A host thread's wait for the drop's end, at most waitMs. The loop
+    // gets to the drop between two steps of its work, and both the step
+    // under way (the window a host has just asked for, built with every
+    // font of the system scanned) and the drop itself (a shown window's
+    // end takes a round trip to the X server after another) last as long
+    // as the machine and the X server make them: on a busy machine, most of
+    // a second. A host letting go of an idle object on a machine at rest
+    // finds it gone; otherwise the rest happens without it, and nothing of
+    // it reaches the host (its client is let go of before the hand-over).
+    void wait (int waitMs);
 
 private:
     void finish();
 
     std::mutex lock;
     std::shared_ptr<void> reference;
-    juce::WaitableEvent begun { true }, done { true };
+    juce::WaitableEvent done { true };
     std::atomic<bool> finished { false };
 
     JUCE_DECLARE_NON_COPYABLE (HandOver)
@@ -74,7 +76,7 @@ private:
     const std::shared_ptr<HandOver> handOver;
 };
 
-// How long a host thread that lets go of an object waits for the message
-// thread to begin its end (see HandOver::wait).
-constexpr int handOverBeginWaitMs = 20;
+// How long a host thread that lets go of an object waits, at most, for the
+// message thread to end it (see HandOver::wait).
+constexpr int handOverWaitMs = 20;
 } // namespace vq

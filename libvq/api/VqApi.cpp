@@ -176,11 +176,11 @@ void VqApi::releaseOnMessageThread (std::shared_ptr<VqApi> owner)
 
     // A server released just before, still on its way out, holds the
     // object: the host's reference goes with it, and there is nothing to
-    // wait for but the work that server throws away.
+    // wait for.
     const auto heldByReleasedServer = owner->releasedServersHolding.load() > 0;
     auto handOver = std::make_shared<HandOver> (std::move (owner));
 
-    if (handOver->post (new HandOverMessage (handOver)))
-        handOver->wait (heldByReleasedServer ? handOverBeginWaitMs : destructionWaitMs, destructionWaitMs);
+    if (handOver->post (new HandOverMessage (handOver)) && ! heldByReleasedServer)
+        handOver->wait (handOverWaitMs);
 }
 } // namespace vq

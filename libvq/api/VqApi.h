@@ -67,7 +67,7 @@ public:
 
     // ReleaseApi: drops the object's own reference. The destruction runs on
     // the library's message thread, where timers and completions run; the
-    // caller waits for it, at most destructionWaitMs, unless a released
+    // caller waits for it, at most handOverWaitMs, unless a released
     // assistant server still holds the object (see releasedServersHolding).
     static void release (VqApi* api);
 
@@ -179,12 +179,10 @@ public:
     static constexpr int cacheMaxAgeSeconds = 300;
     static constexpr int minAbiVersion = 2;
     static constexpr int maxAbiVersion = 4;
-    static constexpr int destructionWaitMs = 10000;
 
     // Assistant servers that hosts have released and that still hold this
     // object on their way out: while any does, ReleaseApi's reference is not
-    // the last, and ReleaseApi does not wait for a message thread busy with
-    // work those servers throw away.
+    // the last, and ReleaseApi has nothing to wait for.
     std::atomic<int> releasedServersHolding { 0 };
 
     juce::SharedResourcePointer<RAIIJuceGUI> messageLoop;

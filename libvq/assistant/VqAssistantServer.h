@@ -80,10 +80,6 @@ public:
     // Saved this long after the settings menu changed a key.
     static constexpr int settingsSaveDelayMs = 3000;
 
-    // How long a release from a host thread waits for the server to go,
-    // once the message thread has begun it (see HandOver::wait).
-    static constexpr int releaseWaitMs = 10000;
-
     // The keys of the assistant's settings file.
     static constexpr const char* verbosityKey = "last_saved_verbosity_level";
     static constexpr const char* animationDisabledKey = "background_animation_disabled";
@@ -173,8 +169,7 @@ public:
     // Lets go of a reference on the library's message thread: at once when
     // already there outside any call into the host, otherwise by a posted
     // DeferredRelease. With waitForIt, a host thread outside any call into
-    // the host waits for it (at most releaseWaitMs) once the message thread
-    // has begun it (see HandOver::wait).
+    // the host waits for it, at most handOverWaitMs (see HandOver::wait).
     static void releaseOnMessageThread (std::shared_ptr<VqAssistantServer> reference, bool waitForIt = true);
 
     //==============================================================================

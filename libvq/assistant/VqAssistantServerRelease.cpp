@@ -67,6 +67,6 @@ void VqAssistantServer::releaseOnMessageThread (std::shared_ptr<VqAssistantServe
         return;
 
     if (waitForIt && ! insideHost)
-        handOver->wait (handOverBeginWaitMs, releaseWaitMs);
+        handOver->wait (handOverWaitMs);
 }
 } // namespace vq

@@ -135,15 +135,14 @@ TEST (VqApi, ReleasedFromAnotherThreadTheObjectGoesOnTheMessageThread)
     ASSERT_NE (api, nullptr);
     std::weak_ptr<vq::VqApi> watcher = api->weak_from_this();
 
-    std::atomic<bool> released { false };
-    std::thread releaser ([&] { ReleaseApi (api); released = true; });
-
-    // Without this thread's message loop nothing happens...
-    EXPECT_FALSE (vqtest::waitUntil ([&] { return watcher.expired(); }, 300));
-    EXPECT_FALSE (released);
-
-    // ...and with it the object goes, before ReleaseApi returns.
-    EXPECT_TRUE (vqtest::pumpUntil ([&] { return released.load(); }, 10000));
+    // A message loop that does not run holds up neither the host nor the
+    // object's end: ReleaseApi returns...
+    std::thread releaser ([&] { ReleaseApi (api); });
     releaser.join();
-    EXPECT_TRUE (watcher.expired());
+
+    // ...the object stays while this thread's loop does not run...
+    EXPECT_FALSE (vqtest::waitUntil ([&] { return watcher.expired(); }, 300));
+
+    // ...and goes as soon as it does.
+    EXPECT_TRUE (vqtest::pumpUntil ([&] { return watcher.expired(); }, 10000));
 }

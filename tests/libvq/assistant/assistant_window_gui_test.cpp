@@ -224,14 +224,16 @@ TEST_F (AssistantWindowThroughTheLibrary, AReleaseWaitsForARunningCallbackAndThe
     EXPECT_EQ (client.count ("visibilityChanged"), 1u);
 }
 
-TEST_F (AssistantWindowThroughTheLibrary, AReleaseFromAHostThreadHasRemovedTheWindow)
+TEST_F (AssistantWindowThroughTheLibrary, AReleaseFromAHostThreadRemovesTheWindow)
 {
     server->setVisible (true);
     ASSERT_TRUE (vqtest::waitUntil ([] { return shownWindow().has_value(); }, deadlineMs)) << describeWindows();
 
+    // The host waits briefly, and the window goes at once on a machine at
+    // rest, within moments on a busy one.
     BuiltVqLibrary::releaseServer (server);
     server = nullptr;
-    EXPECT_FALSE (anyAssistantWindow());
+    EXPECT_TRUE (vqtest::waitUntil ([] { return ! anyAssistantWindow(); }, deadlineMs)) << describeWindows();
 }
 
 //==============================================================================

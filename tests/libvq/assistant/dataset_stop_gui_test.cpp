@@ -120,10 +120,11 @@ TEST_F (DatasetStop, AClickWhileAPresetLoadsEndsTheRunAtItsNextStep)
     EXPECT_EQ (results.back().second, "CANCELLED");
     EXPECT_LE (loads.load(), clickDuringLoad + 2);
 
-    // The page stays where the run left it.
+    // The page stays where the run left it, with BACK in STOP's place once
+    // STOP's moment has passed (later on a busy machine).
     pumpLikeOurLoops ([] { return false; }, 300);
+    EXPECT_TRUE (pumpLikeOurLoops ([&] { return generate.backButton.isShowing(); }, 5000));
     EXPECT_EQ (builder.step, 2);
-    EXPECT_TRUE (generate.backButton.isShowing());
 }
 
 TEST_F (DatasetStop, AClickOnStopReadOnlyAfterTheRunEndedIsNotTakenByBack)

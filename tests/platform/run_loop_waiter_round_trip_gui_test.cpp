@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -117,26 +118,40 @@ struct OtherClient
 
     ::Display* display = nullptr;
 };
+// Our unshown window, its X handle and connection, and another program's
+// connection that resizes it.
+class RunLoopWaiterRoundTrips : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (guitest::privateXServer().isRunning());
+        guitest::ignoreXErrors();
+        unshown = std::make_unique<Unshown>();
+        otherClient = std::make_unique<OtherClient>();
+        ASSERT_NE (window().getPeer(), nullptr);
+        ASSERT_NE (other().display, nullptr);
+        handle = (::Window) (juce::pointer_sized_uint) window().getPeer()->getNativeHandle();
+        display = juce::XWindowSystem::getInstance()->getDisplay();
+    }
+
+    Unshown& window() { return *unshown; }
+    OtherClient& other() { return *otherClient; }
+
+    // Made once the test's X server is there.
+    std::unique_ptr<Unshown> unshown;
+    std::unique_ptr<OtherClient> otherClient;
+    ::Window handle = 0;
+    ::Display* display = nullptr;
+};
 } // namespace
 
 // The race at its narrowest: the loop has looked at Xlib's queue, found it
 // empty and is about to sleep, when an event arrives and another thread's
 // round trip reads it in. The connection is then no longer readable; only
 // that thread can tell the loop.
-TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakesIt)
+TEST_F (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakesIt)
 {
-    ASSERT_TRUE (guitest::privateXServer().isRunning());
-    guitest::ignoreXErrors();
-
-    Unshown window;
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    OtherClient other;
-    ASSERT_NE (other.display, nullptr);
-
     // The other thread's part, run while the loop stands before its sleep:
     // a resize by another program, then round trips on our connection until
     // one of them has read the resize's event into Xlib's queue.
@@ -144,7 +159,7 @@ TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakes
     {
         std::thread roundTrips ([&]
         {
-            other.resize (handle, width, 150);
+            other().resize (handle, width, 150);
             auto* x = juce::X11Symbols::getInstance();
 
             for (int attempt = 0; attempt < 1000; ++attempt)
@@ -184,7 +199,7 @@ TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakes
         // Left asleep, the loop would find the event only when its sleep
         // ends (2 s here); woken, it takes the size within milliseconds.
         const auto start = juce::Time::getMillisecondCounter();
-        testsupport::pumpLikeOurLoops ([&] { return window.getWidth() == width; }, 2000);
+        testsupport::pumpLikeOurLoops ([&] { return window().getWidth() == width; }, 2000);
         const auto waited = juce::Time::getMillisecondCounter() - start;
 
         {
@@ -193,7 +208,7 @@ TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakes
             interposer.step = nullptr;
         }
 
-        if (window.getWidth() != width || waited > 500)
+        if (window().getWidth() != width || waited > 500)
             ++late;
     }
 
@@ -202,20 +217,8 @@ TEST (RunLoopWaiterRoundTrips, ARoundTripBetweenTheLoopsLastLookAndItsSleepWakes
     EXPECT_EQ (late, 0) << late << " of " << rounds << " sizes waited more than half a second for the loop";
 }
 
-TEST (RunLoopWaiterRoundTrips, AnotherThreadsRoundTripDoesNotLeaveTheLoopAsleepWithItsEvents)
+TEST_F (RunLoopWaiterRoundTrips, AnotherThreadsRoundTripDoesNotLeaveTheLoopAsleepWithItsEvents)
 {
-    ASSERT_TRUE (guitest::privateXServer().isRunning());
-    guitest::ignoreXErrors();
-
-    Unshown window;
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    OtherClient other;
-    ASSERT_NE (other.display, nullptr);
-
     // Round trips on our connection, one after another, from a thread of
     // its own: whichever event arrives while it waits for a reply, it reads.
     std::atomic<bool> stop { false };
@@ -223,8 +226,15 @@ TEST (RunLoopWaiterRoundTrips, AnotherThreadsRoundTripDoesNotLeaveTheLoopAsleepW
     {
         while (! stop)
         {
-            const juce::XWindowSystemUtilities::ScopedXLock lock;
-            juce::X11Symbols::getInstance()->xSync (display, 0);
+            {
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
+                juce::X11Symbols::getInstance()->xSync (display, 0);
+            }
+
+            // A breath between them, as a render thread's frames have: taken
+            // back at once, the lock could keep the loop out of it for long
+            // on a busy machine.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
 
@@ -237,14 +247,14 @@ TEST (RunLoopWaiterRoundTrips, AnotherThreadsRoundTripDoesNotLeaveTheLoopAsleepW
     {
         const auto width = 200 + 2 * (round % 2 == 0 ? round + 1 : -round - 1) + 100;
         testsupport::pumpLikeOurLoops ([] { return false; }, 20);
-        other.resize (handle, width, 150);
+        other().resize (handle, width, 150);
 
         // The loop gives up its sleep after 2 s (and then finds the events);
         // with nothing stuck a size is taken within a few milliseconds.
         const auto start = juce::Time::getMillisecondCounter();
-        testsupport::pumpLikeOurLoops ([&] { return window.getWidth() == width; }, 2000);
+        testsupport::pumpLikeOurLoops ([&] { return window().getWidth() == width; }, 2000);
 
-        if (window.getWidth() != width || juce::Time::getMillisecondCounter() - start > 500)
+        if (window().getWidth() != width || juce::Time::getMillisecondCounter() - start > 500)
             ++late;
     }
 

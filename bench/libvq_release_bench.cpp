@@ -63,7 +63,9 @@ struct Library
 {
     bool isReady() const { return libvq.isLoaded() && service.isRunning(); }
 
-    testsupport::FakeService service;
+    // Serves the whole run, however long it is asked to be (a test's
+    // service ends after ten minutes).
+    testsupport::FakeService service { false, 24 * 3600 };
     libvqbench::SignedInLibvq libvq;
     libvqbench::IdleClient client;
 };

@@ -15,7 +15,7 @@ bool runToCompletion (const juce::StringArray& arguments, int timeoutMs)
 }
 } // namespace
 
-FakeService::FakeService (bool useHttps)
+FakeService::FakeService (bool useHttps, int lifetimeSeconds)
     : https (useHttps)
 {
     // A proxy configured in the environment must not see loopback traffic.
@@ -32,7 +32,8 @@ FakeService::FakeService (bool useHttps)
         "--port-file", portFile().getFullPathName(),
         "--log-file", logFile().getFullPathName(),
         "--behaviour-file", behaviourFile().getFullPathName(),
-        "--parent-pid", juce::String ((int) ::getpid())
+        "--parent-pid", juce::String ((int) ::getpid()),
+        "--lifetime", juce::String (lifetimeSeconds)
     };
 
     if (https)

@@ -16,8 +16,10 @@ class FakeService
 {
 public:
     // With https true the service presents a self-signed certificate made
-    // for the occasion, which no client should trust.
-    explicit FakeService (bool https = false);
+    // for the occasion, which no client should trust. The service ends on
+    // its own after lifetimeSeconds (and when this process goes), so that a
+    // test that hangs leaves nothing behind; a long benchmark asks for more.
+    explicit FakeService (bool https = false, int lifetimeSeconds = 600);
     ~FakeService();
 
     FakeService (const FakeService&) = delete;

@@ -188,7 +188,10 @@ TEST_F (DatasetUpload, WhatTheUploadAddressAnswers)
         SCOPED_TRACE (c.name);
         service.setRoute ("PUT /upload/ds-1", c.reply);
 
-        const auto outcome = uploadAndWait();
+        // The body past the bound is 16 MB, read up to the bound: a second
+        // here, far longer in a sanitizer build.
+        const auto outcome = upload();
+        ASSERT_TRUE (wait (outcome, 180000));
         EXPECT_FALSE (outcome->succeeded);
         EXPECT_EQ (outcome->status, c.status);
         EXPECT_EQ (outcome->errorCode, std::nullopt);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // JUCE's own dispatch step (its plug-in message thread calls it too).
@@ -102,23 +103,50 @@ struct RunLoopWaiter::Impl : private juce::LinuxEventLoopInternal::Listener
     int wakePipe[2] = { -1, -1 };
     bool attached = false;
     std::vector<pollfd> waitSet;
+
+    // The next waiter in the list of sleepers, while this one is in it.
+    Impl* nextSleeper = nullptr;
 };
 
 namespace
 {
 // The waiters about to sleep or sleeping, which an X call made on another
-// thread wakes when it has left events in Xlib's queue.
+// thread wakes when it has left events in Xlib's queue. Linked through the
+// waiters themselves and trivially destructible: a thread that releases the
+// display lock while the process exits finds it intact, and nothing is left
+// on the heap when the module that holds it is unloaded (a plug-in).
 struct Sleepers
 {
     std::atomic<int> count { 0 };
     std::mutex lock;
-    std::vector<RunLoopWaiter::Impl*> waiters;
+    RunLoopWaiter::Impl* first = nullptr;
+
+    void add (RunLoopWaiter::Impl* waiter)
+    {
+        waiter->nextSleeper = first;
+        first = waiter;
+    }
+
+    void remove (RunLoopWaiter::Impl* waiter)
+    {
+        for (auto** link = &first; *link != nullptr; link = &(*link)->nextSleeper)
+        {
+            if (*link == waiter)
+            {
+                *link = waiter->nextSleeper;
+                waiter->nextSleeper = nullptr;
+                return;
+            }
+        }
+    }
 };
+
+static_assert (std::is_trivially_destructible_v<Sleepers>);
 
 Sleepers& sleepers()
 {
-    static auto* list = new Sleepers();
-    return *list;
+    static Sleepers list;
+    return list;
 }
 
 // Set on a thread while it waits in waitForWork: its own X calls need no
@@ -145,7 +173,7 @@ void wakeSleepersForQueuedEvents (::Display* display)
 
     const std::lock_guard<std::mutex> guard (list.lock);
 
-    for (auto* waiter : list.waiters)
+    for (auto* waiter = list.first; waiter != nullptr; waiter = waiter->nextSleeper)
         waiter->wake();
 }
 
@@ -206,7 +234,7 @@ void RunLoopWaiter::waitForWork (int timeoutMs)
     // and wakes the loop (see wakeSleepersForQueuedEvents).
     {
         const std::lock_guard<std::mutex> guard (list.lock);
-        list.waiters.push_back (impl.get());
+        list.add (impl.get());
     }
 
     ++list.count;
@@ -225,7 +253,7 @@ void RunLoopWaiter::waitForWork (int timeoutMs)
 
     {
         const std::lock_guard<std::mutex> guard (list.lock);
-        list.waiters.erase (std::find (list.waiters.begin(), list.waiters.end(), impl.get()));
+        list.remove (impl.get());
     }
 
     // Reading the counter sets the approximate one.

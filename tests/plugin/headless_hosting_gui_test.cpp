@@ -69,6 +69,7 @@ protected:
 
         run.changes["DISPLAY"] = display;
         run.timeoutMs = 120000;
+        testsupport::leaveLeakCheckOffUnderTrace (run);
 
         HostRun hostRun;
         hostRun.result = runChild (run);

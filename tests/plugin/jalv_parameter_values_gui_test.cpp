@@ -84,6 +84,16 @@ std::optional<float> lastToldValue (const std::string& dump, const std::string& 
 
 TEST (JalvParameterValues, TheHostIsToldThePluginsValues)
 {
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    // A plug-in built with a sanitizer loads only into a process that has
+    // the sanitizer's runtime loaded first, and jalv's GTK front end does not
+    // start with it preloaded: it deadlocks in gtk_init on glibc's gettext
+    // lock, before it loads any plug-in. The plug-in's LV2 code still runs
+    // under the sanitizers in the tests that load the bundle through JUCE's
+    // LV2 host.
+    GTEST_SKIP() << "jalv.gtk3 cannot run with a sanitizer's runtime preloaded";
+#endif
+
     DummyJackServer jack;
     ASSERT_TRUE (jack.ready());
 

@@ -195,8 +195,10 @@ TEST (ZestrelProcessorFollowsChanges, TheGainCompensationFollowsAChangeTakenInJu
 
         // The case that lost the change: its one block read no parameters.
         if (aligned[i])
+        {
             EXPECT_EQ (changing.processor->graph.getRefreshCount(), refreshesBefore)
                 << "block " << changing.blockSize << " at " << changing.factor << "x";
+        }
 
         // The reference plays on until a block has read them.
         auto& steady = reference (i);
@@ -308,6 +310,15 @@ TEST (ZestrelProcessorFollowsChanges, TheParameterTreeFollowsAutomationFasterTha
 // ticks fell against the blocks leaves no trace.
 TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDependOnTiming)
 {
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+    // A sanitizer build runs many times slower than the shipped code, and
+    // ten instances' blocks and ticks on a busy machine then fall a second
+    // behind the clock: the host's clock runs slower here, so that the
+    // blocks still fall against the ticks by chance, not by backlog.
+    constexpr int clockSlowdown = 4;
+#else
+    constexpr int clockSlowdown = 1;
+#endif
     constexpr int runs = 10;
     constexpr int block = 512;
     constexpr int firstChangeAtBlock = 10;     // about 100 ms in
@@ -340,7 +351,7 @@ TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDepen
             std::mt19937 jitter ((unsigned) r * 7919u + 1u);
             std::uniform_int_distribution<int> late (0, 4000);
             // Each instance starts at its own moment against the ticks.
-            std::this_thread::sleep_for (std::chrono::microseconds (r * 4700 + late (jitter)));
+            std::this_thread::sleep_for (std::chrono::microseconds ((r * 4700 + late (jitter)) * clockSlowdown));
             const auto start = std::chrono::steady_clock::now();
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
@@ -372,7 +383,7 @@ TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDepen
                     }
                 }
 
-                const auto due = start + std::chrono::microseconds ((std::int64_t) (b + 1) * block * 1000000 / (int) sampleRate + late (jitter));
+                const auto due = start + std::chrono::microseconds (((std::int64_t) (b + 1) * block * 1000000 / (int) sampleRate + late (jitter)) * clockSlowdown);
                 std::this_thread::sleep_until (due);
             }
 
@@ -380,7 +391,7 @@ TEST (ZestrelProcessorFollowsChanges, InRealTimeTheLevelAfterAChangeDoesNotDepen
         });
     }
 
-    pumpUntil ([&] { return finished.load() == runs; }, 30000);
+    pumpUntil ([&] { return finished.load() == runs; }, 30000 * clockSlowdown);
 
     for (auto& run : all)
         run.host.join();

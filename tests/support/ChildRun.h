@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -48,6 +49,18 @@ struct ChildRun
     // ends it, with SIGTERM to its process group.
     std::function<bool (const std::string& output)> until;
 };
+
+// A program of ours started under ptrace (strace) in an AddressSanitizer
+// build: the leak check at its exit cannot run under ptrace and stops the
+// program with an error instead, so it stays off there. Memory errors are
+// still caught. Any other build runs it as it is.
+inline void leaveLeakCheckOffUnderTrace ([[maybe_unused]] ChildRun& run)
+{
+#if defined (__SANITIZE_ADDRESS__)
+    const char* inherited = std::getenv ("ASAN_OPTIONS");
+    run.changes["ASAN_OPTIONS"] = (inherited != nullptr && *inherited != 0 ? std::string (inherited) + ":" : std::string()) + "detect_leaks=0";
+#endif
+}
 
 inline ChildResult runChild (const ChildRun& run)
 {

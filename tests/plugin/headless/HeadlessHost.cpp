@@ -16,6 +16,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -65,6 +67,29 @@ bool showEditor (juce::AudioPluginInstance& plugin)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     plugin.editorBeingDeleted (editor.get());
     return true;
+}
+
+// With a window, JUCE asks gsettings for the display's scale and theme and
+// leaves it running when it has not answered in 200 ms; under the address
+// sanitizer's runtime such a child can even hang between fork and exec. The
+// test runs this host under strace, which waits for every process it
+// follows, so the host ends what it started before it leaves.
+void endLeftoverChildren()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+
+        if (pid <= 0)
+            continue;
+
+        // After the command (in brackets) come the state and the parent.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 1 && fields[1].getIntValue() == ::getpid())
+            ::kill (pid, SIGKILL);
+    }
 }
 } // namespace
 
@@ -142,5 +167,6 @@ int main (int argc, char** argv)
     }
 
     plugin.reset();
+    endLeftoverChildren();
     return 0;
 }

@@ -235,7 +235,14 @@ TEST_F (SignInPanelOnScreen, AfterDismissTheScreenShowsAFreshPaintAtTheSmallestS
     ASSERT_TRUE (dismiss.has_value()) << "no DISMISS on the screen";
     ASSERT_TRUE (click (*dismiss));
 
+    // A user sees the change within 100 ms. A sanitizer build runs many
+    // times slower than the shipped library and is given a second; the
+    // fault this catches lasted until the window was next hidden.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    sleepFor (1000);
+#else
     sleepFor (100);
+#endif
     const auto afterDismiss = grabPanel();
     const auto fresh = freshPanel();
 

@@ -46,9 +46,10 @@ target_include_directories(corvell_juce
 # JUCE 7.0.5's OpenGL context on X11 leaks the visual it asks GLX for at
 # every attach, its timer thread wakes every 100 ms with no timer to run,
 # a hidden X11 window keeps its refresh-rate timer, the desktop's mouse
-# poll and the top-level focus check running, and nothing tells a waiting
-# loop when another thread has read X events in for it (the reasons are at
-# the top of the patches). The library compiles copies of Debian's
+# poll and the top-level focus check running, nothing tells a waiting
+# loop when another thread has read X events in for it, and a child
+# process allocates between fork and exec (the reasons are at the top of
+# the patches). The library compiles copies of Debian's juce_core,
 # juce_opengl, juce_events and juce_gui_basics modules, made here at
 # configure time with a small patch applied to each copy, instead of the
 # originals.
@@ -108,6 +109,7 @@ function(corvell_patch_juce_module module)
     set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${_sources}")
 endfunction()
 
+corvell_patch_juce_module(juce_core native/juce_posix_SharedCode.h juce-child-process-fork.patch)
 corvell_patch_juce_module(juce_opengl native/juce_OpenGL_linux_X11.h juce-opengl-x11-visual-leak.patch)
 corvell_patch_juce_module(juce_events timers/juce_Timer.cpp juce-timer-thread-idle.patch)
 corvell_patch_juce_module(juce_gui_basics

@@ -70,9 +70,8 @@ bool showEditor (juce::AudioPluginInstance& plugin)
 }
 
 // With a window, JUCE asks gsettings for the display's scale and theme and
-// leaves it running when it has not answered in 200 ms; under the address
-// sanitizer's runtime such a child can even hang between fork and exec. The
-// test runs this host under strace, which waits for every process it
+// leaves it running when it has not answered in 200 ms (a busy machine).
+// The test runs this host under strace, which waits for every process it
 // follows, so the host ends what it started before it leaves.
 void endLeftoverChildren()
 {

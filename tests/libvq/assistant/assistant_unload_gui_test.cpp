@@ -2,6 +2,7 @@
 #include "libvq/api/VqDataDirectory.h"
 #include "support/FakeService.h"
 #include "support/TempFolder.h"
+#include "tests/ui/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -99,6 +105,23 @@ private:
     bool ended = false;
 };
 
+double monotonicMs()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+// The value after "<key> " on a line of the host's output; -1 when none.
+double valueAfter (const juce::String& output, const juce::String& key)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith (key + " "))
+            return line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+
+    return -1.0;
+}
+
 bool heldRequestArrived (const testsupport::FakeService& service)
 {
     for (const auto& request : service.requests())
@@ -157,4 +180,79 @@ TEST (AssistantUnload, FiftyRoundsOfLoadShowReleaseAndUnloadAtOnce)
     EXPECT_TRUE (output.contains ("\ndone")) << output;
 
     vq::VqDataDirectory::get().deleteRecursively();
+}
+
+// A host that is being quit releases the library and calls exit at once,
+// while the library's own thread is stuck on an X server that does not
+// answer (stopped here; a busy machine's server can take seconds). The
+// library waits at exit for that thread and for its request threads, all
+// of it within one bound of 5 s: a host that is quitting is not kept longer.
+TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhileTheLibraryIsStuck)
+{
+    constexpr double exitBoundMs = 5000.0;
+    // What the end of any process takes after its exit handlers, the leak
+    // checker of a sanitizer build on a loaded machine included.
+    constexpr double processEndMs = 2500.0;
+
+    testsupport::FakeService service;
+    ASSERT_TRUE (service.isRunning());
+    testsupport::TempFolder folder ("libvq-exit");
+
+    // The host alone gets the server that will stop; the test's own display
+    // stays as it was for whatever runs after it in this program.
+    const auto* displayBefore = std::getenv ("DISPLAY");
+    const std::string previousDisplay = displayBefore != nullptr ? displayBefore : "";
+    guitest::PrivateXServer stalling;
+    ASSERT_TRUE (stalling.isRunning());
+
+    const auto goFile = folder.child ("go");
+    HostProcess host ({ VQ_TEST_UNLOAD_HOST, "exit", VQ_LIBRARY_FILE, service.baseUrl(), goFile.getFullPathName() },
+                      folder.child ("host.log"));
+
+    if (previousDisplay.empty())
+        ::unsetenv ("DISPLAY");
+    else
+        ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
+
+    ASSERT_TRUE (host.started());
+    ASSERT_TRUE (vqtest::waitUntil ([&] { return host.readOutput().contains ("shown") || ! host.isRunning(); }, childDeadlineMs));
+    ASSERT_TRUE (host.isRunning()) << host.readOutput();
+
+    // The shown window paints and its highlight sweeps: within moments the
+    // library's thread waits for a reply that does not come.
+    ::kill (stalling.processId(), SIGSTOP);
+    struct Resume
+    {
+        ~Resume() { ::kill (server.processId(), SIGCONT); }
+        guitest::PrivateXServer& server;
+    } resume { stalling };
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+
+    goFile.create();
+    const auto goAt = monotonicMs();
+
+    // Looked at every millisecond until the host has ended: a minute after
+    // its exit call, or two after the go file without one, it is hung.
+    while (host.isRunning())
+    {
+        const auto exitCalledAt = valueAfter (host.readOutput(), "exit_at");
+        const auto now = monotonicMs();
+
+        if (exitCalledAt > 0.0 ? now - exitCalledAt > 60000.0 : now - goAt > 120000.0)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    const auto endedAt = monotonicMs();
+    const auto output = host.readOutput();
+    const auto exitAt = valueAfter (output, "exit_at");
+
+    ASSERT_FALSE (host.isRunning()) << "the host never ended:\n" << output;
+    EXPECT_EQ (host.ending(), juce::String ("exit 0")) << output;
+    ASSERT_GT (exitAt, 0.0) << output;
+
+    const auto exitMs = endedAt - exitAt;
+    EXPECT_LT (exitMs, exitBoundMs + processEndMs) << output;
+    std::cout << "release took " << valueAfter (output, "release_ms") << " ms, exit " << exitMs << " ms" << std::endl;
 }

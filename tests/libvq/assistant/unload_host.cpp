@@ -14,6 +14,14 @@
 //
 // Prints "round <n> dlclose_ms <ms>" per round and "done" at the end; any
 // failure prints a line starting with "error" and exits with 1.
+//
+//   libvq_unload_host exit <library> <service base url> <go file>
+//
+// One round that quits instead of closing: it shows the window, prints
+// "shown", waits for the go file, releases both objects and calls exit at
+// once, as a host that is being quit does. Before exit it prints
+// "exit_at <ms>", the monotonic clock's reading (CLOCK_MONOTONIC, the same
+// in every process), so that the test can tell how long the exit took.
 
 #include "libvq/api/ApiConfig.h"
 #include "libvq/assistant/AssistantServer.h"
@@ -27,6 +35,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <time.h>
 
 namespace
 {
@@ -125,12 +135,68 @@ void keepXErrorsQuiet()
 // Generous: the window of a sanitizer build on a loaded machine.
 constexpr int showWaitMs = 60000;
 constexpr int goWaitMs = 120000;
+
+double monotonicMs()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+[[noreturn]] void showReleaseAndQuit (const std::string& libraryPath, const std::string& baseUrl, const char* goFile)
+{
+    keepXErrorsQuiet();
+
+    auto* library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (library == nullptr)
+        fail (std::string ("dlopen: ") + ::dlerror());
+
+    const std::string accountUrl = baseUrl + "/account";
+    const vq::ApiConfig config { baseUrl.c_str(), accountUrl.c_str(), "http://127.0.0.1:9", "client", "staging" };
+    auto* api = lookUp<CreateApiFunction> (library, "CreateApi") (&config, 4);
+
+    if (api == nullptr)
+        fail ("CreateApi refused");
+
+    static Client client;
+    auto* server = lookUp<CreateServerFunction> (library, "CreateAssistantServer") (
+        api, "zstl", "", R"({"type": "object", "properties": {"gainDB": {"type": "number"}}})", "", nullptr, freeText,
+        &client);
+
+    if (server == nullptr)
+        fail ("CreateAssistantServer refused");
+
+    server->setBounds (40, 40, 420, 640);
+    server->setVisible (true);
+
+    if (! waitFor ([&] { return client.visibilityChanges > 0 && server->isVisible(); }, showWaitMs))
+        fail ("the window was not shown");
+
+    std::printf ("shown\n");
+    std::fflush (stdout);
+
+    if (! waitFor ([&] { return fileExists (goFile); }, goWaitMs))
+        fail ("no go file");
+
+    const auto releaseStart = monotonicMs();
+    lookUp<ReleaseServerFunction> (library, "ReleaseAssistantServer") (server);
+    lookUp<ReleaseApiFunction> (library, "ReleaseApi") (api);
+    const auto exitAt = monotonicMs();
+
+    std::printf ("release_ms %.3f\nexit_at %.3f\n", exitAt - releaseStart, exitAt);
+    std::fflush (stdout);
+    std::exit (0);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp (argv[1], "exit") == 0)
+        showReleaseAndQuit (argv[2], argv[3], argv[4]);
+
     if (argc != 6)
-        fail ("usage: libvq_unload_host <library> <service base url> <rounds> <held round> <go file>");
+        fail ("usage: libvq_unload_host <library> <service base url> <rounds> <held round> <go file>, or exit <library> <service base url> <go file>");
 
     const std::string libraryPath = argv[1], baseUrl = argv[2];
     const int rounds = std::atoi (argv[3]), heldRound = std::atoi (argv[4]);

@@ -1,6 +1,7 @@
 #include "libvq/api/RAIIJuceGUI.h"
 
 #include "libvq/api/ExitWait.h"
+#include "libvq/api/RequestScheduler.h"
 #include "platform/RunLoopWaiter.h"
 
 #include <juce_events/juce_events.h>
@@ -368,6 +369,13 @@ void endLoopAtExit()
 
     // Shares its bound with the wait for the request threads.
     finished->waitFor (exitWaitLeftMs());
+
+    // The loop's last turns may have let go of an API object whose requests
+    // are still coming back (a host that quit right after ReleaseApi). The
+    // request pool's own wait at exit may have run before this one, when
+    // those threads were not yet let go: they are waited for here, within
+    // the same bound, before the statics they use are destroyed.
+    RequestScheduler::waitForRetiredWorkers (exitWaitLeftMs());
 }
 
 alignas (std::max_align_t) unsigned char objectStorage[sizeof (std::max_align_t)];

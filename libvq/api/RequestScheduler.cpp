@@ -292,6 +292,31 @@ void serve (std::shared_ptr<Core> core)
         core->jobFinished.notify_all();
     }
 }
+// JUCE keeps the lock it takes around libcurl's set-up in a function-local
+// static that the first request stream makes. Statics go at exit in the
+// reverse order of their making, the exit handlers among them, so one made
+// after the exit waits were registered would be destroyed before they run,
+// under request threads still winding down. Made with the first pool, before
+// any release registers those waits; a stream that is never opened makes no
+// connection.
+void makeTheStaticsOfRequestStreams()
+{
+    static const bool made = []
+    {
+        try
+        {
+            const juce::WebInputStream unopened ({}, false);
+        }
+        catch (...)
+        {
+            // Out of memory: made by the first request instead.
+        }
+
+        return true;
+    }();
+
+    juce::ignoreUnused (made);
+}
 } // namespace
 
 std::unique_ptr<juce::WebInputStream> makeRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options)
@@ -353,6 +378,7 @@ void leaveAlone (const std::shared_ptr<Core>& core, std::vector<std::thread>& th
 RequestScheduler::RequestScheduler()
     : core (std::make_shared<Core>())
 {
+    makeTheStaticsOfRequestStreams();
     joinRetiredWorkers (0);
 
     try

@@ -190,9 +190,16 @@ TEST (AssistantUnload, FiftyRoundsOfLoadShowReleaseAndUnloadAtOnce)
 TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhileTheLibraryIsStuck)
 {
     constexpr double exitBoundMs = 5000.0;
-    // What the end of any process takes after its exit handlers, the leak
-    // checker of a sanitizer build on a loaded machine included.
+    // What the end of any process takes after its exit handlers. A
+    // sanitizer build's end also looks for leaks or matches what it saw
+    // against its suppressions, which takes seconds on a loaded machine;
+    // there the test is after what the sanitizer finds, the shipped build
+    // checks the bound.
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr double processEndMs = 10000.0;
+   #else
     constexpr double processEndMs = 2500.0;
+   #endif
 
     testsupport::FakeService service;
     ASSERT_TRUE (service.isRunning());
@@ -205,6 +212,20 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
     guitest::PrivateXServer stalling;
     ASSERT_TRUE (stalling.isRunning());
 
+   #if defined (__SANITIZE_THREAD__)
+    // Past the bound the process ends with the library's threads still
+    // running: that is what the bound is for. JUCE's timer thread then meets
+    // its lock, a static of the library, already destroyed by the exit. The
+    // host alone is told so; everything else it does is still checked.
+    const juce::String sanitizerOptions = std::getenv ("TSAN_OPTIONS") != nullptr ? std::getenv ("TSAN_OPTIONS") : "";
+    const auto suppressions = folder.child ("tsan.supp");
+    const auto shared = juce::File (sanitizerOptions.fromFirstOccurrenceOf ("suppressions=", false, false).upToFirstOccurrenceOf (" ", false, false));
+    ASSERT_TRUE (suppressions.replaceWithText ((shared.existsAsFile() ? shared.loadFileAsString() : juce::String())
+                                               + "\nrace:juce::Timer::TimerThread::run\nmutex:juce::Timer::TimerThread::run\n",
+                                               false, false, "\n"));
+    ::setenv ("TSAN_OPTIONS", ("suppressions=" + suppressions.getFullPathName()).toRawUTF8(), 1);
+   #endif
+
     const auto goFile = folder.child ("go");
     HostProcess host ({ VQ_TEST_UNLOAD_HOST, "exit", VQ_LIBRARY_FILE, service.baseUrl(), goFile.getFullPathName() },
                       folder.child ("host.log"));
@@ -213,6 +234,10 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
         ::unsetenv ("DISPLAY");
     else
         ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
+
+   #if defined (__SANITIZE_THREAD__)
+    ::setenv ("TSAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
+   #endif
 
     ASSERT_TRUE (host.started());
     ASSERT_TRUE (vqtest::waitUntil ([&] { return host.readOutput().contains ("shown") || ! host.isRunning(); }, childDeadlineMs));

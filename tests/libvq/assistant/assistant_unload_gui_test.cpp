@@ -2,6 +2,7 @@
 #include "libvq/api/VqDataDirectory.h"
 #include "support/FakeService.h"
 #include "support/TempFolder.h"
+#include "tests/libvq/assistant/MonotonicClock.h"
 #include "tests/ui/XTestInput.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,12 +106,34 @@ private:
     bool ended = false;
 };
 
-double monotonicMs()
+// An environment variable as it was, put back when the test leaves, so
+// that what the test changes for its host reaches nothing that runs after.
+class RestoredVariable
 {
-    timespec now {};
-    ::clock_gettime (CLOCK_MONOTONIC, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
+public:
+    explicit RestoredVariable (const char* variableName) : name (variableName)
+    {
+        if (const auto* value = std::getenv (name))
+            previous = value;
+    }
+
+    ~RestoredVariable()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    std::string previousValue() const { return previous.value_or (""); }
+
+    RestoredVariable (const RestoredVariable&) = delete;
+    RestoredVariable& operator= (const RestoredVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
 
 // The value after "<key> " on a line of the host's output; -1 when none.
 double valueAfter (const juce::String& output, const juce::String& key)
@@ -205,10 +228,10 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
     ASSERT_TRUE (service.isRunning());
     testsupport::TempFolder folder ("libvq-exit");
 
-    // The host alone gets the server that will stop; the test's own display
-    // stays as it was for whatever runs after it in this program.
-    const auto* displayBefore = std::getenv ("DISPLAY");
-    const std::string previousDisplay = displayBefore != nullptr ? displayBefore : "";
+    // The host alone gets the server that will stop (it names itself in
+    // DISPLAY as it starts); the test's own display is back for whatever
+    // runs after it in this program.
+    const RestoredVariable display ("DISPLAY");
     guitest::PrivateXServer stalling;
     ASSERT_TRUE (stalling.isRunning());
 
@@ -217,9 +240,11 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
     // running: that is what the bound is for. JUCE's timer thread then meets
     // its lock, a static of the library, already destroyed by the exit. The
     // host alone is told so; everything else it does is still checked.
-    const juce::String sanitizerOptions = std::getenv ("TSAN_OPTIONS") != nullptr ? std::getenv ("TSAN_OPTIONS") : "";
+    const RestoredVariable sanitizerOptions ("TSAN_OPTIONS");
     const auto suppressions = folder.child ("tsan.supp");
-    const auto shared = juce::File (sanitizerOptions.fromFirstOccurrenceOf ("suppressions=", false, false).upToFirstOccurrenceOf (" ", false, false));
+    const auto shared = juce::File (juce::String (sanitizerOptions.previousValue())
+                                        .fromFirstOccurrenceOf ("suppressions=", false, false)
+                                        .upToFirstOccurrenceOf (" ", false, false));
     ASSERT_TRUE (suppressions.replaceWithText ((shared.existsAsFile() ? shared.loadFileAsString() : juce::String())
                                                + "\nrace:juce::Timer::TimerThread::run\nmutex:juce::Timer::TimerThread::run\n",
                                                false, false, "\n"));
@@ -229,15 +254,6 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
     const auto goFile = folder.child ("go");
     HostProcess host ({ VQ_TEST_UNLOAD_HOST, "exit", VQ_LIBRARY_FILE, service.baseUrl(), goFile.getFullPathName() },
                       folder.child ("host.log"));
-
-    if (previousDisplay.empty())
-        ::unsetenv ("DISPLAY");
-    else
-        ::setenv ("DISPLAY", previousDisplay.c_str(), 1);
-
-   #if defined (__SANITIZE_THREAD__)
-    ::setenv ("TSAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
-   #endif
 
     ASSERT_TRUE (host.started());
     ASSERT_TRUE (vqtest::waitUntil ([&] { return host.readOutput().contains ("shown") || ! host.isRunning(); }, childDeadlineMs));
@@ -258,9 +274,13 @@ TEST (AssistantExit, AHostThatQuitsRightAfterReleaseWaitsAtMostTheExitBoundWhile
 
     // Looked at every millisecond until the host has ended: a minute after
     // its exit call, or two after the go file without one, it is hung.
+    double exitCalledAt = -1.0;
+
     while (host.isRunning())
     {
-        const auto exitCalledAt = valueAfter (host.readOutput(), "exit_at");
+        if (exitCalledAt <= 0.0)
+            exitCalledAt = valueAfter (host.readOutput(), "exit_at");
+
         const auto now = monotonicMs();
 
         if (exitCalledAt > 0.0 ? now - exitCalledAt > 60000.0 : now - goAt > 120000.0)

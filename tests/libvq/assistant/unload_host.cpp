@@ -25,6 +25,7 @@
 
 #include "libvq/api/ApiConfig.h"
 #include "libvq/assistant/AssistantServer.h"
+#include "tests/libvq/assistant/MonotonicClock.h"
 
 #include <dlfcn.h>
 
@@ -35,8 +36,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-
-#include <time.h>
 
 namespace
 {
@@ -136,42 +135,53 @@ void keepXErrorsQuiet()
 constexpr int showWaitMs = 60000;
 constexpr int goWaitMs = 120000;
 
-double monotonicMs()
+// The library opened, its API object and assistant made with the client,
+// and the assistant's window shown; any failure ends the program.
+struct Shown
 {
-    timespec now {};
-    ::clock_gettime (CLOCK_MONOTONIC, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+    void* library = nullptr;
+    vq::VqApi* api = nullptr;
+    vq::AssistantServer* server = nullptr;
+};
+
+Shown openAndShow (const std::string& libraryPath, const vq::ApiConfig& config, Client& client, const std::string& where)
+{
+    Shown shown;
+    shown.library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (shown.library == nullptr)
+        fail (std::string ("dlopen: ") + ::dlerror());
+
+    shown.api = lookUp<CreateApiFunction> (shown.library, "CreateApi") (&config, 4);
+
+    if (shown.api == nullptr)
+        fail ("CreateApi refused");
+
+    shown.server = lookUp<CreateServerFunction> (shown.library, "CreateAssistantServer") (
+        shown.api, "zstl", "", R"({"type": "object", "properties": {"gainDB": {"type": "number"}}})", "", nullptr,
+        freeText, &client);
+
+    if (shown.server == nullptr)
+        fail ("CreateAssistantServer refused");
+
+    auto* server = shown.server;
+    server->setBounds (40, 40, 420, 640);
+    server->setVisible (true);
+
+    if (! waitFor ([&] { return client.visibilityChanges > 0 && server->isVisible(); }, showWaitMs))
+        fail ("the window was not shown" + where);
+
+    return shown;
 }
 
 [[noreturn]] void showReleaseAndQuit (const std::string& libraryPath, const std::string& baseUrl, const char* goFile)
 {
     keepXErrorsQuiet();
 
-    auto* library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-    if (library == nullptr)
-        fail (std::string ("dlopen: ") + ::dlerror());
-
     const std::string accountUrl = baseUrl + "/account";
     const vq::ApiConfig config { baseUrl.c_str(), accountUrl.c_str(), "http://127.0.0.1:9", "client", "staging" };
-    auto* api = lookUp<CreateApiFunction> (library, "CreateApi") (&config, 4);
-
-    if (api == nullptr)
-        fail ("CreateApi refused");
-
     static Client client;
-    auto* server = lookUp<CreateServerFunction> (library, "CreateAssistantServer") (
-        api, "zstl", "", R"({"type": "object", "properties": {"gainDB": {"type": "number"}}})", "", nullptr, freeText,
-        &client);
-
-    if (server == nullptr)
-        fail ("CreateAssistantServer refused");
-
-    server->setBounds (40, 40, 420, 640);
-    server->setVisible (true);
-
-    if (! waitFor ([&] { return client.visibilityChanges > 0 && server->isVisible(); }, showWaitMs))
-        fail ("the window was not shown");
+    const auto shown = openAndShow (libraryPath, config, client, "");
 
     std::printf ("shown\n");
     std::fflush (stdout);
@@ -180,8 +190,8 @@ double monotonicMs()
         fail ("no go file");
 
     const auto releaseStart = monotonicMs();
-    lookUp<ReleaseServerFunction> (library, "ReleaseAssistantServer") (server);
-    lookUp<ReleaseApiFunction> (library, "ReleaseApi") (api);
+    lookUp<ReleaseServerFunction> (shown.library, "ReleaseAssistantServer") (shown.server);
+    lookUp<ReleaseApiFunction> (shown.library, "ReleaseApi") (shown.api);
     const auto exitAt = monotonicMs();
 
     std::printf ("release_ms %.3f\nexit_at %.3f\n", exitAt - releaseStart, exitAt);
@@ -210,32 +220,10 @@ int main (int argc, char** argv)
     {
         const bool held = round == heldRound;
 
-        auto* library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (library == nullptr)
-            fail (std::string ("dlopen: ") + ::dlerror());
-
         const vq::ApiConfig config { assistantUrl.c_str(), held ? heldAccountUrl.c_str() : accountUrl.c_str(),
                               "http://127.0.0.1:9", "client", "staging" };
-
-        auto* api = lookUp<CreateApiFunction> (library, "CreateApi") (&config, 4);
-
-        if (api == nullptr)
-            fail ("CreateApi refused");
-
         Client client;
-        auto* server = lookUp<CreateServerFunction> (library, "CreateAssistantServer") (
-            api, "zstl", "", R"({"type": "object", "properties": {"gainDB": {"type": "number"}}})", "", nullptr,
-            freeText, &client);
-
-        if (server == nullptr)
-            fail ("CreateAssistantServer refused");
-
-        server->setBounds (40, 40, 420, 640);
-        server->setVisible (true);
-
-        if (! waitFor ([&] { return client.visibilityChanges > 0 && server->isVisible(); }, showWaitMs))
-            fail ("the window was not shown in round " + std::to_string (round));
+        const auto [library, api, server] = openAndShow (libraryPath, config, client, " in round " + std::to_string (round));
 
         if (held && ! waitFor ([&] { return fileExists (goFile); }, goWaitMs))
             fail ("the held request never reached the service");
